@@ -1,0 +1,41 @@
+// The scenario driver: runs a script of commands against the game on a
+// host, one command a line, printing one line of JSON for the commands that
+// print. Tests, bug reports and outside checks rely on its commands and
+// output, so what is written here keeps its meaning.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "engine/host.h"
+
+namespace app {
+
+class Driver {
+public:
+    Driver(eng::Host& host, App& app) : host_(host), app_(app) {}
+
+    // Runs the script to its end, a quit, or the first error. Returns the
+    // exit status: 0, or 2 after "error: line N: WHAT" on `err`.
+    int run(std::istream& script, std::ostream& out, std::ostream& err);
+
+private:
+    // Throws ScriptError for a bad line.
+    void execute(const std::vector<std::string>& words, const std::string& rest, std::ostream& out);
+    void touch(float x1, float y1, float x2, float y2);
+    void press(const std::string& what);
+
+    eng::Host& host_;
+    App& app_;
+    bool quit_ = false;
+};
+
+// Every visible text, centre in content units, in drawing order.
+nlohmann::ordered_json visibleTexts(const eng::Stage& stage);
+// A number as the driver prints it: whole numbers without a fraction, others
+// to two decimals.
+nlohmann::ordered_json printedNumber(double v);
+
+}  // namespace app

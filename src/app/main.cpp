@@ -1,0 +1,88 @@
+// fizzlum-quirk: reads the command line, picks the window or the headless
+// host, wires the game and runs it (or the scenario script).
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "app/app.h"
+#include "app/cli.h"
+#include "app/driver.h"
+#include "engine/backends/headless/headless_host.h"
+#include "engine/backends/sdl/window_host.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    app::Options opt;
+    std::string error;
+    if (!app::parseCommandLine(args, opt, error)) {
+        std::cerr << "fizzlum-quirk: " << error << "\n" << app::usage();
+        return 2;
+    }
+    if (opt.help) {
+        std::cout << app::usage();
+        return 0;
+    }
+    if (opt.documentsDir.empty()) opt.documentsDir = app::defaultDocumentsDir();
+    if (opt.resourceDir.empty()) opt.resourceDir = app::defaultResourceDir(argv[0]);
+    if (!eng::Files::makeDirectories(opt.documentsDir)) {
+        std::cerr << "fizzlum-quirk: cannot create the documents folder " << opt.documentsDir << "\n";
+        return 2;
+    }
+
+    std::ifstream scriptFile;
+    std::istream* script = nullptr;
+    if (!opt.scriptPath.empty()) {
+        if (opt.scriptPath == "-") {
+            script = &std::cin;
+        } else {
+            scriptFile.open(opt.scriptPath);
+            if (!scriptFile) {
+                std::cerr << "fizzlum-quirk: cannot read the script " << opt.scriptPath << "\n";
+                return 2;
+            }
+            script = &scriptFile;
+        }
+    }
+
+    uint32_t seed = opt.seed ? *opt.seed
+                             : static_cast<uint32_t>(
+                                   std::chrono::steady_clock::now().time_since_epoch().count());
+    eng::Runtime rt(seed);
+    eng::Files files(opt.documentsDir, opt.resourceDir);
+    TTF_Init();
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+
+    int status = 0;
+    {
+        std::unique_ptr<eng::Host> host;
+        if (opt.headless) {
+            host = std::make_unique<eng::headless::HeadlessHost>(rt, opt.resourceDir);
+        } else {
+            auto window = std::make_unique<eng::sdl::WindowHost>(rt, opt.resourceDir, "Fizzlum Quirk");
+            if (!window->ok()) {
+                std::cerr << "fizzlum-quirk: " << window->error() << "\n"
+                          << "(run with --headless where there is no display)\n";
+                return 1;
+            }
+            host = std::move(window);
+        }
+        app::App game(rt, files);
+        game.start();
+        if (script) {
+            app::Driver driver(*host, game);
+            status = driver.run(*script, std::cout, std::cerr);
+        } else {
+            host->run();
+        }
+        std::cout.flush();
+    }
+    IMG_Quit();
+    TTF_Quit();
+    SDL_Quit();
+    return status;
+}

@@ -1,0 +1,92 @@
+#include "engine/backends/headless/headless_host.h"
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace eng::headless {
+
+namespace {
+volatile std::sig_atomic_t gInterrupted = 0;
+void onInterrupt(int) { gInterrupted = 1; }
+}  // namespace
+
+HeadlessHost::HeadlessHost(Runtime& runtime, const std::string& resourceDir)
+    : runtime_(runtime), images_(resourceDir) {
+    runtime_.stage().textMeasurer = &fonts_;
+    runtime_.stage().assetChecker = &images_;
+}
+
+HeadlessHost::~HeadlessHost() {
+    canvas_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    runtime_.stage().textMeasurer = nullptr;
+    runtime_.stage().assetChecker = nullptr;
+}
+
+void HeadlessHost::step() {
+    clock_.ranFrame();
+    runtime_.frame(clock_.now());
+}
+
+void HeadlessHost::advance(double ms) {
+    for (int64_t due = clock_.request(ms); due > 0 && !runtime_.quitRequested(); --due) step();
+}
+
+void HeadlessHost::run() {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    auto start = std::chrono::steady_clock::now();
+    while (!runtime_.quitRequested() && !gInterrupted) {
+        step();
+        auto next = start + std::chrono::microseconds(static_cast<int64_t>(clock_.now() * 1000));
+        std::this_thread::sleep_until(next);
+    }
+}
+
+SDL_Surface* HeadlessHost::renderSurface(float scale) {
+    int w = static_cast<int>(std::lround(320 * scale)), h = static_cast<int>(std::lround(480 * scale));
+    if (canvasScale_ != scale || !canvas_) {
+        canvas_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+        renderer_ = nullptr;
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface_) return nullptr;
+        SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!renderer_) return nullptr;
+        canvas_ = std::make_unique<sdl::SdlCanvas>(renderer_, fonts_, images_);
+        canvas_->setPixelScale(scale);
+        canvasScale_ = scale;
+    }
+    canvas_->clear(kBackdropColour);
+    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(scale, 0, 0));
+    SDL_RenderPresent(renderer_);
+    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (copy) SDL_BlitSurface(surface_, nullptr, copy, nullptr);
+    return copy;
+}
+
+bool HeadlessHost::screenshot(const std::string& path, float scale, std::string& error) {
+    if (!(scale > 0 && scale <= 8)) {
+        error = "scale must be above 0 and at most 8";
+        return false;
+    }
+    SDL_Surface* s = renderSurface(scale);
+    if (!s) {
+        error = std::string("cannot draw: ") + SDL_GetError();
+        return false;
+    }
+    // The picture is opaque: the bars' colour shows where nothing is drawn.
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) error = std::string("cannot write ") + path + ": " + IMG_GetError();
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace eng::headless

@@ -1,0 +1,44 @@
+// The headless host: no window and no audio device, time moves only when it
+// is advanced, in frames of 1000/60 ms. Pictures are drawn only for a
+// screenshot, through SDL's software renderer and the same scene walk the
+// window uses.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/backends/sdl/fonts.h"
+#include "engine/backends/sdl/sdl_canvas.h"
+#include "engine/host.h"
+
+namespace eng::headless {
+
+class HeadlessHost : public Host {
+public:
+    HeadlessHost(Runtime& runtime, const std::string& resourceDir);
+    ~HeadlessHost() override;
+
+    Runtime& runtime() override { return runtime_; }
+    void advance(double ms) override;
+    void step() override;
+    // Without a script: a real clock, frames at 60 per second, until quit.
+    void run() override;
+    bool screenshot(const std::string& path, float scale, std::string& error) override;
+
+    // Draws the current scene into a new surface (caller frees it).
+    SDL_Surface* renderSurface(float scale);
+    double now() const { return clock_.now(); }
+
+private:
+    Runtime& runtime_;
+    VirtualClock clock_;
+    sdl::FontLibrary fonts_;
+    sdl::ImageFiles images_;
+    // The software renderer is kept per scale, so images are decoded once.
+    float canvasScale_ = 0;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<sdl::SdlCanvas> canvas_;
+};
+
+}  // namespace eng::headless

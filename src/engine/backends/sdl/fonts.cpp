@@ -1,0 +1,136 @@
+#include "engine/backends/sdl/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace eng::sdl {
+
+namespace {
+
+// The game's three lettering styles and the free fonts that stand in for
+// them: a sturdy slab serif for titles and numbers, a friendly hand-drawn
+// face for ordinary text, a condensed sans for small print.
+struct StandIn {
+    const char* name;
+    const char* pattern;
+};
+constexpr StandIn kStandIns[] = {
+    {"Rockwell", "Roboto Slab:style=Bold"},
+    {"Architects Daughter", "Comic Neue:style=Regular"},
+    {"Gill Sans MT Condensed", "Gillius ADF No2 Cond:style=Condensed"},
+};
+constexpr const char* kFallback = "DejaVu Sans:style=Book";
+
+std::string match(const char* pattern) {
+    std::string file;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (!pat) return file;
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* found = FcFontMatch(nullptr, pat, &result);
+    if (found) {
+        FcChar8* f = nullptr;
+        if (FcPatternGetString(found, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<char*>(f);
+        FcPatternDestroy(found);
+    }
+    FcPatternDestroy(pat);
+    return file;
+}
+
+}  // namespace
+
+FontLibrary::FontLibrary() {
+    ttfReady_ = TTF_WasInit() > 0 || TTF_Init() == 0;
+    if (!ttfReady_) std::fprintf(stderr, "fonts: SDL_ttf could not start: %s\n", TTF_GetError());
+}
+
+FontLibrary::~FontLibrary() {
+    for (auto& [key, f] : fonts_)
+        if (f) TTF_CloseFont(f);
+}
+
+std::string FontLibrary::fileFor(const std::string& fontName) {
+    auto it = files_.find(fontName);
+    if (it != files_.end()) return it->second;
+    const char* pattern = kFallback;
+    for (const auto& s : kStandIns)
+        if (fontName == s.name) pattern = s.pattern;
+    std::string file = match(pattern);
+    if (file.empty()) file = match(kFallback);
+    if (file.empty()) std::fprintf(stderr, "fonts: no font found for \"%s\"\n", fontName.c_str());
+    files_[fontName] = file;
+    return file;
+}
+
+int FontLibrary::pixelSize(float size, float scale) {
+    return std::max(1, static_cast<int>(std::lround(size * scale)));
+}
+
+TTF_Font* FontLibrary::font(const std::string& fontName, int px) {
+    std::string file = fileFor(fontName);
+    auto key = std::make_pair(file, px);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = (ttfReady_ && !file.empty()) ? TTF_OpenFont(file.c_str(), px) : nullptr;
+    if (!f && ttfReady_) std::fprintf(stderr, "fonts: cannot open %s: %s\n", file.c_str(), TTF_GetError());
+    fonts_[key] = f;
+    return f;
+}
+
+static std::string layoutKey(const std::string& text, const TextStyle& st, int px, int wrap) {
+    return st.font + '\x1f' + std::to_string(px) + '\x1f' + std::to_string(wrap) + '\x1f' +
+           std::to_string(static_cast<int>(st.align)) + '\x1f' + text;
+}
+
+static int wrapPixels(const TextStyle& st, float scale) {
+    return st.boxWidth > 0 ? std::max(1, static_cast<int>(std::lround(st.boxWidth * scale))) : 0;
+}
+
+Vec2 FontLibrary::layoutPixels(const std::string& text, const TextStyle& st, float scale) {
+    if (text.empty()) return {0, 0};
+    int px = pixelSize(st.size, scale);
+    int wrap = wrapPixels(st, scale);
+    std::string key = layoutKey(text, st, px, wrap);
+    auto it = sizes_.find(key);
+    if (it != sizes_.end()) return it->second;
+    Vec2 sz{0, 0};
+    if (TTF_Font* f = font(st.font, px)) {
+        if (wrap == 0 && text.find('\n') == std::string::npos) {
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(f, text.c_str(), &w, &h) == 0) sz = {static_cast<float>(w), static_cast<float>(h)};
+        } else if (SDL_Surface* s = render(text, st, scale)) {
+            sz = {static_cast<float>(s->w), static_cast<float>(s->h)};
+            SDL_FreeSurface(s);
+        }
+    }
+    if (sizes_.size() > 4096) sizes_.clear();
+    sizes_[key] = sz;
+    return sz;
+}
+
+SDL_Surface* FontLibrary::render(const std::string& text, const TextStyle& st, float scale) {
+    if (text.empty()) return nullptr;
+    TTF_Font* f = font(st.font, pixelSize(st.size, scale));
+    if (!f) return nullptr;
+    SDL_Color white{255, 255, 255, 255};
+    int wrap = wrapPixels(st, scale);
+    int align = st.align == TextAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
+                : st.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_LEFT;
+    TTF_SetFontWrappedAlign(f, align);
+    SDL_Surface* s = nullptr;
+    if (wrap == 0 && text.find('\n') == std::string::npos)
+        s = TTF_RenderUTF8_Blended(f, text.c_str(), white);
+    else
+        s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(wrap));
+    return s;
+}
+
+Vec2 FontLibrary::measure(const std::string& text, const TextStyle& style) {
+    return layoutPixels(text, style, 1.0f);
+}
+
+}  // namespace eng::sdl

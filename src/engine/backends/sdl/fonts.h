@@ -1,0 +1,45 @@
+// Fonts: the names the game asks for are mapped onto installed fonts found
+// through fontconfig, opened with SDL_ttf at whole pixel sizes, and used both
+// to measure texts (in content units, at scale 1) and to render them at the
+// content scale of the screen they are drawn on.
+#pragma once
+
+#include <SDL_ttf.h>
+
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "engine/display.h"
+
+namespace eng::sdl {
+
+class FontLibrary : public TextMeasurer {
+public:
+    FontLibrary();
+    ~FontLibrary() override;
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    // The font file that stands in for a font name ("Rockwell" ...).
+    std::string fileFor(const std::string& fontName);
+    // The opened font at a pixel size, or null when no font can be opened.
+    TTF_Font* font(const std::string& fontName, int pixelSize);
+
+    // Size in pixels of `text` laid out in `style` at `scale` pixels per unit.
+    Vec2 layoutPixels(const std::string& text, const TextStyle& style, float scale);
+    // White text on a transparent surface (caller frees it), or null.
+    SDL_Surface* render(const std::string& text, const TextStyle& style, float scale);
+
+    Vec2 measure(const std::string& text, const TextStyle& style) override;
+
+    static int pixelSize(float size, float scale);
+
+private:
+    std::map<std::string, std::string> files_;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    std::unordered_map<std::string, Vec2> sizes_;
+    bool ttfReady_ = false;
+};
+
+}  // namespace eng::sdl

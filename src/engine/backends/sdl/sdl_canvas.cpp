@@ -1,0 +1,196 @@
+#include "engine/backends/sdl/sdl_canvas.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace eng::sdl {
+
+namespace {
+
+SDL_BlendMode sdlBlend(BlendMode b) { return b == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+
+Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+SDL_Color sdlColor(Color c) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
+
+bool fileExists(const std::string& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+std::string hiresName(const std::string& name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos) return name + "@2x";
+    return name.substr(0, dot) + "@2x" + name.substr(dot);
+}
+
+}  // namespace
+
+// ---- ImageFiles ----
+
+std::string ImageFiles::pathFor(const std::string& name, float scale) const {
+    if (name.empty() || name.find('/') != std::string::npos) return {};
+    std::string base = dir_ + "/" + name;
+    if (scale >= 2) {
+        std::string hi = dir_ + "/" + hiresName(name);
+        if (fileExists(hi)) return hi;
+    }
+    return fileExists(base) ? base : std::string{};
+}
+
+void ImageFiles::checkImage(const std::string& name) {
+    if (reported_.count(name)) return;
+    if (pathFor(name, 1).empty()) reportOnce(name, "missing");
+}
+
+void ImageFiles::reportOnce(const std::string& name, const std::string& what) {
+    if (!reported_.insert(name).second) return;
+    std::fprintf(stderr, "image %s: %s\n", name.c_str(), what.c_str());
+}
+
+// ---- SdlCanvas ----
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& images)
+    : renderer_(renderer), fonts_(fonts), images_(images) {}
+
+SdlCanvas::~SdlCanvas() {
+    for (auto& [k, l] : imagesLoaded_)
+        if (l.tex) SDL_DestroyTexture(l.tex);
+    for (auto& [k, t] : texts_)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+}
+
+void SdlCanvas::clear(Color c) {
+    pending_.clear();
+    SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), channel(c.a));
+    SDL_RenderClear(renderer_);
+}
+
+void SdlCanvas::fill(const std::vector<Vertex>& tris, BlendMode blend) {
+    if (blend != pendingBlend_) flushFills();
+    pendingBlend_ = blend;
+    for (const auto& v : tris) pending_.push_back(SDL_Vertex{{v.pos.x, v.pos.y}, sdlColor(v.color), {0, 0}});
+}
+
+void SdlCanvas::flushFills() {
+    if (pending_.empty()) return;
+    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(pendingBlend_));
+    SDL_RenderGeometry(renderer_, nullptr, pending_.data(), static_cast<int>(pending_.size()), nullptr, 0);
+    pending_.clear();
+}
+
+SDL_Texture* SdlCanvas::imageTexture(const std::string& file, int& w, int& h) {
+    std::string path = images_.pathFor(file, scale_);
+    if (path.empty()) {
+        images_.reportOnce(file, "missing");
+        return nullptr;
+    }
+    auto it = imagesLoaded_.find(path);
+    if (it == imagesLoaded_.end()) {
+        Loaded l;
+        SDL_Surface* s = IMG_Load(path.c_str());
+        if (!s) {
+            images_.reportOnce(file, std::string("cannot be decoded: ") + IMG_GetError());
+        } else {
+            l.tex = SDL_CreateTextureFromSurface(renderer_, s);
+            l.w = s->w;
+            l.h = s->h;
+            SDL_FreeSurface(s);
+            if (l.tex) SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeLinear);
+        }
+        it = imagesLoaded_.emplace(path, l).first;
+    }
+    w = it->second.w;
+    h = it->second.h;
+    return it->second.tex;
+}
+
+void SdlCanvas::drawTexture(SDL_Texture* tex, int tw, int th, const Quad& q, Color tint, BlendMode blend) {
+    flushFills();
+    SDL_SetTextureBlendMode(tex, sdlBlend(blend));
+    Vec2 u{q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y};
+    Vec2 v{q.p[3].x - q.p[0].x, q.p[3].y - q.p[0].y};
+    float lu = std::sqrt(u.x * u.x + u.y * u.y), lv = std::sqrt(v.x * v.x + v.y * v.y);
+    if (lu < 1e-4f || lv < 1e-4f) return;
+    float dot = (u.x * v.x + u.y * v.y) / (lu * lv);
+    if (std::fabs(dot) < 1e-3f) {
+        // A rectangle, maybe turned or mirrored: the renderer's own copy is
+        // the fastest path on every backend.
+        float cross = u.x * v.y - u.y * v.x;
+        double angle = std::atan2(u.y, u.x) * 180.0 / M_PI;
+        SDL_RendererFlip flip = cross < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+        Vec2 c{(q.p[0].x + q.p[2].x) / 2, (q.p[0].y + q.p[2].y) / 2};
+        SDL_FRect dst{c.x - lu / 2, c.y - lv / 2, lu, lv};
+        SDL_SetTextureColorMod(tex, channel(tint.r), channel(tint.g), channel(tint.b));
+        SDL_SetTextureAlphaMod(tex, channel(tint.a));
+        SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, nullptr, flip);
+        return;
+    }
+    // Sheared by unevenly scaled, turned parents: two textured triangles.
+    // Geometry ignores the texture's colour modulation, so the tint rides on
+    // the vertices.
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_Color col = sdlColor(tint);
+    SDL_Vertex vs[4] = {{{q.p[0].x, q.p[0].y}, col, {0, 0}},
+                        {{q.p[1].x, q.p[1].y}, col, {1, 0}},
+                        {{q.p[2].x, q.p[2].y}, col, {1, 1}},
+                        {{q.p[3].x, q.p[3].y}, col, {0, 1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    (void)tw;
+    (void)th;
+    SDL_RenderGeometry(renderer_, tex, vs, 4, idx, 6);
+}
+
+void SdlCanvas::image(const std::string& file, const Quad& q, Color tint, BlendMode blend) {
+    int w = 0, h = 0;
+    SDL_Texture* tex = imageTexture(file, w, h);
+    if (tex) drawTexture(tex, w, h, q, tint, blend);
+}
+
+Vec2 SdlCanvas::textPixels(const std::string& text, const TextStyle& style) {
+    return fonts_.layoutPixels(text, style, scale_);
+}
+
+void SdlCanvas::text(const std::string& text, const TextStyle& st, const Quad& q, Color color, BlendMode blend) {
+    int px = FontLibrary::pixelSize(st.size, scale_);
+    std::string key = st.font + '\x1f' + std::to_string(px) + '\x1f' +
+                      std::to_string(st.boxWidth > 0 ? std::lround(st.boxWidth * scale_) : 0) + '\x1f' +
+                      std::to_string(static_cast<int>(st.align)) + '\x1f' + text;
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TextTexture t;
+        if (SDL_Surface* s = fonts_.render(text, st, scale_)) {
+            t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+            SDL_FreeSurface(s);
+        }
+        it = texts_.emplace(key, t).first;
+    }
+    it->second.lastUsed = frame_;
+    if (!it->second.tex) return;
+    int w = 0, h = 0;
+    SDL_QueryTexture(it->second.tex, nullptr, nullptr, &w, &h);
+    drawTexture(it->second.tex, w, h, q, color, blend);
+}
+
+void SdlCanvas::finish() {
+    flushFills();
+    ++frame_;
+    // Texts not drawn for a few seconds (a score that has moved on) are dropped.
+    if (frame_ % 60 == 0) {
+        for (auto it = texts_.begin(); it != texts_.end();) {
+            if (frame_ - it->second.lastUsed > 180) {
+                if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+                it = texts_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+}  // namespace eng::sdl

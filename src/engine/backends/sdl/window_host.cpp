@@ -1,0 +1,189 @@
+#include "engine/backends/sdl/window_host.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace eng::sdl {
+
+Letterbox fitContent(int w, int h) {
+    Letterbox b;
+    b.scale = std::max(0.01f, std::min(w / 320.0f, h / 480.0f));
+    b.offsetX = (w - 320 * b.scale) / 2;
+    b.offsetY = (h - 480 * b.scale) / 2;
+    return b;
+}
+
+int defaultWindowMultiple(int screenW, int screenH) {
+    int n = std::min(screenW / 320, screenH / 480);
+    return std::max(1, n);
+}
+
+WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& title)
+    : runtime_(runtime), images_(resourceDir) {
+    // Touch screens send finger events; the mouse copies of them would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error_ = std::string("cannot start the video system: ") + SDL_GetError();
+        return;
+    }
+    int multiple = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) multiple = defaultWindowMultiple(usable.w, usable.h - 40);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * multiple,
+                               480 * multiple, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error_ = std::string("cannot open a window: ") + SDL_GetError();
+        return;
+    }
+    SDL_SetWindowMinimumSize(window_, 160, 240);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        error_ = std::string("cannot draw in the window: ") + SDL_GetError();
+        return;
+    }
+    canvas_ = std::make_unique<SdlCanvas>(renderer_, fonts_, images_);
+    runtime_.stage().textMeasurer = &fonts_;
+    runtime_.stage().assetChecker = &images_;
+    startTicks_ = SDL_GetTicks64();
+}
+
+WindowHost::~WindowHost() {
+    canvas_.reset();
+    runtime_.stage().textMeasurer = nullptr;
+    runtime_.stage().assetChecker = nullptr;
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void WindowHost::toggleFullscreen() {
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void WindowHost::pumpEvents() {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    box_ = fitContent(dw, dh);
+    // Mouse positions come in window points, which differ from drawable
+    // pixels on high-density screens.
+    float px = ww > 0 ? static_cast<float>(dw) / ww : 1, py = wh > 0 ? static_cast<float>(dh) / wh : 1;
+    Input& in = runtime_.input();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: closed_ = true; break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                    mouseDown_ = true;
+                    Vec2 c = box_.toContent(e.button.x * px, e.button.y * py);
+                    in.queueTouch(TouchPhase::Began, 0, c.x, c.y);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID) {
+                    Vec2 c = box_.toContent(e.motion.x * px, e.motion.y * py);
+                    in.queueTouch(TouchPhase::Moved, 0, c.x, c.y);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && mouseDown_ && e.button.which != SDL_TOUCH_MOUSEID) {
+                    mouseDown_ = false;
+                    Vec2 c = box_.toContent(e.button.x * px, e.button.y * py);
+                    in.queueTouch(TouchPhase::Ended, 0, c.x, c.y);
+                }
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                Vec2 c = box_.toContent(e.tfinger.x * dw, e.tfinger.y * dh);
+                TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                         : TouchPhase::Moved;
+                // Finger ids are large; keep them clear of the mouse's id 0.
+                in.queueTouch(ph, 1 + static_cast<int>(e.tfinger.fingerId & 0xffff), c.x, c.y);
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                SDL_Keycode k = e.key.keysym.sym;
+                KeyPhase ph = e.type == SDL_KEYDOWN ? KeyPhase::Down : KeyPhase::Up;
+                if (k == SDLK_F11) {
+                    if (ph == KeyPhase::Down && !e.key.repeat) toggleFullscreen();
+                } else if (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK) {
+                    if (!e.key.repeat) in.queueKey("back", ph);
+                } else if (k == SDLK_F1 || k == SDLK_MENU || k == SDLK_APPLICATION) {
+                    if (!e.key.repeat) in.queueKey("menu", ph);
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+void WindowHost::draw() {
+    canvas_->setPixelScale(box_.scale);
+    canvas_->clear(kBackdropColour);
+    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
+    SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::step() {
+    pumpEvents();
+    if (closed_) runtime_.requestQuit();
+    runtime_.frame(static_cast<double>(SDL_GetTicks64() - startTicks_));
+    draw();
+}
+
+void WindowHost::advance(double ms) {
+    Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(std::max(0.0, ms));
+    while (SDL_GetTicks64() < end && !runtime_.quitRequested()) {
+        Uint64 t0 = SDL_GetTicks64();
+        step();
+        Uint64 spent = SDL_GetTicks64() - t0;
+        if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+    }
+}
+
+void WindowHost::run() {
+    while (!runtime_.quitRequested()) {
+        Uint64 t0 = SDL_GetTicks64();
+        step();
+        // Vsync paces most displays; this keeps 60 a second where it does not.
+        Uint64 spent = SDL_GetTicks64() - t0;
+        if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+    }
+}
+
+bool WindowHost::screenshot(const std::string& path, float scale, std::string& error) {
+    if (!(scale > 0 && scale <= 8)) {
+        error = "scale must be above 0 and at most 8";
+        return false;
+    }
+    int w = static_cast<int>(std::lround(320 * scale)), h = static_cast<int>(std::lround(480 * scale));
+    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!target) {
+        error = std::string("cannot draw off screen: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetRenderTarget(renderer_, target);
+    canvas_->setPixelScale(scale);
+    canvas_->clear(kBackdropColour);
+    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(scale, 0, 0));
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_DestroyTexture(target);
+    if (ok) ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) error = std::string("cannot write ") + path + ": " + SDL_GetError();
+    if (s) SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace eng::sdl

@@ -1,0 +1,61 @@
+// The windowed host: the 320 by 480 portrait content area letterboxed into a
+// resizable window (nothing is clipped at the content edge, so a backdrop
+// larger than the content covers the bars), a real clock at 60 frames per
+// second, the mouse and touch screens as the finger, Escape/Backspace/AC Back
+// as "back", F1/Menu as "menu", and F11 for full screen.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/backends/sdl/fonts.h"
+#include "engine/backends/sdl/sdl_canvas.h"
+#include "engine/host.h"
+
+namespace eng::sdl {
+
+struct Letterbox {
+    float scale = 1;
+    float offsetX = 0, offsetY = 0;
+    // Content coordinates of a window pixel.
+    Vec2 toContent(float px, float py) const { return {(px - offsetX) / scale, (py - offsetY) / scale}; }
+};
+// Fits the content area, whole, into a drawable of w by h pixels.
+Letterbox fitContent(int w, int h);
+// The largest whole multiple of 320 by 480 that fits a usable screen area.
+int defaultWindowMultiple(int screenW, int screenH);
+
+class WindowHost : public Host {
+public:
+    WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& title);
+    ~WindowHost() override;
+    bool ok() const { return renderer_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    Runtime& runtime() override { return runtime_; }
+    void advance(double ms) override;
+    void step() override;
+    void run() override;
+    bool screenshot(const std::string& path, float scale, std::string& error) override;
+
+private:
+    void pumpEvents();
+    void draw();
+    void toggleFullscreen();
+
+    Runtime& runtime_;
+    FontLibrary fonts_;
+    ImageFiles images_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlCanvas> canvas_;
+    Letterbox box_;
+    Uint64 startTicks_ = 0;
+    bool mouseDown_ = false;
+    bool closed_ = false;
+    std::string error_;
+};
+
+}  // namespace eng::sdl

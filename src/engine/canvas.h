@@ -1,0 +1,49 @@
+// What drawing asks of a backend: untextured coloured triangles, images and
+// texts placed on quads, all in device pixels. Keeping it this narrow lets a
+// window, a headless screenshot and a later browser backend share one scene
+// walk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/geometry.h"
+
+namespace eng {
+
+struct Vertex {
+    Vec2 pos;
+    Color color;
+};
+
+// Corners in order: top left, top right, bottom right, bottom left (as the
+// unrotated image sees them).
+struct Quad {
+    Vec2 p[4];
+};
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    // Device pixels per content unit; picks "@2x" images at 2 and more.
+    virtual float pixelScale() const = 0;
+    virtual void clear(Color c) = 0;
+    // Triangles, three vertices each.
+    virtual void fill(const std::vector<Vertex>& triangles, BlendMode blend) = 0;
+    virtual void image(const std::string& file, const Quad& q, Color tint, BlendMode blend) = 0;
+    // Size in device pixels that `text` takes when drawn at this canvas's scale.
+    virtual Vec2 textPixels(const std::string& text, const TextStyle& style) = 0;
+    virtual void text(const std::string& text, const TextStyle& style, const Quad& q, Color color,
+                      BlendMode blend) = 0;
+    // Called once a frame has been drawn: a chance to flush and tidy caches.
+    virtual void finish() {}
+};
+
+// The colour under the letterbox bars and behind everything drawn.
+constexpr Color kBackdropColour{0, 0, 0, 1};
+
+// Draws the stage: contentToPixels maps content units onto the canvas.
+void drawScene(const Stage& stage, Canvas& canvas, const Affine& contentToPixels);
+
+}  // namespace eng

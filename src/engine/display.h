@@ -1,0 +1,304 @@
+// The scene graph: display groups and the objects they hold (images, shapes,
+// lines, texts). A group owns its members; removing a member releases it, and
+// from then on it is never drawn, hit or animated again, even while someone
+// still holds a reference to it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/geometry.h"
+
+namespace eng {
+
+class DisplayObject;
+class Group;
+class Stage;
+template <class T>
+using Ref = std::shared_ptr<T>;
+
+enum class Kind { Group, Image, Rect, Circle, Line, Text };
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+struct TouchEvent {
+    TouchPhase phase = TouchPhase::Began;
+    int id = 0;            // which finger
+    float x = 0, y = 0;    // content coordinates
+    float xStart = 0, yStart = 0;
+    double time = 0;       // engine time in ms
+    DisplayObject* target = nullptr;  // the object the event is delivered to
+};
+
+// Returns true when the touch was handled; delivery stops there.
+using TouchListener = std::function<bool(const TouchEvent&)>;
+
+enum class BlendMode { Normal, Add };
+
+enum class GradientDirection { Down, Up, Right, Left };
+
+// A solid colour, or a two-colour gradient running in one of four directions
+// (for Down: `color` at the top edge, `color2` at the bottom edge).
+struct Paint {
+    Color color{1, 1, 1, 1};
+    bool gradient = false;
+    Color color2{1, 1, 1, 1};
+    GradientDirection direction = GradientDirection::Down;
+
+    static Paint solid(Color c) { return Paint{c, false, c, GradientDirection::Down}; }
+    static Paint linear(Color from, Color to, GradientDirection dir) { return Paint{from, true, to, dir}; }
+};
+
+// Free-form fields that game code records on an object (a home position, a
+// flag saying what the object stands for ...).
+using PropValue = std::variant<double, std::string, bool>;
+class Props {
+public:
+    void set(const std::string& key, PropValue v) { values_[key] = std::move(v); }
+    bool has(const std::string& key) const { return values_.count(key) != 0; }
+    double num(const std::string& key, double fallback = 0) const;
+    std::string str(const std::string& key, const std::string& fallback = "") const;
+    bool flag(const std::string& key, bool fallback = false) const;
+    void erase(const std::string& key) { values_.erase(key); }
+
+private:
+    std::map<std::string, PropValue> values_;
+};
+
+// Services a stage offers to the objects on it: text measurement and the
+// check that an image file exists. Both may be absent (plain unit tests).
+struct TextStyle;
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    // Size in content units of `text` laid out in `style`.
+    virtual Vec2 measure(const std::string& text, const TextStyle& style) = 0;
+};
+class AssetChecker {
+public:
+    virtual ~AssetChecker() = default;
+    virtual void checkImage(const std::string& name) = 0;
+};
+
+class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
+public:
+    explicit DisplayObject(Kind kind) : kind_(kind) {}
+    virtual ~DisplayObject() = default;
+    DisplayObject(const DisplayObject&) = delete;
+    DisplayObject& operator=(const DisplayObject&) = delete;
+
+    Kind kind() const { return kind_; }
+    bool isGroup() const { return kind_ == Kind::Group; }
+
+    // Place, scale and turn about the object's own origin (its anchor point
+    // for leaves), and opacity, which multiplies down through groups.
+    float x = 0, y = 0;
+    float xScale = 1, yScale = 1;
+    float rotation = 0;  // degrees
+    float alpha = 1;
+    bool isVisible = true;
+    // Hidden or fully transparent objects take no touches unless this is set.
+    bool isHitTestable = false;
+    // Where the object's position sits within its own box: 0,0 top left,
+    // 0.5,0.5 centre (the default), 1,1 bottom right. Groups have no anchor.
+    float anchorX = 0.5f, anchorY = 0.5f;
+    BlendMode blend = BlendMode::Normal;
+    Props props;
+
+    Group* parent() const { return parent_; }
+    bool isRemoved() const { return removed_; }
+    // True while the object hangs, through its parents, on a stage.
+    bool isAlive() const;
+    Stage* stage() const;
+
+    // Takes the object out of its group and releases it for good.
+    void removeSelf();
+    void toFront();
+    void toBack();
+
+    void setTouchListener(TouchListener listener) { touch_ = std::move(listener); }
+    bool hasTouchListener() const { return static_cast<bool>(touch_); }
+    bool deliverTouch(const TouchEvent& event) { return touch_ ? touch_(event) : false; }
+
+    void translate(float dx, float dy) { x += dx; y += dy; }
+    void scale(float sx, float sy) { xScale *= sx; yScale *= sy; }
+
+    // The object's own transform (parent space from local space).
+    Affine localTransform() const { return Affine::translateRotateScale(x, y, rotation, xScale, yScale); }
+    // Content space from local space, through every parent.
+    Affine contentTransform() const;
+    Vec2 localToContent(float lx, float ly) const { return contentTransform().apply({lx, ly}); }
+    Vec2 contentToLocal(float cx, float cy) const { return contentTransform().inverse().apply({cx, cy}); }
+    // The box in content units that covers the object (and, for a group, every
+    // visible member).
+    Bounds contentBounds() const;
+
+    // The box in local units, before the object's own transform.
+    virtual Bounds localBox() const { return {}; }
+    // Whether a point in local units lies on the object.
+    virtual bool hitLocal(Vec2 p) const { return localBox().contains(p); }
+
+protected:
+    friend class Group;
+    virtual void release();
+    void contentBoundsInto(const Affine& parentToContent, Bounds& out) const;
+
+    Kind kind_;
+    Group* parent_ = nullptr;
+    bool removed_ = false;
+    TouchListener touch_;
+};
+
+class ImageObject;
+class RectObject;
+class CircleObject;
+class LineObject;
+class TextObject;
+
+class Group : public DisplayObject {
+public:
+    Group() : DisplayObject(Kind::Group) {}
+    ~Group() override;
+
+    int numChildren() const { return static_cast<int>(children_.size()); }
+    // Members in drawing order, back to front; index 0 is the back.
+    DisplayObject* child(int index) const;
+    Ref<DisplayObject> childRef(int index) const;
+    const std::vector<Ref<DisplayObject>>& children() const { return children_; }
+    int indexOf(const DisplayObject* obj) const;
+
+    // Adds obj in front of every member (taking it out of any group it was in).
+    void insert(const Ref<DisplayObject>& obj);
+    // Adds obj at position index (0 = back), clamped to the member count.
+    void insert(int index, const Ref<DisplayObject>& obj);
+
+    template <class T, class... A>
+    Ref<T> add(A&&... args) {
+        auto obj = std::make_shared<T>(std::forward<A>(args)...);
+        insert(obj);
+        return obj;
+    }
+
+    Ref<Group> newGroup();
+    // An image file from the resource folder shown at w by h units, centred on (x, y).
+    Ref<ImageObject> newImage(const std::string& file, float w, float h, float x = 0, float y = 0);
+    // A rectangle w by h centred on (x, y); corner radius 0 for square corners.
+    Ref<RectObject> newRect(float x, float y, float w, float h, float cornerRadius = 0);
+    Ref<CircleObject> newCircle(float x, float y, float radius);
+    Ref<LineObject> newLine(float x1, float y1, float x2, float y2, float width = 1);
+    Ref<TextObject> newText(const std::string& text, float x, float y, const std::string& font, float size);
+    // Text wrapped inside a box w wide (and h high; 0 = as high as the text).
+    Ref<TextObject> newBoxText(const std::string& text, float x, float y, float w, float h,
+                               const std::string& font, float size);
+    Ref<TextObject> newEmbossedText(const std::string& text, float x, float y, const std::string& font,
+                                    float size);
+
+    Bounds localBox() const override;
+    bool hitLocal(Vec2 p) const override;
+
+protected:
+    void release() override;
+
+private:
+    friend class DisplayObject;
+    void detach(DisplayObject* obj);
+    std::vector<Ref<DisplayObject>> children_;
+};
+
+// The root of a scene. It is the only group without a parent that counts as alive.
+class Stage : public Group {
+public:
+    Stage() = default;
+    TextMeasurer* textMeasurer = nullptr;
+    AssetChecker* assetChecker = nullptr;
+};
+
+// Common to the objects that are drawn: fill (tint for images), outline and size.
+class ShapeObject : public DisplayObject {
+public:
+    using DisplayObject::DisplayObject;
+    float width = 0, height = 0;
+    Paint fill;
+    Color strokeColor{0, 0, 0, 1};
+    float strokeWidth = 0;
+
+    void setFillColor(float r, float g, float b, float a = 1) { fill = Paint::solid({r, g, b, a}); }
+    void setStrokeColor(float r, float g, float b, float a = 1) { strokeColor = {r, g, b, a}; }
+
+    Bounds localBox() const override;
+};
+
+class ImageObject : public ShapeObject {
+public:
+    ImageObject(std::string fileName, float w, float h) : ShapeObject(Kind::Image), file(std::move(fileName)) {
+        width = w;
+        height = h;
+    }
+    std::string file;
+};
+
+class RectObject : public ShapeObject {
+public:
+    RectObject(float w, float h, float radius) : ShapeObject(Kind::Rect), cornerRadius(radius) {
+        width = w;
+        height = h;
+    }
+    float cornerRadius = 0;
+};
+
+class CircleObject : public ShapeObject {
+public:
+    explicit CircleObject(float r) : ShapeObject(Kind::Circle), radius(r) {
+        width = height = r * 2;
+    }
+    float radius = 0;
+    bool hitLocal(Vec2 p) const override;
+};
+
+// A polyline; its points are relative to the object's position, which is the
+// first point. Drawn with the stroke colour and width.
+class LineObject : public DisplayObject {
+public:
+    LineObject() : DisplayObject(Kind::Line) {}
+    std::vector<Vec2> points;
+    Color strokeColor{1, 1, 1, 1};
+    float strokeWidth = 1;
+    void append(float px, float py) { points.push_back({px - x, py - y}); }
+    Bounds localBox() const override;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+struct TextStyle {
+    std::string font;
+    float size = 12;
+    float boxWidth = 0;   // 0: one line, as wide as the text
+    float boxHeight = 0;  // 0: as high as the text
+    TextAlign align = TextAlign::Left;
+};
+
+class TextObject : public DisplayObject {
+public:
+    TextObject(std::string text, TextStyle textStyle)
+        : DisplayObject(Kind::Text), style(std::move(textStyle)), text_(std::move(text)) {}
+
+    const std::string& text() const { return text_; }
+    void setText(const std::string& t) { text_ = t; }
+    TextStyle style;
+    Paint fill = Paint::solid({1, 1, 1, 1});
+    // Raised lettering: a light edge above left and a dark edge below right.
+    bool embossed = false;
+
+    // Size in content units: the box for boxed text, else the measured text.
+    Vec2 size() const;
+    Bounds localBox() const override;
+
+private:
+    std::string text_;
+};
+
+}  // namespace eng

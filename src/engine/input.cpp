@@ -1,0 +1,182 @@
+// Hit testing walks the scene front to back: members before their group, the
+// last drawn first. Listener lists are copied before a dispatch, so listeners
+// added or removed meanwhile take effect from the next event.
+#include "engine/input.h"
+
+#include <algorithm>
+
+namespace eng {
+
+namespace {
+
+bool takesTouches(const DisplayObject& o) { return o.isHitTestable || (o.isVisible && o.alpha > 0); }
+
+// Returns whether anything below `obj` (or obj itself) lies under p; appends
+// listening objects to `out` in front-to-back order.
+bool collectHits(const Ref<DisplayObject>& obj, const Affine& parentToContent, Vec2 p,
+                 std::vector<Ref<DisplayObject>>& out) {
+    if (!takesTouches(*obj)) return false;
+    Affine m = parentToContent * obj->localTransform();
+    if (!m.invertible()) return false;
+    bool hit = false;
+    if (obj->isGroup()) {
+        const auto& kids = static_cast<Group&>(*obj).children();
+        for (size_t i = kids.size(); i-- > 0;) {
+            if (collectHits(kids[i], m, p, out)) hit = true;
+        }
+    } else {
+        hit = obj->hitLocal(m.inverse().apply(p));
+    }
+    if (hit && obj->hasTouchListener()) out.push_back(obj);
+    return hit;
+}
+
+// A listener removed during this dispatch is not called any more.
+template <class L>
+bool listening(const std::vector<L>& list, uint64_t id) {
+    return std::any_of(list.begin(), list.end(), [&](const L& l) { return l.id == id && !l.dead; });
+}
+
+}  // namespace
+
+void Input::queueTouch(TouchPhase phase, int id, float x, float y) {
+    Raw r;
+    r.phase = phase;
+    r.id = id;
+    r.x = x;
+    r.y = y;
+    queue_.push_back(r);
+}
+
+void Input::queueKey(const std::string& keyName, KeyPhase phase) {
+    Raw r;
+    r.isKey = true;
+    r.key = KeyEvent{keyName, phase};
+    queue_.push_back(r);
+}
+
+void Input::deliver(double now) {
+    // Only what was queued before this frame; listeners may queue more.
+    size_t n = queue_.size();
+    for (size_t i = 0; i < n && !queue_.empty(); ++i) {
+        Raw r = queue_.front();
+        queue_.pop_front();
+        if (r.isKey)
+            deliverKey(r.key);
+        else
+            deliverTouch(r, now);
+    }
+    std::erase_if(touchListeners_, [](const auto& l) { return l.dead; });
+    std::erase_if(keyListeners_, [](const auto& l) { return l.dead; });
+}
+
+std::vector<Ref<DisplayObject>> Input::hitObjects(float x, float y) const {
+    std::vector<Ref<DisplayObject>> out;
+    auto root = std::static_pointer_cast<DisplayObject>(const_cast<Stage&>(stage_).shared_from_this());
+    collectHits(root, Affine{}, Vec2{x, y}, out);
+    return out;
+}
+
+void Input::deliverTouch(const Raw& r, double now) {
+    if (r.phase == TouchPhase::Began) {
+        touches_[r.id] = Active{r.x, r.y, {}, false};
+    } else if (!touches_.count(r.id)) {
+        return;  // a touch that never began here (or was already ended)
+    }
+    Active& act = touches_[r.id];
+    TouchEvent ev;
+    ev.phase = r.phase;
+    ev.id = r.id;
+    ev.x = r.x;
+    ev.y = r.y;
+    ev.xStart = act.xStart;
+    ev.yStart = act.yStart;
+    ev.time = now;
+    bool ending = r.phase == TouchPhase::Ended || r.phase == TouchPhase::Cancelled;
+
+    if (act.focused) {
+        auto obj = act.focus.lock();
+        if (obj && obj->isAlive()) {
+            ev.target = obj.get();
+            obj->deliverTouch(ev);
+        }
+        // A captured touch whose object has gone ends as cancelled: nobody
+        // else sees its remaining phases.
+        if (ending) touches_.erase(r.id);
+        return;
+    }
+
+    bool handled = false;
+    for (auto& obj : hitObjects(r.x, r.y)) {
+        if (!obj->isAlive() || !obj->hasTouchListener()) continue;
+        ev.target = obj.get();
+        if (obj->deliverTouch(ev)) {
+            handled = true;
+            break;
+        }
+        // A listener that captured the touch owns it from now on.
+        if (touches_.count(r.id) && touches_[r.id].focused) {
+            handled = true;
+            break;
+        }
+    }
+    if (!handled) {
+        ev.target = nullptr;
+        auto listeners = touchListeners_;
+        for (auto& l : listeners) {
+            if (!listening(touchListeners_, l.id)) continue;
+            if (l.fn(ev)) break;
+        }
+    }
+    if (ending) touches_.erase(r.id);
+}
+
+void Input::deliverKey(const KeyEvent& k) {
+    auto listeners = keyListeners_;
+    bool handled = false;
+    // Latest first: the screen shown last answers first.
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
+        if (!listening(keyListeners_, it->id)) continue;
+        if (it->fn(k)) {
+            handled = true;
+            break;
+        }
+    }
+    if (!handled && k.keyName == "back" && k.phase == KeyPhase::Up) backUnhandled_ = true;
+}
+
+void Input::setFocus(const Ref<DisplayObject>& obj, int id) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) {
+        if (!obj) return;
+        it = touches_.emplace(id, Active{}).first;
+    }
+    it->second.focus = obj;
+    it->second.focused = static_cast<bool>(obj);
+}
+
+DisplayObject* Input::focus(int id) const {
+    auto it = touches_.find(id);
+    if (it == touches_.end() || !it->second.focused) return nullptr;
+    auto o = it->second.focus.lock();
+    return o.get();
+}
+
+ListenerHandle Input::addTouchListener(TouchListener fn) {
+    touchListeners_.push_back({nextId_, std::move(fn), false});
+    return ListenerHandle{nextId_++};
+}
+
+ListenerHandle Input::addKeyListener(KeyListener fn) {
+    keyListeners_.push_back({nextId_, std::move(fn), false});
+    return ListenerHandle{nextId_++};
+}
+
+void Input::removeListener(ListenerHandle h) {
+    for (auto& l : touchListeners_)
+        if (l.id == h.id) l.dead = true, l.fn = nullptr;
+    for (auto& l : keyListeners_)
+        if (l.id == h.id) l.dead = true, l.fn = nullptr;
+}
+
+}  // namespace eng

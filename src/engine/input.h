@@ -1,0 +1,92 @@
+// Touch and hardware-key dispatch. Raw input is queued by the backend (or the
+// scenario driver) and delivered at the start of the next frame: a touch goes
+// to the topmost visible object under the finger that listens, on down the
+// stack until one reports it handled, then to the runtime's own listeners. An
+// object can capture a touch; its later phases then go to that object alone.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+
+namespace eng {
+
+enum class KeyPhase { Down, Up };
+
+struct KeyEvent {
+    std::string keyName;  // "back" or "menu"
+    KeyPhase phase = KeyPhase::Down;
+};
+
+// Returns true when the key was handled.
+using KeyListener = std::function<bool(const KeyEvent&)>;
+
+struct ListenerHandle {
+    uint64_t id = 0;
+    explicit operator bool() const { return id != 0; }
+};
+
+class Input {
+public:
+    explicit Input(Stage& stage) : stage_(stage) {}
+
+    // Queueing, from the backend; delivered by deliver().
+    void queueTouch(TouchPhase phase, int id, float x, float y);
+    void queueKey(const std::string& keyName, KeyPhase phase);
+
+    void deliver(double now);
+
+    // Later phases of touch `id` go to obj alone (null releases the capture).
+    void setFocus(const Ref<DisplayObject>& obj, int id = 0);
+    DisplayObject* focus(int id = 0) const;
+
+    ListenerHandle addTouchListener(TouchListener fn);
+    ListenerHandle addKeyListener(KeyListener fn);
+    void removeListener(ListenerHandle h);
+
+    // Set when a release of "back" was left unhandled: the platform would end the app.
+    bool backUnhandled() const { return backUnhandled_; }
+    void clearBackUnhandled() { backUnhandled_ = false; }
+
+    // Objects that would receive a touch at (x, y), front first.
+    std::vector<Ref<DisplayObject>> hitObjects(float x, float y) const;
+
+private:
+    struct Raw {
+        bool isKey = false;
+        TouchPhase phase = TouchPhase::Began;
+        int id = 0;
+        float x = 0, y = 0;
+        KeyEvent key;
+    };
+    struct Active {
+        float xStart = 0, yStart = 0;
+        std::weak_ptr<DisplayObject> focus;
+        bool focused = false;  // captured, even if the object has gone since
+    };
+    template <class F>
+    struct Listener {
+        uint64_t id = 0;
+        F fn;
+        bool dead = false;
+    };
+
+    void deliverTouch(const Raw& r, double now);
+    void deliverKey(const KeyEvent& k);
+
+    Stage& stage_;
+    std::deque<Raw> queue_;
+    std::map<int, Active> touches_;
+    uint64_t nextId_ = 1;
+    std::vector<Listener<TouchListener>> touchListeners_;
+    std::vector<Listener<KeyListener>> keyListeners_;
+    bool backUnhandled_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,225 @@
+// The scene walk: every visible object, back to front, turned into triangles,
+// image quads and text quads for a Canvas. Shapes are tessellated here so that
+// all backends draw the same outlines.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/canvas.h"
+
+namespace eng {
+
+namespace {
+
+Color withAlpha(Color c, float alpha) {
+    c.a = std::clamp(c.a * alpha, 0.0f, 1.0f);
+    return c;
+}
+
+// The paint's colour at local point p of a box.
+Color paintAt(const Paint& paint, const Bounds& box, Vec2 p, float alpha) {
+    if (!paint.gradient) return withAlpha(paint.color, alpha);
+    float t = 0;
+    float w = std::max(box.width(), 1e-6f), h = std::max(box.height(), 1e-6f);
+    switch (paint.direction) {
+        case GradientDirection::Down: t = (p.y - box.yMin) / h; break;
+        case GradientDirection::Up: t = (box.yMax - p.y) / h; break;
+        case GradientDirection::Right: t = (p.x - box.xMin) / w; break;
+        case GradientDirection::Left: t = (box.xMax - p.x) / w; break;
+    }
+    t = std::clamp(t, 0.0f, 1.0f);
+    const Color &a = paint.color, &b = paint.color2;
+    return withAlpha({a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t},
+                     alpha);
+}
+
+int arcSegments(float radiusPixels) { return std::clamp(static_cast<int>(radiusPixels / 2), 3, 24); }
+
+// Outline of a rounded box, clockwise from the top left corner's arc. With
+// radius 0 the corners collapse to points (each still `seg + 1` long so that an
+// inner and an outer outline pair up point for point).
+void roundedOutline(const Bounds& b, float radius, int seg, std::vector<Vec2>& out) {
+    out.clear();
+    float r = std::clamp(radius, 0.0f, std::min(b.width(), b.height()) / 2);
+    struct Corner {
+        float cx, cy, a0;
+    } corners[4] = {{b.xMin + r, b.yMin + r, 180}, {b.xMax - r, b.yMin + r, 270},
+                    {b.xMax - r, b.yMax - r, 0}, {b.xMin + r, b.yMax - r, 90}};
+    for (const auto& c : corners) {
+        for (int i = 0; i <= seg; ++i) {
+            double a = (c.a0 + 90.0 * i / seg) * M_PI / 180.0;
+            out.push_back({c.cx + r * static_cast<float>(std::cos(a)), c.cy + r * static_cast<float>(std::sin(a))});
+        }
+    }
+}
+
+void circleOutline(Vec2 c, float r, int seg, std::vector<Vec2>& out) {
+    out.clear();
+    for (int i = 0; i < seg; ++i) {
+        double a = 2 * M_PI * i / seg;
+        out.push_back({c.x + r * static_cast<float>(std::cos(a)), c.y + r * static_cast<float>(std::sin(a))});
+    }
+}
+
+class Walker {
+public:
+    explicit Walker(Canvas& canvas) : canvas_(canvas), scale_(canvas.pixelScale()) {}
+
+    void draw(const DisplayObject& obj, const Affine& parent, float parentAlpha) {
+        if (!obj.isVisible) return;
+        float alpha = parentAlpha * std::clamp(obj.alpha, 0.0f, 1.0f);
+        if (alpha <= 0) return;
+        Affine m = parent * obj.localTransform();
+        switch (obj.kind()) {
+            case Kind::Group:
+                for (const auto& c : static_cast<const Group&>(obj).children()) draw(*c, m, alpha);
+                break;
+            case Kind::Image: drawImage(static_cast<const ImageObject&>(obj), m, alpha); break;
+            case Kind::Rect: drawRect(static_cast<const RectObject&>(obj), m, alpha); break;
+            case Kind::Circle: drawCircle(static_cast<const CircleObject&>(obj), m, alpha); break;
+            case Kind::Line: drawLine(static_cast<const LineObject&>(obj), m, alpha); break;
+            case Kind::Text: drawText(static_cast<const TextObject&>(obj), m, alpha); break;
+        }
+    }
+
+private:
+    static Bounds anchored(float w, float h, float ax, float ay) {
+        Bounds b;
+        b.add(Vec2{-ax * w, -ay * h});
+        b.add(Vec2{(1 - ax) * w, (1 - ay) * h});
+        return b;
+    }
+    static Quad quadOf(const Bounds& b, const Affine& m) {
+        return Quad{{m.apply({b.xMin, b.yMin}), m.apply({b.xMax, b.yMin}), m.apply({b.xMax, b.yMax}),
+                     m.apply({b.xMin, b.yMax})}};
+    }
+    // Pixels per local unit along the object's larger axis, for choosing how
+    // finely to cut curves.
+    static float linearScale(const Affine& m) {
+        return std::sqrt(std::max(std::fabs(m.determinant()), 1e-6f));
+    }
+
+    void fan(const std::vector<Vec2>& outline, const Affine& m, const Paint& paint, const Bounds& box, float alpha,
+             BlendMode blend) {
+        if (outline.size() < 3) return;
+        tris_.clear();
+        Vec2 c = box.centre();
+        Vertex vc{m.apply(c), paintAt(paint, box, c, alpha)};
+        for (size_t i = 0; i < outline.size(); ++i) {
+            Vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
+            tris_.push_back(vc);
+            tris_.push_back({m.apply(a), paintAt(paint, box, a, alpha)});
+            tris_.push_back({m.apply(b), paintAt(paint, box, b, alpha)});
+        }
+        canvas_.fill(tris_, blend);
+    }
+
+    void ring(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, const Affine& m, Color color,
+              BlendMode blend) {
+        if (outer.size() != inner.size() || outer.size() < 2) return;
+        tris_.clear();
+        for (size_t i = 0; i < outer.size(); ++i) {
+            size_t j = (i + 1) % outer.size();
+            Vertex o0{m.apply(outer[i]), color}, o1{m.apply(outer[j]), color};
+            Vertex i0{m.apply(inner[i]), color}, i1{m.apply(inner[j]), color};
+            tris_.insert(tris_.end(), {o0, o1, i1, o0, i1, i0});
+        }
+        canvas_.fill(tris_, blend);
+    }
+
+    void drawImage(const ImageObject& img, const Affine& m, float alpha) {
+        Bounds b = anchored(img.width, img.height, img.anchorX, img.anchorY);
+        canvas_.image(img.file, quadOf(b, m), withAlpha(img.fill.color, alpha), img.blend);
+    }
+
+    void drawRect(const RectObject& r, const Affine& m, float alpha) {
+        Bounds b = anchored(r.width, r.height, r.anchorX, r.anchorY);
+        int seg = r.cornerRadius > 0 ? arcSegments(r.cornerRadius * linearScale(m)) : 1;
+        roundedOutline(b, r.cornerRadius, seg, outline_);
+        if (r.cornerRadius <= 0) {
+            // A plain box: two triangles are enough.
+            outline_ = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+        }
+        fan(outline_, m, r.fill, b, alpha, r.blend);
+        if (r.strokeWidth > 0) {
+            float s = r.strokeWidth / 2;
+            Bounds ob = b, ib = b;
+            ob.xMin -= s, ob.yMin -= s, ob.xMax += s, ob.yMax += s;
+            ib.xMin += s, ib.yMin += s, ib.xMax -= s, ib.yMax -= s;
+            roundedOutline(ob, r.cornerRadius > 0 ? r.cornerRadius + s : 0, seg, outer_);
+            roundedOutline(ib, std::max(0.0f, r.cornerRadius - s), seg, inner_);
+            ring(outer_, inner_, m, withAlpha(r.strokeColor, alpha), r.blend);
+        }
+    }
+
+    void drawCircle(const CircleObject& c, const Affine& m, float alpha) {
+        Bounds b = anchored(c.width, c.height, c.anchorX, c.anchorY);
+        float rp = (c.radius + c.strokeWidth) * linearScale(m);
+        int seg = std::clamp(static_cast<int>(rp * 1.5f), 12, 128);
+        circleOutline(b.centre(), c.radius, seg, outline_);
+        fan(outline_, m, c.fill, b, alpha, c.blend);
+        if (c.strokeWidth > 0) {
+            float s = c.strokeWidth / 2;
+            circleOutline(b.centre(), c.radius + s, seg, outer_);
+            circleOutline(b.centre(), std::max(0.0f, c.radius - s), seg, inner_);
+            ring(outer_, inner_, m, withAlpha(c.strokeColor, alpha), c.blend);
+        }
+    }
+
+    void drawLine(const LineObject& l, const Affine& m, float alpha) {
+        if (l.points.size() < 2 || l.strokeWidth <= 0) return;
+        tris_.clear();
+        Color col = withAlpha(l.strokeColor, alpha);
+        float h = l.strokeWidth / 2;
+        for (size_t i = 0; i + 1 < l.points.size(); ++i) {
+            Vec2 a = l.points[i], b = l.points[i + 1];
+            float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+            if (len <= 0) continue;
+            float nx = -dy / len * h, ny = dx / len * h;
+            Vertex v0{m.apply({a.x + nx, a.y + ny}), col}, v1{m.apply({b.x + nx, b.y + ny}), col};
+            Vertex v2{m.apply({b.x - nx, b.y - ny}), col}, v3{m.apply({a.x - nx, a.y - ny}), col};
+            tris_.insert(tris_.end(), {v0, v1, v2, v0, v2, v3});
+        }
+        canvas_.fill(tris_, l.blend);
+    }
+
+    void drawText(const TextObject& t, const Affine& m, float alpha) {
+        if (t.text().empty()) return;
+        Vec2 px = canvas_.textPixels(t.text(), t.style);
+        if (px.x <= 0 || px.y <= 0) return;
+        float w = px.x / scale_, h = px.y / scale_;
+        Bounds block;
+        if (t.style.boxWidth > 0) {
+            float bh = t.style.boxHeight > 0 ? t.style.boxHeight : h;
+            Bounds box = anchored(t.style.boxWidth, bh, t.anchorX, t.anchorY);
+            float left = box.xMin;
+            if (t.style.align == TextAlign::Center) left = box.xMin + (t.style.boxWidth - w) / 2;
+            if (t.style.align == TextAlign::Right) left = box.xMax - w;
+            block.add(Vec2{left, box.yMin});
+            block.add(Vec2{left + w, box.yMin + h});
+        } else {
+            block = anchored(w, h, t.anchorX, t.anchorY);
+        }
+        if (t.embossed) {
+            Affine up = m * Affine::translateRotateScale(-1, -1, 0, 1, 1);
+            Affine down = m * Affine::translateRotateScale(1, 1, 0, 1, 1);
+            canvas_.text(t.text(), t.style, quadOf(block, up), Color{1, 1, 1, 0.5f * alpha}, t.blend);
+            canvas_.text(t.text(), t.style, quadOf(block, down), Color{0, 0, 0, 0.5f * alpha}, t.blend);
+        }
+        canvas_.text(t.text(), t.style, quadOf(block, m), withAlpha(t.fill.color, alpha), t.blend);
+    }
+
+    Canvas& canvas_;
+    float scale_;
+    std::vector<Vertex> tris_;
+    std::vector<Vec2> outline_, outer_, inner_;
+};
+
+}  // namespace
+
+void drawScene(const Stage& stage, Canvas& canvas, const Affine& contentToPixels) {
+    Walker w(canvas);
+    w.draw(stage, contentToPixels, 1.0f);
+    canvas.finish();
+}
+
+}  // namespace eng

@@ -1,0 +1,76 @@
+// One-shot and repeating timers on the engine clock, with cancel, pause and
+// resume. Due timers fire in order of due time, ties in order of creation,
+// and a timer fires at most once a frame. A timer may be tied to a display
+// object; it then ends silently when that object is removed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/display.h"
+
+namespace eng {
+
+struct TimerHandle {
+    uint64_t id = 0;
+    explicit operator bool() const { return id != 0; }
+};
+
+struct TimerEvent {
+    int count = 0;  // 1 for the first firing
+    TimerHandle handle;
+};
+
+class TimerManager {
+public:
+    explicit TimerManager(const double& now) : now_(now) {}
+
+    // Fires after `delay` ms, `iterations` times (0 = without end).
+    TimerHandle start(double delay, std::function<void(const TimerEvent&)> fn, int iterations = 1,
+                      const Ref<DisplayObject>& owner = nullptr);
+    TimerHandle after(double delay, std::function<void()> fn) {
+        return start(delay, [f = std::move(fn)](const TimerEvent&) { f(); });
+    }
+    void cancel(TimerHandle h);
+    void pause(TimerHandle h);
+    void resume(TimerHandle h);
+    bool isActive(TimerHandle h) const;  // started, not ended or cancelled
+    bool isPaused(TimerHandle h) const;
+    void update(double now);
+    size_t active() const;
+
+private:
+    struct Entry {
+        uint64_t id = 0;
+        double delay = 0, due = 0, remaining = 0;
+        int iterations = 1, count = 0;
+        bool paused = false, dead = false, hasOwner = false;
+        std::weak_ptr<DisplayObject> owner;
+        std::function<void(const TimerEvent&)> fn;
+    };
+    Entry* find(uint64_t id);
+    const Entry* find(uint64_t id) const;
+
+    const double& now_;
+    uint64_t nextId_ = 1;
+    bool updating_ = false;
+    std::vector<Entry> entries_;  // creation order, ids ascend
+    std::vector<Entry> pending_;
+};
+
+// The timers one screen started, cancelled together when it goes.
+class TimerList {
+public:
+    explicit TimerList(TimerManager& manager) : manager_(&manager) {}
+    TimerHandle add(TimerHandle h);
+    void cancelAll();
+    size_t size() const { return handles_.size(); }
+
+private:
+    TimerManager* manager_;
+    std::vector<TimerHandle> handles_;
+};
+
+}  // namespace eng
