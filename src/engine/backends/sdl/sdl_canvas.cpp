@@ -28,6 +28,18 @@ std::string hiresName(const std::string& name) {
     return name.substr(0, dot) + "@2x" + name.substr(dot);
 }
 
+// Do the two triangles have two corners at the same places?
+bool sharesEdge(const SDL_Vertex* prev, const Vertex* next) {
+    int same = 0;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            if (prev[a].position.x == next[b].pos.x && prev[a].position.y == next[b].pos.y) {
+                ++same;
+                break;
+            }
+    return same >= 2;
+}
+
 }  // namespace
 
 // ---- ImageFiles ----
@@ -55,7 +67,10 @@ void ImageFiles::reportOnce(const std::string& name, const std::string& what) {
 // ---- SdlCanvas ----
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& images)
-    : renderer_(renderer), fonts_(fonts), images_(images) {}
+    : renderer_(renderer), fonts_(fonts), images_(images) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlCanvas::~SdlCanvas() {
     for (auto& [k, l] : imagesLoaded_)
@@ -73,7 +88,18 @@ void SdlCanvas::clear(Color c) {
 void SdlCanvas::fill(const std::vector<Vertex>& tris, BlendMode blend) {
     if (blend != pendingBlend_) flushFills();
     pendingBlend_ = blend;
-    for (const auto& v : tris) pending_.push_back(SDL_Vertex{{v.pos.x, v.pos.y}, sdlColor(v.color), {0, 0}});
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+        // SDL's software renderer takes two triangles in a row that share two
+        // corners for a rectangle, and fills their bounding box when they are
+        // not one (a fan around a centre, say). A zero-sized triangle far off
+        // screen between them keeps it from pairing them.
+        if (software_ && pending_.size() >= 3 && sharesEdge(&pending_[pending_.size() - 3], &tris[i])) {
+            SDL_Vertex off{{-1e6f, -1e6f}, {0, 0, 0, 0}, {0, 0}};
+            pending_.insert(pending_.end(), {off, off, off});
+        }
+        for (size_t k = 0; k < 3; ++k)
+            pending_.push_back(SDL_Vertex{{tris[i + k].pos.x, tris[i + k].pos.y}, sdlColor(tris[i + k].color), {0, 0}});
+    }
 }
 
 void SdlCanvas::flushFills() {

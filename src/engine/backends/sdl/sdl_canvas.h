@@ -63,6 +63,7 @@ private:
     FontLibrary& fonts_;
     ImageFiles& images_;
     float scale_ = 1;
+    bool software_ = false;
     uint64_t frame_ = 0;
     std::vector<SDL_Vertex> pending_;
     BlendMode pendingBlend_ = BlendMode::Normal;

@@ -1,0 +1,58 @@
+// The command line: every option, and clear refusals of bad ones.
+#include "app/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(CommandLine, ReadsEveryOption) {
+    app::Options o;
+    std::string err;
+    ASSERT_TRUE(app::parseCommandLine({"--headless", "--seed", "42", "--documents", "/tmp/d", "--resources", "/r",
+                                       "--script", "-", "--setting", "promotions.url=http://x/?a=b"},
+                                      o, err))
+        << err;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(*o.seed, 42u);
+    EXPECT_EQ(o.documentsDir, "/tmp/d");
+    EXPECT_EQ(o.resourceDir, "/r");
+    EXPECT_EQ(o.scriptPath, "-");
+    EXPECT_EQ(o.settings.at("promotions.url"), "http://x/?a=b");
+}
+
+TEST(CommandLine, RefusesBadInputWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "-3"}, "whole number"},
+        {{"--seed", "12x"}, "whole number"},
+        {{"--seed", "99999999999"}, "whole number"},
+        {{"--script"}, "--script needs a value"},
+        {{"--setting", "novalue"}, "NAME=VALUE"},
+        {{"--fullscreen"}, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        app::Options o;
+        std::string err;
+        EXPECT_FALSE(app::parseCommandLine(c.args, o, err)) << c.args[0];
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+    }
+}
+
+TEST(CommandLine, DocumentsFolderFollowsXdgThenHome) {
+    std::string oldXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ(app::defaultDocumentsDir(), "/data/fizzlum-quirk");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/pat", 1);
+    EXPECT_EQ(app::defaultDocumentsDir(), "/home/pat/.local/share/fizzlum-quirk");
+    if (!oldXdg.empty()) setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
+}  // namespace

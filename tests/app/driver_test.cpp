@@ -1,0 +1,135 @@
+// The scenario driver, through the built game binary: output lines, touch
+// commands, screenshots, errors and exit codes, and byte-for-byte repeats.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GameRun {
+    int status = -1;
+    std::string out, err;
+};
+
+fs::path scratch() {
+    fs::path p = fs::temp_directory_path() / ("fq-driver-" + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p;
+}
+
+// Runs the game headless on `script`; the binary is the one this build made.
+GameRun play(const std::string& script, const std::string& extra = "") {
+    fs::path dir = scratch();
+    fs::path scriptFile = dir / "script.txt", errFile = dir / "err.txt";
+    std::ofstream(scriptFile) << script;
+    std::string cmd = std::string(FQ_TEST_BINARY_DIR) + "/fizzlum-quirk --headless --seed 3 --documents " +
+                      (dir / "docs").string() + " " + extra + " --script " + scriptFile.string() + " 2>" +
+                      errFile.string();
+    GameRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream e(errFile);
+    std::stringstream ss;
+    ss << e.rdbuf();
+    r.err = ss.str();
+    return r;
+}
+
+std::vector<nlohmann::json> lines(const std::string& out) {
+    std::vector<nlohmann::json> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) v.push_back(nlohmann::json::parse(l));
+    return v;
+}
+
+TEST(Driver, PrintsOneJsonLinePerPrintingCommand) {
+    GameRun r = play("# a comment\n\nadvance 250\nstate\ntap 10 10\nstate\ntexts\nquit\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 3u) << r.out;  // nothing after quit
+    EXPECT_EQ(out[0]["time"], 250);
+    EXPECT_EQ(out[1]["time"], 283);  // a tap takes two frames
+    ASSERT_TRUE(out[2]["texts"].is_array());
+    bool title = false;
+    for (auto& t : out[2]["texts"]) title |= t["text"] == "Fizzlum Quirk" && t["x"] == 160;
+    EXPECT_TRUE(title) << r.out;
+}
+
+TEST(Driver, PressTapsTheObjectShowingTheText) {
+    GameRun r = play("advance 100\npress Tap me\npress Taps: 1\ntexts\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"Taps: 2\""), std::string::npos) << r.out;
+}
+
+TEST(Driver, ScriptErrorsNameTheLineAndExitWithTwo) {
+    struct Case {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {"advance 10\nfly away\n", "error: line 2: unknown command \"fly\"\n"},
+        {"advance\n", "error: line 1: usage: advance MS\n"},
+        {"tap 1 x\n", "error: line 1: Y must be a number, not \"x\"\n"},
+        {"\n# note\npress Nobody Here\n", "error: line 3: nothing to press shows \"Nobody Here\"\n"},
+        {"key home\n", "error: line 1: key must be back or menu, not \"home\"\n"},
+        {"screenshot\n", "error: line 1: usage: screenshot FILE [SCALE]\n"},
+        {"seed -1\n", "error: line 1: N must be a whole number from 0 to 4294967295\n"},
+    };
+    for (const auto& c : cases) {
+        GameRun r = play(c.script);
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
+    }
+    // Commands of parts of the game still to come say so clearly.
+    for (const char* cmd : {"start 3 1", "swap 5 left", "settle", "sounds", "alert OK"}) {
+        GameRun r = play(std::string(cmd) + "\n");
+        EXPECT_EQ(r.status, 2) << cmd;
+        EXPECT_NE(r.err.find("not available in this build yet"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Driver, UnhandledBackKeyEndsTheGame) {
+    GameRun r = play("key back\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "") << "the game ended before the state line";
+}
+
+TEST(Driver, ScreenshotHasTheAskedScale) {
+    fs::path shot = scratch() / "shot.png";
+    GameRun r = play("advance 100\nscreenshot " + shot.string() + " 2\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    SDL_Surface* s = IMG_Load(shot.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 640);
+    EXPECT_EQ(s->h, 960);
+    SDL_FreeSurface(s);
+}
+
+TEST(Driver, SameSeedAndScriptGiveTheSameRun) {
+    std::string script = "advance 1234\nstate\ndrag 10 10 200 300\nstate\ntexts\nadvance 77\nstate\n";
+    GameRun a = play(script), b = play(script);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.out, b.out);
+}
+
+TEST(Driver, BadCommandLineIsRefusedWithUsage) {
+    GameRun r = play("state\n", "--seed banana");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--seed needs a whole number"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage:"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The headless host: virtual frames, and pictures drawn by the software
+// renderer checked pixel by pixel on small known scenes.
+#include "engine/backends/headless/headless_host.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Pixel {
+    int r, g, b;
+};
+
+Pixel at(SDL_Surface* s, int x, int y) {
+    Uint32 v = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    Uint8 r, g, b;
+    SDL_GetRGB(v, s->format, &r, &g, &b);
+    return {r, g, b};
+}
+
+void writeSolidPng(const fs::path& p, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, 255));
+    IMG_SavePNG(s, p.c_str());
+    SDL_FreeSurface(s);
+}
+
+struct HeadlessFixture : ::testing::Test {
+    fs::path res = fs::temp_directory_path() / ("fq-headless-" + std::to_string(::getpid()));
+    Runtime rt{1};
+    std::unique_ptr<headless::HeadlessHost> host;
+
+    void SetUp() override {
+        fs::create_directories(res);
+        writeSolidPng(res / "tile.png", 4, 4, 0, 255, 0);
+        writeSolidPng(res / "tile@2x.png", 8, 8, 0, 0, 255);
+        std::ofstream(res / "broken.png") << "not a picture";
+        host = std::make_unique<headless::HeadlessHost>(rt, res.string());
+    }
+    void TearDown() override {
+        host.reset();
+        fs::remove_all(res);
+    }
+    SDL_Surface* draw(float scale) { return host->renderSurface(scale); }
+};
+
+TEST_F(HeadlessFixture, FramesAreExactSixtiethsOfASecond) {
+    int frames = 0;
+    rt.addFrameListener([&](double) { ++frames; });
+    host->advance(1000);
+    EXPECT_EQ(frames, 60);
+    EXPECT_DOUBLE_EQ(host->now(), 1000);
+    host->advance(10);  // not yet a whole frame
+    EXPECT_EQ(frames, 60);
+    host->advance(10);  // the two together are
+    EXPECT_EQ(frames, 61);
+    host->step();
+    EXPECT_EQ(frames, 62);
+}
+
+TEST_F(HeadlessFixture, TurnedRectangleCoversItsDiamondOnly) {
+    auto r = rt.stage().newRect(160, 240, 40, 40);
+    r->rotation = 45;
+    r->setFillColor(1, 0, 0);
+    for (float scale : {1.0f, 2.0f}) {
+        SDL_Surface* s = draw(scale);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->w, static_cast<int>(320 * scale));
+        auto inside = at(s, static_cast<int>(160 * scale), static_cast<int>(264 * scale));
+        auto outside = at(s, static_cast<int>(178 * scale), static_cast<int>(258 * scale));
+        EXPECT_EQ(inside.r, 255);
+        EXPECT_EQ(inside.g, 0);
+        EXPECT_EQ(outside.r, 0) << "corner of the unturned box stays empty";
+        SDL_FreeSurface(s);
+    }
+}
+
+TEST_F(HeadlessFixture, OpacityBlendsAndMultipliesThroughGroups) {
+    auto white = rt.stage().newRect(50, 50, 40, 40);
+    white->alpha = 0.5f;
+    auto g = rt.stage().newGroup();
+    g->alpha = 0.5f;
+    auto inner = g->newRect(150, 50, 40, 40);
+    inner->alpha = 0.5f;
+    SDL_Surface* s = draw(1);
+    EXPECT_NEAR(at(s, 50, 50).g, 128, 2);
+    EXPECT_NEAR(at(s, 150, 50).g, 64, 2);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(HeadlessFixture, LaterMembersDrawInFront) {
+    auto a = rt.stage().newRect(100, 100, 40, 40);
+    a->setFillColor(1, 0, 0);
+    auto b = rt.stage().newRect(110, 100, 40, 40);
+    b->setFillColor(0, 0, 1);
+    SDL_Surface* s = draw(1);
+    EXPECT_EQ(at(s, 105, 100).b, 255);
+    SDL_FreeSurface(s);
+    b->toBack();
+    s = draw(1);
+    EXPECT_EQ(at(s, 105, 100).r, 255);
+    EXPECT_EQ(at(s, 125, 100).b, 255);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(HeadlessFixture, GradientRoundedCornersAndOutline) {
+    auto r = rt.stage().newRect(100, 100, 100, 100, 30);
+    r->fill = Paint::linear({1, 0, 0, 1}, {0, 0, 1, 1}, GradientDirection::Down);
+    r->strokeWidth = 4;
+    r->setStrokeColor(0, 1, 0);
+    SDL_Surface* s = draw(2);
+    auto top = at(s, 200, 120), bottom = at(s, 200, 280);
+    EXPECT_GT(top.r, 180);
+    EXPECT_LT(top.b, 80);
+    EXPECT_GT(bottom.b, 180);
+    EXPECT_LT(bottom.r, 80);
+    auto corner = at(s, 104, 104);  // cut away by the 30-unit radius
+    EXPECT_EQ(corner.r + corner.g + corner.b, 0);
+    auto edge = at(s, 100, 200);  // the outline straddles the left edge (x = 50)
+    EXPECT_EQ(edge.g, 255);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(HeadlessFixture, ImagesTakeTheDoubleFileAtScaleTwoAndTheirTint) {
+    auto img = rt.stage().newImage("tile.png", 20, 20, 100, 100);
+    auto tinted = rt.stage().newImage("tile.png", 20, 20, 200, 100);
+    tinted->setFillColor(0.5f, 0.5f, 0.5f);
+    SDL_Surface* s1 = draw(1);
+    EXPECT_EQ(at(s1, 100, 100).g, 255);
+    EXPECT_NEAR(at(s1, 200, 100).g, 128, 2);
+    EXPECT_EQ(at(s1, 115, 100).g, 0) << "drawn at 20 by 20 units";
+    SDL_FreeSurface(s1);
+    SDL_Surface* s2 = draw(2);
+    EXPECT_EQ(at(s2, 200, 200).b, 255);
+    EXPECT_EQ(at(s2, 200, 200).g, 0);
+    SDL_FreeSurface(s2);
+}
+
+TEST_F(HeadlessFixture, MissingAndBrokenImagesAreReportedOnceByName) {
+    ::testing::internal::CaptureStderr();
+    rt.stage().newImage("nothere.png", 10, 10);
+    rt.stage().newImage("nothere.png", 10, 10);
+    rt.stage().newImage("broken.png", 10, 10);
+    SDL_FreeSurface(draw(1));
+    SDL_FreeSurface(draw(1));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "image nothere.png: missing\nimage broken.png: cannot be decoded: " +
+                       err.substr(err.find("decoded: ") + 9));
+    EXPECT_EQ(err.find("nothere"), err.rfind("nothere"));
+    EXPECT_EQ(err.find("broken"), err.rfind("broken"));
+}
+
+TEST_F(HeadlessFixture, TextIsDrawnInsideItsMeasuredBox) {
+    auto t = rt.stage().newText("HELLO", 160, 240, "Rockwell", 30);
+    Bounds b = t->contentBounds();
+    EXPECT_GT(b.width(), 60);
+    EXPECT_LT(b.width(), 160);
+    EXPECT_NEAR(b.centre().x, 160, 0.5);
+    SDL_Surface* s = draw(2);
+    int lit = 0, litOutside = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            if (at(s, x, y).r < 128) continue;
+            bool inside = b.contains({x / 2.0f, y / 2.0f});
+            (inside ? lit : litOutside)++;
+        }
+    EXPECT_GT(lit, 200);
+    EXPECT_EQ(litOutside, 0);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(HeadlessFixture, BoxedTextWrapsWithinItsWidth) {
+    auto t = rt.stage().newBoxText("one two three four five six seven eight nine ten", 160, 240, 100, 0,
+                                   "Architects Daughter", 16);
+    Vec2 single = rt.stage().newText("one", 0, 0, "Architects Daughter", 16)->size();
+    Vec2 sz = t->size();
+    EXPECT_FLOAT_EQ(sz.x, 100);
+    EXPECT_GT(sz.y, single.y * 3);
+}
+
+TEST_F(HeadlessFixture, ScreenshotWritesAPngOfTheContentArea) {
+    rt.stage().newRect(160, 240, 320, 480)->setFillColor(0, 1, 0);
+    fs::path out = res / "shot.png";
+    std::string error;
+    ASSERT_TRUE(host->screenshot(out.string(), 1.5f, error)) << error;
+    SDL_Surface* s = IMG_Load(out.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 480);
+    EXPECT_EQ(s->h, 720);
+    SDL_FreeSurface(s);
+    EXPECT_FALSE(host->screenshot((res / "no" / "such" / "dir.png").string(), 1, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(host->screenshot(out.string(), 0, error));
+}
+
+}  // namespace

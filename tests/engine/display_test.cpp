@@ -1,0 +1,151 @@
+// Scene graph: membership and order, removal, transforms, bounds and hit
+// tests through turned and scaled groups.
+#include "engine/display.h"
+
+#include <gtest/gtest.h>
+
+using namespace eng;
+
+namespace {
+
+TEST(Display, FrontToBackOrder) {
+    auto stage = std::make_shared<Stage>();
+    auto g = stage->newGroup();
+    auto a = g->newRect(0, 0, 1, 1);
+    auto b = g->newRect(0, 0, 1, 1);
+    auto c = g->newRect(0, 0, 1, 1);
+    EXPECT_EQ(g->indexOf(a.get()), 0);
+    a->toFront();
+    EXPECT_EQ(g->child(2), a.get());
+    c->toBack();
+    EXPECT_EQ(g->child(0), c.get());
+    auto d = std::make_shared<RectObject>(1, 1, 0);
+    g->insert(1, d);
+    EXPECT_EQ(g->child(1), d.get());
+    g->insert(99, std::make_shared<RectObject>(1, 1, 0));  // clamped to the end
+    EXPECT_EQ(g->numChildren(), 5);
+    EXPECT_EQ(g->indexOf(b.get()), 2);
+}
+
+TEST(Display, InsertingIntoAnotherGroupMovesTheObject) {
+    auto stage = std::make_shared<Stage>();
+    auto g1 = stage->newGroup();
+    auto g2 = stage->newGroup();
+    auto r = g1->newRect(0, 0, 1, 1);
+    g2->insert(r);
+    EXPECT_EQ(g1->numChildren(), 0);
+    EXPECT_EQ(r->parent(), g2.get());
+    EXPECT_TRUE(r->isAlive());
+    // A group cannot go inside its own member.
+    auto inner = g2->newGroup();
+    inner->insert(g2);
+    EXPECT_EQ(g2->parent(), stage.get());
+}
+
+TEST(Display, RemovalReleasesTheObjectAndItsMembersForGood) {
+    auto stage = std::make_shared<Stage>();
+    auto g = stage->newGroup();
+    auto inner = g->newGroup();
+    auto r = inner->newRect(0, 0, 1, 1);
+    bool touched = false;
+    r->setTouchListener([&](const TouchEvent&) { return touched = true; });
+    g->removeSelf();
+    EXPECT_TRUE(g->isRemoved());
+    EXPECT_FALSE(r->isAlive());
+    EXPECT_FALSE(r->hasTouchListener());
+    EXPECT_EQ(stage->numChildren(), 0);
+    // Never shown again, even when someone tries.
+    stage->insert(r);
+    EXPECT_EQ(stage->numChildren(), 0);
+    EXPECT_FALSE(r->isAlive());
+}
+
+TEST(Display, ObjectsOffTheStageAreNotAlive) {
+    auto loose = std::make_shared<Group>();
+    auto r = loose->newRect(0, 0, 1, 1);
+    EXPECT_FALSE(r->isAlive());
+    auto stage = std::make_shared<Stage>();
+    stage->insert(loose);
+    EXPECT_TRUE(r->isAlive());
+}
+
+TEST(Display, LocalToContentThroughTurnedAndScaledGroups) {
+    auto stage = std::make_shared<Stage>();
+    auto outer = stage->newGroup();
+    outer->x = 100;
+    outer->y = 50;
+    outer->rotation = 90;  // clockwise on screen: local +x points down
+    auto inner = outer->newGroup();
+    inner->x = 10;
+    inner->xScale = inner->yScale = 2;
+    Vec2 p = inner->localToContent(5, 0);
+    EXPECT_NEAR(p.x, 100, 1e-4);
+    EXPECT_NEAR(p.y, 50 + 10 + 10, 1e-4);
+    Vec2 back = inner->contentToLocal(p.x, p.y);
+    EXPECT_NEAR(back.x, 5, 1e-4);
+    EXPECT_NEAR(back.y, 0, 1e-4);
+}
+
+TEST(Display, ContentBoundsCoverTurnedMembersAndHonourAnchors) {
+    auto stage = std::make_shared<Stage>();
+    auto g = stage->newGroup();
+    g->x = 50;
+    auto r = g->newRect(0, 0, 20, 10);
+    r->rotation = 90;
+    Bounds b = r->contentBounds();
+    EXPECT_NEAR(b.xMin, 45, 1e-4);
+    EXPECT_NEAR(b.xMax, 55, 1e-4);
+    EXPECT_NEAR(b.yMin, -10, 1e-4);
+    EXPECT_NEAR(b.yMax, 10, 1e-4);
+
+    auto topLeft = g->newRect(0, 0, 20, 10);
+    topLeft->anchorX = topLeft->anchorY = 0;
+    Bounds t = topLeft->contentBounds();
+    EXPECT_NEAR(t.xMin, 50, 1e-4);
+    EXPECT_NEAR(t.yMax, 10, 1e-4);
+
+    Bounds all = g->contentBounds();
+    EXPECT_NEAR(all.xMin, 45, 1e-4);
+    EXPECT_NEAR(all.xMax, 70, 1e-4);
+    // Hidden members do not count.
+    topLeft->isVisible = false;
+    EXPECT_NEAR(g->contentBounds().xMax, 55, 1e-4);
+}
+
+TEST(Display, HitTestFollowsTheShapeThroughTransforms) {
+    auto stage = std::make_shared<Stage>();
+    auto g = stage->newGroup();
+    g->x = 160;
+    g->y = 240;
+    g->rotation = 45;
+    g->xScale = 2;
+    g->yScale = 2;
+    auto r = g->newRect(0, 0, 20, 20);  // a 40 by 40 diamond on screen
+    struct Case {
+        float x, y;
+        bool hit;
+    } cases[] = {{160, 240, true}, {160, 265, true}, {160, 270, false},
+                 {180, 260, false},  // inside the unturned box, outside the diamond
+                 {185, 240, true}};
+    for (const auto& c : cases) {
+        Vec2 local = r->contentToLocal(c.x, c.y);
+        EXPECT_EQ(r->hitLocal(local), c.hit) << c.x << "," << c.y;
+    }
+    auto circle = stage->newCircle(0, 0, 10);
+    EXPECT_TRUE(circle->hitLocal({7, 7}));
+    EXPECT_FALSE(circle->hitLocal({8, 8}));
+}
+
+TEST(Display, PropsKeepGameFields) {
+    auto r = std::make_shared<RectObject>(1, 1, 0);
+    r->props.set("origx", 27.0);
+    r->props.set("ismain", std::string("1"));
+    r->props.set("isfruit", true);
+    EXPECT_EQ(r->props.num("origx"), 27);
+    EXPECT_EQ(r->props.str("ismain"), "1");
+    EXPECT_TRUE(r->props.flag("isfruit"));
+    EXPECT_EQ(r->props.num("missing", -1), -1);
+    EXPECT_EQ(r->props.str("origx", "none"), "none");  // not a text
+}
+
+}  // namespace
