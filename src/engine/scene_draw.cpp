@@ -98,15 +98,16 @@ private:
         return std::sqrt(std::max(std::fabs(m.determinant()), 1e-6f));
     }
 
+    // A convex outline as a fan from its first point. Gradients are linear,
+    // so any triangulation shades them exactly.
     void fan(const std::vector<Vec2>& outline, const Affine& m, const Paint& paint, const Bounds& box, float alpha,
              BlendMode blend) {
         if (outline.size() < 3) return;
         tris_.clear();
-        Vec2 c = box.centre();
-        Vertex vc{m.apply(c), paintAt(paint, box, c, alpha)};
-        for (size_t i = 0; i < outline.size(); ++i) {
-            Vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
-            tris_.push_back(vc);
+        Vertex v0{m.apply(outline[0]), paintAt(paint, box, outline[0], alpha)};
+        for (size_t i = 1; i + 1 < outline.size(); ++i) {
+            Vec2 a = outline[i], b = outline[i + 1];
+            tris_.push_back(v0);
             tris_.push_back({m.apply(a), paintAt(paint, box, a, alpha)});
             tris_.push_back({m.apply(b), paintAt(paint, box, b, alpha)});
         }
@@ -136,7 +137,7 @@ private:
         int seg = r.cornerRadius > 0 ? arcSegments(r.cornerRadius * linearScale(m)) : 1;
         roundedOutline(b, r.cornerRadius, seg, outline_);
         if (r.cornerRadius <= 0) {
-            // A plain box: two triangles are enough.
+            // A plain box: two triangles.
             outline_ = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
         }
         fan(outline_, m, r.fill, b, alpha, r.blend);

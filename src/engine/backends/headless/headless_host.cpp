@@ -47,7 +47,7 @@ void HeadlessHost::run() {
     }
 }
 
-SDL_Surface* HeadlessHost::renderSurface(float scale) {
+bool HeadlessHost::draw(float scale) {
     int w = static_cast<int>(std::lround(320 * scale)), h = static_cast<int>(std::lround(480 * scale));
     if (canvasScale_ != scale || !canvas_) {
         canvas_.reset();
@@ -55,10 +55,10 @@ SDL_Surface* HeadlessHost::renderSurface(float scale) {
         if (surface_) SDL_FreeSurface(surface_);
         renderer_ = nullptr;
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!surface_) return nullptr;
+        if (!surface_) return false;
         SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
-        if (!renderer_) return nullptr;
+        if (!renderer_) return false;
         canvas_ = std::make_unique<sdl::SdlCanvas>(renderer_, fonts_, images_);
         canvas_->setPixelScale(scale);
         canvasScale_ = scale;
@@ -66,7 +66,12 @@ SDL_Surface* HeadlessHost::renderSurface(float scale) {
     canvas_->clear(kBackdropColour);
     drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(scale, 0, 0));
     SDL_RenderPresent(renderer_);
-    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    return true;
+}
+
+SDL_Surface* HeadlessHost::renderSurface(float scale) {
+    if (!draw(scale)) return nullptr;
+    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (copy) SDL_BlitSurface(surface_, nullptr, copy, nullptr);
     return copy;
 }

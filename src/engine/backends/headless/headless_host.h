@@ -25,6 +25,8 @@ public:
     void run() override;
     bool screenshot(const std::string& path, float scale, std::string& error) override;
 
+    // Draws the current scene at `scale` into the host's own picture.
+    bool draw(float scale);
     // Draws the current scene into a new surface (caller frees it).
     SDL_Surface* renderSurface(float scale);
     double now() const { return clock_.now(); }

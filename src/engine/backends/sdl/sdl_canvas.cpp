@@ -28,16 +28,39 @@ std::string hiresName(const std::string& name) {
     return name.substr(0, dot) + "@2x" + name.substr(dot);
 }
 
-// Do the two triangles have two corners at the same places?
-bool sharesEdge(const SDL_Vertex* prev, const Vertex* next) {
+bool samePlace(const SDL_FPoint& p, const Vec2& q) { return p.x == q.x && p.y == q.y; }
+
+// Would SDL's software renderer take these two triangles for a rectangle
+// wrongly? It pairs any two in a row that share two corners; that is right
+// only when they make an upright rectangle of one colour.
+bool misreadAsRectangle(const SDL_Vertex* prev, const Vertex* next) {
     int same = 0;
     for (int a = 0; a < 3; ++a)
         for (int b = 0; b < 3; ++b)
-            if (prev[a].position.x == next[b].pos.x && prev[a].position.y == next[b].pos.y) {
+            if (samePlace(prev[a].position, next[b].pos)) {
                 ++same;
                 break;
             }
-    return same >= 2;
+    if (same < 2) return false;
+    SDL_Color c = prev[0].color;
+    float xs[2] = {prev[0].position.x, prev[0].position.x}, ys[2] = {prev[0].position.y, prev[0].position.y};
+    auto sameColour = [&](SDL_Color d) { return d.r == c.r && d.g == c.g && d.b == c.b && d.a == c.a; };
+    auto cornerOk = [&](float x, float y) {
+        if (x != xs[0] && x != xs[1]) {
+            if (xs[0] != xs[1]) return false;
+            xs[1] = x;
+        }
+        if (y != ys[0] && y != ys[1]) {
+            if (ys[0] != ys[1]) return false;
+            ys[1] = y;
+        }
+        return true;
+    };
+    for (int a = 0; a < 3; ++a)
+        if (!sameColour(prev[a].color) || !cornerOk(prev[a].position.x, prev[a].position.y)) return true;
+    for (int b = 0; b < 3; ++b)
+        if (!sameColour(sdlColor(next[b].color)) || !cornerOk(next[b].pos.x, next[b].pos.y)) return true;
+    return xs[0] == xs[1] || ys[0] == ys[1];
 }
 
 }  // namespace
@@ -93,7 +116,7 @@ void SdlCanvas::fill(const std::vector<Vertex>& tris, BlendMode blend) {
         // corners for a rectangle, and fills their bounding box when they are
         // not one (a fan around a centre, say). A zero-sized triangle far off
         // screen between them keeps it from pairing them.
-        if (software_ && pending_.size() >= 3 && sharesEdge(&pending_[pending_.size() - 3], &tris[i])) {
+        if (software_ && pending_.size() >= 3 && misreadAsRectangle(&pending_[pending_.size() - 3], &tris[i])) {
             SDL_Vertex off{{-1e6f, -1e6f}, {0, 0, 0, 0}, {0, 0}};
             pending_.insert(pending_.end(), {off, off, off});
         }
@@ -126,7 +149,9 @@ SDL_Texture* SdlCanvas::imageTexture(const std::string& file, int& w, int& h) {
             l.w = s->w;
             l.h = s->h;
             SDL_FreeSurface(s);
-            if (l.tex) SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeLinear);
+            // The software renderer turns images pixel by pixel; smoothing
+            // there costs four times as much, and edges are not smoothed anyway.
+            if (l.tex) SDL_SetTextureScaleMode(l.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         }
         it = imagesLoaded_.emplace(path, l).first;
     }
