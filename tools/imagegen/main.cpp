@@ -1,0 +1,120 @@
+// fq_imagegen: draws every image of the game into the resource folder, each
+// at its base size and at double resolution, spread over worker threads.
+//
+//   fq_imagegen --out DIR [--sheets DIR] [--jobs N] [--only NAME]
+//
+// --sheets also writes the review pictures contact_sheet.png and
+// balloons_sheet.png into DIR (never into the resource folder).
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "art/catalog.h"
+#include "raster/io.h"
+#include "raster/text.h"
+#include "sheets.h"
+
+namespace {
+
+struct Options {
+  std::string out;
+  std::string sheets;
+  std::string only;
+  int jobs = 0;
+};
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr, "usage: fq_imagegen --out DIR [--sheets DIR] [--jobs N] [--only NAME]\n");
+  std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usage();
+      return argv[++i];
+    };
+    if (a == "--out") o.out = value();
+    else if (a == "--sheets") o.sheets = value();
+    else if (a == "--only") o.only = value();
+    else if (a == "--jobs") o.jobs = std::atoi(value().c_str());
+    else usage();
+  }
+  if (o.out.empty()) usage();
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace fq;
+  const Options opt = parse(argc, argv);
+  const auto started = std::chrono::steady_clock::now();
+
+  if (SDL_Init(0) != 0) {
+    std::fprintf(stderr, "imagegen: SDL_Init failed: %s\n", SDL_GetError());
+    return 1;
+  }
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  raster::initText();
+
+  const auto& images = art::catalog();
+  // One job per image and resolution; results are kept for the review sheets.
+  struct Job {
+    size_t image;
+    int scale;
+  };
+  std::vector<Job> jobs;
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (!opt.only.empty() && images[i].name != opt.only) continue;
+    jobs.push_back({i, 1});
+    jobs.push_back({i, 2});
+  }
+  // Big pictures first so that no thread is left with a long one at the end.
+  std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) {
+    return images[a.image].width * images[a.image].height * a.scale * a.scale >
+           images[b.image].width * images[b.image].height * b.scale * b.scale;
+  });
+
+  std::vector<raster::Canvas> base(images.size()), twice(images.size());
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto worker = [&] {
+    for (size_t j = next++; j < jobs.size(); j = next++) {
+      const Job& job = jobs[j];
+      const art::ImageSpec& spec = images[job.image];
+      raster::Canvas c = raster::Canvas::forUnits(float(spec.width), float(spec.height), float(job.scale));
+      spec.draw(c);
+      std::string file = job.scale == 1 ? spec.name : art::doubleName(spec.name);
+      if (!raster::saveImage(c, opt.out + "/" + file)) failed = true;
+      (job.scale == 1 ? base : twice)[job.image] = std::move(c);
+    }
+  };
+  int threads = opt.jobs > 0 ? opt.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+  threads = std::min<int>(threads, int(jobs.size()));
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (auto& t : pool) t.join();
+
+  if (!failed && !opt.sheets.empty() && opt.only.empty()) {
+    if (!writeContactSheet(images, twice, opt.sheets + "/contact_sheet.png")) failed = true;
+    if (!writeBalloonsSheet(images, base, twice, opt.sheets + "/balloons_sheet.png")) failed = true;
+  }
+
+  raster::shutdownText();
+  IMG_Quit();
+  SDL_Quit();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  std::printf("imagegen: %zu files in %lld ms on %d threads\n", jobs.size(), static_cast<long long>(ms.count()), threads);
+  return failed ? 1 : 0;
+}
