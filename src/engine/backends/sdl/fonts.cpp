@@ -23,14 +23,14 @@ constexpr StandIn kStandIns[] = {
 };
 constexpr const char* kFallback = "DejaVu Sans:style=Book";
 
-std::string match(const char* pattern) {
+std::string match(FcConfig* config, const char* pattern) {
     std::string file;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
     if (!pat) return file;
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result;
-    FcPattern* found = FcFontMatch(nullptr, pat, &result);
+    FcPattern* found = FcFontMatch(config, pat, &result);
     if (found) {
         FcChar8* f = nullptr;
         if (FcPatternGetString(found, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<char*>(f);
@@ -50,6 +50,7 @@ FontLibrary::FontLibrary() {
 FontLibrary::~FontLibrary() {
     for (auto& [key, f] : fonts_)
         if (f) TTF_CloseFont(f);
+    if (fc_) FcConfigDestroy(fc_);
 }
 
 std::string FontLibrary::fileFor(const std::string& fontName) {
@@ -58,8 +59,9 @@ std::string FontLibrary::fileFor(const std::string& fontName) {
     const char* pattern = kFallback;
     for (const auto& s : kStandIns)
         if (fontName == s.name) pattern = s.pattern;
-    std::string file = match(pattern);
-    if (file.empty()) file = match(kFallback);
+    if (!fc_) fc_ = FcInitLoadConfigAndFonts();
+    std::string file = fc_ ? match(fc_, pattern) : std::string{};
+    if (file.empty() && fc_) file = match(fc_, kFallback);
     if (file.empty()) std::fprintf(stderr, "fonts: no font found for \"%s\"\n", fontName.c_str());
     files_[fontName] = file;
     return file;

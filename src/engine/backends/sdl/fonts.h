@@ -5,6 +5,7 @@
 #pragma once
 
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <map>
 #include <string>
@@ -40,6 +41,7 @@ private:
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::unordered_map<std::string, Vec2> sizes_;
     bool ttfReady_ = false;
+    FcConfig* fc_ = nullptr;  // our own, so that it is freed with us
 };
 
 }  // namespace eng::sdl
