@@ -1,0 +1,1 @@
+// Headless audio device: to be written.

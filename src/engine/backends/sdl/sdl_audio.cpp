@@ -1,0 +1,1 @@
+// SDL_mixer audio backend: to be written.

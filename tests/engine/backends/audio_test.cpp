@@ -1,0 +1,1 @@
+// Audio devices: to be written.
