@@ -10,8 +10,8 @@ Color balloonColour(int index) {
       Color::rgb(0.93f, 0.13f, 0.16f),  // a red: heart
       Color::rgb(1.00f, 0.87f, 0.12f),  // b yellow: star
       Color::rgb(0.30f, 0.85f, 0.40f),  // c green: clover
-      Color::rgb(0.29f, 0.52f, 0.96f),  // d blue: diamond
-      Color::rgb(0.60f, 0.20f, 0.96f),  // e violet: round
+      Color::rgb(0.30f, 0.60f, 1.00f),  // d blue: diamond
+      Color::rgb(0.56f, 0.14f, 0.92f),  // e violet: round
       Color::rgb(1.00f, 0.47f, 0.73f),  // f pink: triangle
   };
   return colours[size_t(index % kColours)];

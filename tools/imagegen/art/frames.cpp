@@ -17,17 +17,17 @@ void drawWhiteFrame(Canvas& c, float border, float corner) {
   Box outer{0.5f, 0.5f, W - 0.5f, H - 0.5f};
   Box inner{border, border, W - border, H - border};
   Shape ring = subtract(roundRect(outer, corner), roundRect(inner, std::max(1.f, corner - border * 0.6f)));
-  fill(c, offset(ring, 0.f), Color::grey(0.55f, 0.9f));
+  fill(c, ring, Color::grey(0.74f));
   Shape face = offset(subtract(roundRect({outer.x0 + 0.7f, outer.y0 + 0.7f, outer.x1 - 0.7f, outer.y1 - 0.7f}, corner - 0.7f),
                                roundRect({inner.x0 - 0.7f, inner.y0 - 0.7f, inner.x1 + 0.7f, inner.y1 + 0.7f},
                                          std::max(1.f, corner - border * 0.6f) + 0.7f)),
                       0.f);
   Lighting l;
   l.dome = border * 0.5f;
-  l.ambient = 0.72f;
-  l.diffuse = 0.35f;
+  l.ambient = 0.8f;
+  l.diffuse = 0.3f;
   l.specular = 0.35f;
-  fillLit(c, face, linearGradient({0.f, 0.f}, {W * 0.3f, H}, {{0.f, Color::white()}, {1.f, Color::grey(0.86f)}}), l);
+  fillLit(c, face, linearGradient({0.f, 0.f}, {W * 0.3f, H}, {{0.f, Color::white()}, {1.f, Color::grey(0.9f)}}), l);
 }
 
 void drawBar(Canvas& c, bool rainbow) {
