@@ -4,7 +4,7 @@
 
 namespace game {
 
-GameConfig::GameConfig() {
+GameConfig::GameConfig(eng::Files* files) : files_(files) {
     console = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 }
 
@@ -21,7 +21,7 @@ void GameConfig::emptyLevel(eng::Group& g, int depth) {
         if (member->isGroup()) {
             auto& mg = static_cast<eng::Group&>(*member);
             if (depth >= 3) {
-                if (console) console("grand3x to clean : " + std::to_string(mg.numChildren()));
+                say("grand3x to clean : " + std::to_string(mg.numChildren()));
             } else {
                 emptyLevel(mg, depth + 1);
             }
