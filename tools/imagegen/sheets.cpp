@@ -77,7 +77,8 @@ bool writeBalloonsSheet(const std::vector<ImageSpec>& images, const std::vector<
   const int cell = 80, left = 70, top = 50;
   const int gridW = left + 5 * cell + 20;
   const int boardX = gridW + 20, tile = 35;
-  const int width = boardX + 8 * tile * 2 + 40, height = top + 7 * cell + 20;
+  // Balloon grid on the left; the mock board at 1x above the one at 2x on the right.
+  const int width = boardX + 6 * tile * 2 + 20, height = std::max(top + 7 * cell + 20, top + 6 * tile * 3 + 50);
   Canvas sheet(width, height, 1.f);
   sheet.clear(Color::rgb(0.5f, 0.7f, 0.95f));
   if (sky) compositeAt(sheet, *sky, (width - sky->width()) / 2, (height - sky->height()) / 2);
@@ -106,8 +107,7 @@ bool writeBalloonsSheet(const std::vector<ImageSpec>& images, const std::vector<
   for (int pass = 0; pass < 2; ++pass) {
     const int s = pass + 1;
     const auto& set = pass == 0 ? base : twice;
-    const int ox = boardX + (pass == 0 ? 40 : 0), oy = pass == 0 ? top : top + 6 * tile + 30;
-    if (pass == 1 && oy + 6 * tile * s > height) break;
+    const int ox = boardX + (pass == 0 ? 3 * tile : 0), oy = pass == 0 ? top : top + 6 * tile + 30;
     for (int r = 0; r < 6; ++r)
       for (int col = 0; col < 6; ++col) {
         int tx = ox + col * tile * s, ty = oy + r * tile * s;

@@ -25,11 +25,12 @@ BodyDesign designBody(int index) {
     case 1:  // star
       return {offset(star({0.f, -0.2f}, 13.6f, 6.4f, 5), 1.4f), {0.f, 6.6f}, {-2.6f, -4.6f}};
     case 2: {  // four-leaf clover, leaves on the diagonals
-      const float d = 5.0f, r = 6.3f;
-      V2 c{0.f, -1.2f};
-      Shape s = circle(c, 6.2f);
-      for (V2 o : {V2{-d, -d}, V2{d, -d}, V2{-d, d}, V2{d, d}}) s = smoothUnite(s, circle(c + o, r), 1.2f);
-      return {s, {0.f, 8.4f}, {-5.4f, -7.0f}};
+      // Deep notches between the leaves keep the outline readable at 32 px.
+      const float d = 5.6f, r = 6.0f;
+      V2 c{0.f, -1.4f};
+      Shape s = circle(c, 3.5f);
+      for (V2 o : {V2{-d, -d}, V2{d, -d}, V2{-d, d}, V2{d, d}}) s = smoothUnite(s, circle(c + o, r), 0.8f);
+      return {s, {0.f, 8.2f}, {-5.8f, -7.4f}};
     }
     case 3:  // diamond
       return {offset(polygon({{0.f, -12.6f}, {11.2f, -1.2f}, {0.f, 10.2f}, {-11.2f, -1.2f}}), 1.8f),
@@ -115,8 +116,11 @@ Paint stripedPaint(const Balloon& b, float pixelUnits) {
     float u = (p.x - cx) / period;
     float f = std::abs(u - std::round(u)) * period;  // distance to the nearest stripe centre
     float s = coverage(f - half, pixelUnits);
+    // A thin darker seam on each side of a stripe keeps it visible on light colours.
+    float seam = coverage(std::abs(f - half - 0.45f * k) - 0.45f * k, pixelUnits);
     Color stripe = Color::rgb(1.f, 0.99f, 0.95f);
-    return mix(base(p), stripe, s * 0.95f);
+    Color body = mix(base(p), darken(col, 0.3f), seam * 0.8f);
+    return mix(body, stripe, s * 0.95f);
   };
 }
 
@@ -183,14 +187,14 @@ void drawColourBomb(Canvas& c) {
           l);
   // Sprinkles in all six balloon colours: the bomb takes any of them.
   Rng rng("candyz");
-  for (int i = 0; i < 26; ++i) {
+  for (int i = 0; i < 18; ++i) {
     float a = rng.range(0.f, 2.f * kPi);
     float r = 10.5f * std::sqrt(rng.uniform());
     V2 p = ctr + V2{std::cos(a), std::sin(a)} * r;
     float ang = rng.range(0.f, kPi);
-    V2 d = V2{std::cos(ang), std::sin(ang)} * 1.3f;
+    V2 d = V2{std::cos(ang), std::sin(ang)} * 1.5f;
     Color col = i % 7 == 6 ? Color::white() : balloonColour(i % 7);
-    Shape sp = capsule(p - d, p + d, 0.75f);
+    Shape sp = capsule(p - d, p + d, 0.85f);
     // Sprinkles near the rim are foreshortened and dimmer, like on a sphere.
     float fade = 1.f - 0.45f * smoothstep(6.f, 11.f, r);
     fill(c, sp, lighten(col, 0.1f), fade);

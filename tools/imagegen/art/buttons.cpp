@@ -33,11 +33,15 @@ Shape gridGlyph() {
 }
 
 Shape restartGlyph() {
-  // Three quarters of a circle, clockwise, with the head at its upper end.
-  Shape ring = arc({0.f, 0.8f}, 6.6f, 3.2f, deg(-40.f), deg(235.f));
-  V2 tip{0.f, 0.8f};
-  V2 end = tip + V2{std::cos(deg(-40.f)), std::sin(deg(-40.f))} * 6.6f;
-  Shape head = offset(polygon({end + V2{-4.6f, -3.2f}, end + V2{3.9f, -4.8f}, end + V2{1.6f, 3.6f}}), 0.5f);
+  // Clockwise from the upper right, round the bottom and up the left side,
+  // with the head at the upper left pointing on round towards the gap.
+  const V2 c{0.f, 0.8f};
+  const float r = 6.4f, a0 = deg(-45.f), a1 = deg(205.f);
+  Shape ring = arc(c, r, 3.2f, a0, a1);
+  V2 radial{std::cos(a1), std::sin(a1)};
+  V2 tangent{-radial.y, radial.x};  // clockwise on screen
+  V2 end = c + radial * r;
+  Shape head = offset(polygon({end + tangent * 5.2f, end + radial * 4.2f - tangent * 0.6f, end - radial * 4.2f - tangent * 0.6f}), 0.4f);
   return unite(ring, head);
 }
 
@@ -80,7 +84,7 @@ Shape birdGlyph() {
   Shape beak = polygon({{7.f, -4.4f}, {10.2f, -3.4f}, {7.2f, -2.2f}});
   Shape wing = rotated(ellipse({-1.5f, -1.5f}, {5.f, 2.4f}), deg(-25.f), {-1.5f, -1.5f});
   Shape bird = unite({smoothUnite(body, head, 1.5f), tail, beak});
-  return unite(bird, wing);
+  return subtract(unite(bird, wing), circle({5.2f, -4.2f}, 0.9f));
 }
 
 Shape gearGlyph() {

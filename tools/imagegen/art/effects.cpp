@@ -10,16 +10,23 @@ namespace fq::art {
 
 namespace {
 
-// A torn piece of rubber: a lumpy crescent built from overlapping circles.
+// A torn piece of rubber: a curved strip with one smooth and one ragged edge.
 Shape shred(V2 at, float size, float angle, Rng& rng) {
-  std::vector<Shape> parts;
-  const int n = 5;
-  for (int i = 0; i < n; ++i) {
-    float t = float(i) / float(n - 1) - 0.5f;
-    V2 p{t * size * 1.1f, std::abs(t) * t * size * 0.3f + t * t * size * 0.5f};
-    parts.push_back(circle(p, size * rng.range(0.16f, 0.24f) * (1.f - std::abs(t))));
+  std::vector<V2> pts;
+  const int n = 9;
+  const float bend = size * 0.22f;
+  // Smooth outer edge along an arc...
+  for (int i = 0; i <= n; ++i) {
+    float t = float(i) / float(n) * 2.f - 1.f;
+    pts.push_back({t * size * 0.5f, -size * 0.16f * (1.f - t * t) + bend * t * t});
   }
-  Shape s = smoothUnite(unite(parts), capsule({-size * 0.5f, size * 0.1f}, {size * 0.5f, size * 0.1f}, size * 0.06f), size * 0.1f);
+  // ...and a ragged inner edge coming back.
+  for (int i = n; i >= 0; --i) {
+    float t = float(i) / float(n) * 2.f - 1.f;
+    float tear = (i % 2 == 0 ? 0.18f : 0.06f) * size * rng.range(0.7f, 1.3f);
+    pts.push_back({t * size * 0.5f, -size * 0.16f * (1.f - t * t) + bend * t * t + tear * (1.f - 0.6f * t * t) + size * 0.1f * (1.f - 0.7f * t * t)});
+  }
+  Shape s = offset(polygon(pts), size * 0.035f);
   return translated(rotated(s, angle, {0.f, 0.f}), at);
 }
 
@@ -34,8 +41,8 @@ void drawFragments(Canvas& c, Color col, const std::string& seed) {
     V2 at;
     float size, angle;
   };
-  const Piece pieces[] = {{{8.f, 0.f}, 20.f, deg(-12.f)}, {{-10.f, -9.f}, 14.f, deg(-40.f)}, {{-9.f, 10.f}, 13.f, deg(30.f)},
-                          {{-22.f, 1.f}, 9.f, deg(8.f)}};
+  const Piece pieces[] = {{{9.f, 0.f}, 26.f, deg(-12.f)}, {{-11.f, -11.f}, 18.f, deg(-40.f)}, {{-10.f, 12.f}, 17.f, deg(30.f)},
+                          {{-25.f, 1.f}, 11.f, deg(8.f)}};
   for (const Piece& p : pieces) {
     Shape s = shred(ctr + p.at * k, p.size * k, p.angle + rng.range(-0.2f, 0.2f), rng);
     shadow(c, s, V2{0.5f, 1.f} * k, 0.8f * k, Color::black(0.25f));
