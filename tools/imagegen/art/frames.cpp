@@ -18,10 +18,9 @@ void drawWhiteFrame(Canvas& c, float border, float corner) {
   Box inner{border, border, W - border, H - border};
   Shape ring = subtract(roundRect(outer, corner), roundRect(inner, std::max(1.f, corner - border * 0.6f)));
   fill(c, ring, Color::grey(0.74f));
-  Shape face = offset(subtract(roundRect({outer.x0 + 0.7f, outer.y0 + 0.7f, outer.x1 - 0.7f, outer.y1 - 0.7f}, corner - 0.7f),
-                               roundRect({inner.x0 - 0.7f, inner.y0 - 0.7f, inner.x1 + 0.7f, inner.y1 + 0.7f},
-                                         std::max(1.f, corner - border * 0.6f) + 0.7f)),
-                      0.f);
+  Shape face = subtract(roundRect({outer.x0 + 0.7f, outer.y0 + 0.7f, outer.x1 - 0.7f, outer.y1 - 0.7f}, corner - 0.7f),
+                        roundRect({inner.x0 - 0.7f, inner.y0 - 0.7f, inner.x1 + 0.7f, inner.y1 + 0.7f},
+                                  std::max(1.f, corner - border * 0.6f) + 0.7f));
   Lighting l;
   l.dome = border * 0.5f;
   l.ambient = 0.8f;
@@ -129,7 +128,7 @@ void drawRibbon(Canvas& c, const std::string& word, Color col) {
   const V2 corner{1.f, 57.f};
   const V2 along = normalize(V2{1.f, 1.f});
   const V2 across = normalize(V2{1.f, -1.f});  // away from the corner
-  const float mid = 24.f, half = 8.f;
+  const float mid = 24.f, half = 9.5f;
   V2 centre = corner + across * mid;
   Shape band = intersect(intersect(halfPlane(corner + across * (mid + half), across), halfPlane(corner + across * (mid - half), -across)),
                          rect({corner.x, 0.f, 58.f, corner.y}));
@@ -151,10 +150,10 @@ void drawRibbon(Canvas& c, const std::string& word, Color col) {
   }
   TextStyle st;
   st.font = boldFont();
-  st.size = 10.f;
+  st.size = 11.5f;
   // Long words get a smaller size so they fit along the band.
   V2 ext = measureText(st.font, st.size, c.scale(), word);
-  float room = 36.f;
+  float room = 38.f;
   if (ext.x > room) st.size *= room / ext.x;
   st.fill = Color::white();
   st.outline = darken(col, 0.6f);

@@ -5,23 +5,6 @@
 
 namespace fq::raster {
 
-Color hsv(float hueDeg, float s, float v, float a) {
-  float h = std::fmod(hueDeg, 360.f);
-  if (h < 0.f) h += 360.f;
-  h /= 60.f;
-  int i = int(h);
-  float f = h - float(i);
-  float p = v * (1.f - s), q = v * (1.f - s * f), t = v * (1.f - s * (1.f - f));
-  switch (i) {
-    case 0: return {v, t, p, a};
-    case 1: return {q, v, p, a};
-    case 2: return {p, v, t, a};
-    case 3: return {p, q, v, a};
-    case 4: return {t, p, v, a};
-    default: return {v, p, q, a};
-  }
-}
-
 Canvas::Canvas(int widthPx, int heightPx, float scale)
     : w_(widthPx), h_(heightPx), s_(scale), px_(size_t(widthPx) * size_t(heightPx)) {}
 
@@ -31,10 +14,12 @@ Canvas Canvas::forUnits(float w, float h, float scale) {
 
 bool Canvas::pixelRange(const Box& b, int& x0, int& y0, int& x1, int& y1) const {
   if (b.empty()) return false;
-  x0 = std::max(0, int(std::floor(b.x0 * s_ - 1.f)));
-  y0 = std::max(0, int(std::floor(b.y0 * s_ - 1.f)));
-  x1 = std::min(w_, int(std::ceil(b.x1 * s_ + 1.f)));
-  y1 = std::min(h_, int(std::ceil(b.y1 * s_ + 1.f)));
+  // Clamp in floating point first: unbounded shapes carry huge boxes.
+  auto px = [this](float v, float limit) { return std::clamp(v * s_, -1.f, limit + 1.f); };
+  x0 = std::max(0, int(std::floor(px(b.x0, float(w_)) - 1.f)));
+  y0 = std::max(0, int(std::floor(px(b.y0, float(h_)) - 1.f)));
+  x1 = std::min(w_, int(std::ceil(px(b.x1, float(w_)) + 1.f)));
+  y1 = std::min(h_, int(std::ceil(px(b.y1, float(h_)) + 1.f)));
   return x0 < x1 && y0 < y1;
 }
 

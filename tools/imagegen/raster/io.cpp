@@ -32,8 +32,9 @@ bool saveImage(const Canvas& c, const std::string& path, Color matte) {
     for (int x = 0; x < c.width(); ++x) {
       Color col = c.colorAt(x, y);
       if (jpeg) col = mix(matte.withAlpha(1.f), col.withAlpha(1.f), col.a);
-      // Fully transparent pixels get a zero colour so equal pictures give equal files.
-      if (col.a <= 0.f) col = {0.f, 0.f, 0.f, 0.f};
+      // Pixels that end up fully transparent get a zero colour, so the file
+      // holds no invisible leftovers.
+      if (to8(col.a) == 0) col = {0.f, 0.f, 0.f, 0.f};
       row[x * 4 + 0] = to8(col.r);
       row[x * 4 + 1] = to8(col.g);
       row[x * 4 + 2] = to8(col.b);
