@@ -1,16 +1,64 @@
-// AppConfig: the one record of application switches and run-time counters,
+// AppConfig: the one record of application settings and run-time switches,
 // shared by reference through gameconfig. Every field starts from its default
 // at each launch; only the three sound switches are stored between runs
-// (settings.json).
+// (settings.json). Fields marked "setting" come from the build's settings.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace game {
 
+struct StoreOptions {
+    std::string iosAppId;                        // setting
+    std::string nookEan;                         // setting
+    std::vector<std::string> androidStores{"nook"};
+};
+
+struct PromotionSettings {
+    std::string url;  // setting: the promotion server's base address, ending in "promote/"
+    std::string key;  // setting: this app's entry in the feed ("<package>_google")
+    std::string gotpromotion = "F";
+    std::string initiating = "F";
+    std::string promotefile = "prfizzlumquirk_google";
+    std::string promotionerror = "F";
+    std::string logerror = "F";
+    std::string log_pr;     // setting: ".../asp/logpr.asp?"
+    std::string log_error;  // setting: ".../asp/logerr.asp?"
+};
+
+struct AdKeys {
+    std::string appid;  // setting; empty keeps ads off
+    bool testmode = false;
+    std::string state = "not-active";
+    std::string banner_id;        // setting
+    std::string interstitial_id;  // setting
+    std::string rewardedVideo_id;
+    std::string rewardedInterstitial_id;
+    std::string appOpen_id;
+    std::string banner_state = "closed";
+    std::string interstitial_state = "closed";
+    std::string rewardedVideo_state = "closed";
+    std::string rewardedInterstitial_state = "closed";
+    std::string appOpen_state = "closed";
+    std::string adtoshow = "interstitial";
+};
+
 struct AppConfig {
+    AppConfig();  // takes the build's settings
+
     std::string appversion = "7.0";
     std::string title = "Fizzlum Quirk";
+    std::string company;      // setting
+    std::string url;          // setting
+    std::string email;        // setting
+    std::string fbpage;       // setting
+    std::string tpage;        // setting
+    std::string rateurl;      // setting: "market://details?id=<package>"
+    std::string otherappurl;  // setting: "market://search?q=pub:<publisher>"
+    std::string showratelink = "T";
+    std::string showotherapp = "T";
 
     // Levels won since the app started; the completion dialog offers the
     // rating row on every nagevery-th.
@@ -25,6 +73,7 @@ struct AppConfig {
     // A modal panel (about, how to play, quit) lies over the main screen.
     bool modaled = false;
     std::string modaledwindow;
+    std::string runningasNook = "F";
 
     // Sound effects playing now, and the bound they may reach (the counter
     // admits a play while it is at most maxchannels, so it peaks at 21).
@@ -32,7 +81,18 @@ struct AppConfig {
     int maxchannels = 20;
     int numchannels = 0;
 
+    StoreOptions options;
     int hintdelay = 5000;  // ms of idleness before a move is hinted
+    PromotionSettings promotions;
+    std::string adprovider = "admob";
+    AdKeys adkeys;
+};
+
+// The per-platform nudges of the main screen's top row.
+struct LayoutAdjust {
+    int menu_x = 0;
+    int dot_x = 0;
+    int menu_y = 0;
 };
 
 }  // namespace game

@@ -1,12 +1,64 @@
 #include "shell/gameconfig.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "engine/net.h"
+#include "shell/build_settings.h"
 
 namespace game {
 
-GameConfig::GameConfig(eng::Files* files) : files_(files) {
+GameConfig::GameConfig(eng::Files* files, eng::Runtime* rt)
+    : files_(files), rt_(rt), probeHost_(build::kProbeHost), probePort_(std::atoi(build::kProbePort)) {
     console = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    if (rt_) kitTweens_ = std::make_unique<eng::TweenList>(rt_->tweens());
 }
+
+std::vector<std::string> GameConfig::applySettings(const std::map<std::string, std::string>& settings) {
+    std::map<std::string, std::string*> fields = {
+        {"company", &config_.company},
+        {"url", &config_.url},
+        {"email", &config_.email},
+        {"fbpage", &config_.fbpage},
+        {"tpage", &config_.tpage},
+        {"rateurl", &config_.rateurl},
+        {"otherappurl", &config_.otherappurl},
+        {"options.iosappid", &config_.options.iosAppId},
+        {"options.nookean", &config_.options.nookEan},
+        {"promotions.url", &config_.promotions.url},
+        {"promotions.key", &config_.promotions.key},
+        {"promotions.log_pr", &config_.promotions.log_pr},
+        {"promotions.log_error", &config_.promotions.log_error},
+        {"adkeys.appid", &config_.adkeys.appid},
+        {"adkeys.banner_id", &config_.adkeys.banner_id},
+        {"adkeys.interstitial_id", &config_.adkeys.interstitial_id},
+        {"probe.host", &probeHost_},
+    };
+    std::vector<std::string> unknown;
+    for (const auto& [name, value] : settings) {
+        if (name == "probe.port") {
+            char* end = nullptr;
+            long p = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || p <= 0 || p > 65535) {
+                unknown.push_back(name + " (not a port number)");
+                continue;
+            }
+            probePort_ = static_cast<int>(p);
+        } else if (auto it = fields.find(name); it != fields.end()) {
+            *it->second = value;
+        } else {
+            unknown.push_back(name);
+        }
+    }
+    return unknown;
+}
+
+void GameConfig::setEnv(const std::string& os) {
+    if (os == "Android") adj_ = {-18, 18, 0};
+    else if (os == "iOS" || os == "Windows" || os == "macOS") adj_ = {0, 0, 0};
+}
+
+bool GameConfig::testNetworkConnection() { return eng::tcpProbe(probeHost_, probePort_, 2500); }
 
 void GameConfig::groupClean(eng::DisplayObject* obj) {
     if (!obj || !obj->isGroup()) return;

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/display.h"
 #include "engine/files.h"
+#include "engine/runtime.h"
 #include "shell/appconfig.h"
 
 namespace game {
@@ -22,14 +25,30 @@ public:
     // they never mix with the driver's output).
     std::function<void(const std::string&)> console;
 
-    // files may be null for display-only uses (the stores then do nothing).
-    explicit GameConfig(eng::Files* files = nullptr);
+    // Either may be null where a test needs only part of the module: without
+    // files the stores do nothing, without a runtime nothing animates.
+    explicit GameConfig(eng::Files* files = nullptr, eng::Runtime* rt = nullptr);
 
     // The sound manager whose volumes follow the stored switches.
     void setKeySound(KeySound* keysound) { keysound_ = keysound; }
 
     AppConfig& getAppConfig() { return config_; }
     const AppConfig& getAppConfig() const { return config_; }
+
+    // Applies --setting NAME=VALUE overrides of the build's settings;
+    // returns the names it does not know.
+    std::vector<std::string> applySettings(const std::map<std::string, std::string>& settings);
+
+    // The main screen's top-row offsets for the platform the game runs on.
+    void setEnv(const std::string& operatingSystem);
+    LayoutAdjust& getAdj() { return adj_; }
+
+    // The promotion feed last fetched (an empty object until one is).
+    void assignPromotion(const nlohmann::json& feed) { promotion_ = feed; }
+    const nlohmann::json& returnPromotion() const { return promotion_; }
+
+    // Whether the network can be reached; gives up after a few seconds.
+    bool testNetworkConnection();
 
     // The three lettering styles, by position: 1 large lettering, 2 ordinary
     // text, 3 small print.
@@ -49,6 +68,29 @@ public:
 
     // Copies a file from the resource folder into the documents folder.
     bool CopyToDocuments(const std::string& name);
+
+    // ---- display kit: entrances, shake, the logo's sway ----
+
+    // The action run at the end of an animation.
+    using Action = std::function<void()>;
+
+    // Pops an object in: scale 0.01 to 1.5 to 1 over 400 ms.
+    void popdot(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool toFront = false,
+                Action action = nullptr);
+    // Drops an object in from above its place, with a bounce (550 ms).
+    void popdown(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj);
+    // Pops a group in, keeps it `hold` ms, fades it and empties it (hold 0:
+    // it stays). Style 1 also moves it to y = 0 while it is held.
+    void popGroupTemp(const eng::Ref<eng::Group>& group, double hold, Action action = nullptr, int style = 0);
+    // Shakes an object around its place in ten steps of `step` ms, then puts
+    // it back exactly where it was.
+    void shakeit(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool flag, int range, double step);
+    // Sways members 27 to 32 of the logo group between -40 and 40 degrees,
+    // one degree every 5 ms timer tick, without end.
+    void initdancefruit(const eng::Ref<eng::Group>& logo);
+    void dancepause();
+    void danceresume();
+    int danceAngle() const { return danceAngle_; }
 
     // ---- display helpers ----
 
@@ -70,8 +112,18 @@ private:
     }
 
     eng::Files* files_;
+    eng::Runtime* rt_;
     KeySound* keysound_ = nullptr;
     AppConfig config_;
+    LayoutAdjust adj_;
+    nlohmann::json promotion_ = nlohmann::json::object();
+    std::string probeHost_;
+    int probePort_ = 80;
+    std::unique_ptr<eng::TweenList> kitTweens_;  // popGroupTemp's own, never cancelled
+    eng::TimerHandle danceTimer_;
+    std::weak_ptr<eng::Group> danceLogo_;
+    int danceAngle_ = 0;
+    std::string danceDirection_ = "toright";
     nlohmann::ordered_json settings_ = nlohmann::ordered_json::object();
 };
 

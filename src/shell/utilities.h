@@ -1,0 +1,20 @@
+// Small shared helpers of gameconfig: thousands separators for scores, the
+// clock format of time limits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace game {
+
+// Commas between thousands of the leading run of digits (after an optional
+// minus sign); whatever follows the first non-digit stays as it is.
+std::string comma_value(const std::string& v);
+std::string comma_value(int64_t v);
+std::string comma_value(double v);
+
+// Whole seconds as "hh:mm:ss", two digits each (hours past 99 keep their
+// last two digits).
+std::string FormatTime(int64_t seconds);
+
+}  // namespace game

@@ -1,0 +1,114 @@
+// The display kit: the pop, the drop with its bounce, the temporary pop, the
+// shake and the logo's sway, run on the engine clock frame by frame.
+#include <gtest/gtest.h>
+
+#include "shell/gameconfig.h"
+
+using namespace game;
+using namespace eng;
+
+namespace {
+
+struct KitFixture : ::testing::Test {
+    Runtime rt{4};
+    GameConfig gc{nullptr, &rt};
+    TweenList list{rt.tweens()};
+    long frame = 0;
+    void SetUp() override {
+        gc.console = [](const std::string&) {};
+    }
+    void runTo(double ms) {
+        while ((frame + 1) * 1000.0 / 60 <= ms + 1e-9) {
+            ++frame;
+            rt.frame(frame * 1000.0 / 60);
+        }
+    }
+};
+
+TEST_F(KitFixture, PopdotEndsAtFullSizeAndOpacityAndRunsItsAction) {
+    auto r = rt.stage().newRect(0, 0, 10, 10);
+    r->alpha = 0.01f;
+    bool ran = false;
+    gc.popdot(list, r, false, [&] { ran = true; });
+    EXPECT_FLOAT_EQ(r->xScale, 0.01f);
+    EXPECT_FLOAT_EQ(r->alpha, 1);
+    runTo(200);
+    EXPECT_FLOAT_EQ(r->xScale, 1.5f);
+    runTo(400);
+    EXPECT_FLOAT_EQ(r->yScale, 1.0f);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(KitFixture, PopdownPassesItsMarksAndLandsAfter550ms) {
+    auto r = rt.stage().newRect(0, 240, 10, 10);
+    gc.popdown(list, r);
+    EXPECT_FLOAT_EQ(r->y, -400);
+    EXPECT_EQ(r->props.num("origy"), 240);
+    runTo(300);
+    EXPECT_FLOAT_EQ(r->y, 270);
+    runTo(400);
+    EXPECT_FLOAT_EQ(r->y, 210);
+    runTo(550);
+    EXPECT_FLOAT_EQ(r->y, 240);
+}
+
+TEST_F(KitFixture, PopGroupTempHoldsFadesAndEmptiesOrStaysWithHoldZero) {
+    auto kept = rt.stage().newGroup();
+    kept->newRect(0, 0, 5, 5);
+    auto temp = rt.stage().newGroup();
+    temp->newRect(0, 0, 5, 5);
+    temp->y = 100;
+    int actions = 0;
+    gc.popGroupTemp(kept, 0, [&] { ++actions; });
+    gc.popGroupTemp(temp, 1000, [&] { ++actions; }, 1);
+    runTo(300);
+    EXPECT_EQ(actions, 2) << "the action runs as the hold begins";
+    EXPECT_FLOAT_EQ(temp->xScale, 1);
+    runTo(300 + 1300);
+    EXPECT_FLOAT_EQ(temp->y, 0) << "style 1 drifts to the top while held";
+    runTo(300 + 1300 + 550);
+    EXPECT_EQ(temp->numChildren(), 0);
+    EXPECT_TRUE(temp->isAlive()) << "the group itself stays";
+    runTo(10000);
+    EXPECT_EQ(kept->numChildren(), 1);
+    EXPECT_FLOAT_EQ(kept->alpha, 1);
+}
+
+TEST_F(KitFixture, ShakeReturnsExactlyHomeAfterElevenSteps) {
+    auto r = rt.stage().newRect(50, 60, 10, 10);
+    gc.shakeit(list, r, true, 10, 50);
+    bool moved = false;
+    for (int t = 50; t <= 500; t += 50) {
+        runTo(t);
+        moved |= r->x != 50 || r->y != 60;
+        EXPECT_LE(std::abs(r->x - 50), 9);
+        EXPECT_LE(std::abs(r->y - 60), 9);
+    }
+    EXPECT_TRUE(moved);
+    runTo(550);
+    EXPECT_FLOAT_EQ(r->x, 50);
+    EXPECT_FLOAT_EQ(r->y, 60);
+    EXPECT_EQ(rt.tweens().running(), 0u);
+}
+
+TEST_F(KitFixture, SwayReachesFortyThenMinusFortyAndPausesWithTheTimer) {
+    auto logo = rt.stage().newGroup();
+    for (int i = 0; i < 32; ++i) logo->newRect(0, 0, 1, 1);
+    gc.initdancefruit(logo);
+    // One tick a frame: 40 ticks to +40, 80 more to -40.
+    runTo(40 * 1000.0 / 60);
+    EXPECT_EQ(gc.danceAngle(), 40);
+    EXPECT_FLOAT_EQ(logo->child(26)->rotation, 40);
+    EXPECT_FLOAT_EQ(logo->child(31)->rotation, 40);
+    EXPECT_FLOAT_EQ(logo->child(25)->rotation, 0) << "only members 27 to 32 sway";
+    runTo(120 * 1000.0 / 60);
+    EXPECT_EQ(gc.danceAngle(), -40);
+    gc.dancepause();
+    runTo(200 * 1000.0 / 60);
+    EXPECT_EQ(gc.danceAngle(), -40);
+    gc.danceresume();
+    runTo(240 * 1000.0 / 60);
+    EXPECT_EQ(gc.danceAngle(), 0);
+}
+
+}  // namespace
