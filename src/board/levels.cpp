@@ -1,0 +1,1 @@
+// The level table: to be written.

@@ -1,0 +1,1 @@
+// Level table tests: to be written.
