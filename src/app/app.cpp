@@ -4,7 +4,8 @@
 
 namespace app {
 
-App::App(eng::Runtime& rt, eng::Files& files) : rt_(rt), files_(files), launch_(rt, gameconfig_) {}
+App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
+    : rt_(rt), files_(files), audio_(audio), launch_(rt, gameconfig_) {}
 
 void App::start() { launch_.show(); }
 

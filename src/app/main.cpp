@@ -12,8 +12,11 @@
 #include "app/app.h"
 #include "app/cli.h"
 #include "app/driver.h"
+#include "engine/backends/headless/headless_audio.h"
 #include "engine/backends/headless/headless_host.h"
+#include "engine/backends/sdl/sdl_audio.h"
 #include "engine/backends/sdl/window_host.h"
+#include "engine/null_audio.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -71,7 +74,21 @@ int main(int argc, char** argv) {
             }
             host = std::move(window);
         }
-        app::App game(rt, files);
+        std::unique_ptr<eng::Audio> audio;
+        if (opt.headless) {
+            auto decoder = std::make_unique<eng::headless::HeadlessAudio>(rt);
+            if (!decoder->ok()) std::cerr << "fizzlum-quirk: sounds cannot be decoded: " << decoder->error() << "\n";
+            audio = std::move(decoder);
+        } else {
+            auto mixer = std::make_unique<eng::sdl::SdlAudio>(rt);
+            if (mixer->ok()) {
+                audio = std::move(mixer);
+            } else {
+                std::cerr << "fizzlum-quirk: no sound: " << mixer->error() << "\n";
+                audio = std::make_unique<eng::NullAudio>();
+            }
+        }
+        app::App game(rt, files, *audio);
         game.start();
         if (script) {
             app::Driver driver(*host, game);

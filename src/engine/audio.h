@@ -10,11 +10,31 @@
 // virtual clock after the sound's length divided by its pitch).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace eng {
+
+// A pitch factor must be > 0: a play asked with 0, a negative factor or NaN
+// is refused (empty handle). Other factors are clamped to 0.25..4, two
+// octaves either way: beyond that a sound is unrecognisable, and a slowed
+// copy of a long sound would grow without bound.
+inline constexpr float kMinPitch = 0.25f;
+inline constexpr float kMaxPitch = 4.0f;
+// The pitch a play is made at, or 0 when the play is refused.
+inline float playPitch(float pitch) {
+    if (!(pitch > 0)) return 0;
+    return std::clamp(pitch, kMinPitch, kMaxPitch);
+}
+// A play cut off after a time is prepared whole when it starts (that is what
+// makes its cut and fade land on the exact sample), so what it would play,
+// the shorter of its duration and its own course, is limited to 10 minutes;
+// a longer cut play is refused. Plays without a cut have no such limit.
+inline constexpr double kMaxCutMs = 10 * 60 * 1000;
+// Volumes are clamped to 0..1; NaN counts as silence.
+inline float clampVolume(float volume) { return volume > 0 ? std::min(volume, 1.0f) : 0.0f; }
 
 struct SoundId {
     int index = -1;
@@ -59,8 +79,9 @@ public:
     virtual bool isPlaying(int channel) const = 0;
 
     // Starts a play; an empty handle when nothing could be played (invalid
-    // sound, bad or busy-beyond-use channel). A play on a busy channel stops
-    // what played there first (its notice says it was stopped).
+    // sound, bad or busy-beyond-use channel, a pitch that is not > 0). A play
+    // on a busy channel stops what played there first (its notice says it
+    // was stopped).
     virtual PlayHandle play(SoundId sound, const PlayOptions& options) = 0;
     // Stops the channel (0: every channel). Harmless on an idle channel.
     virtual void stop(int channel) = 0;

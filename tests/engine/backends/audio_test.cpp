@@ -1,1 +1,543 @@
-// Audio devices: to be written.
+// Audio devices: what both devices must do alike (reservation, stop and
+// replace notices, volumes, bad files and refused plays), the headless
+// device's play ends on the virtual clock with the game's own generated
+// sounds, the rendering of pitched and cut plays, and the SDL_mixer device
+// on SDL's dummy driver with its notices coming from the mixer's thread.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/backends/headless/headless_audio.h"
+#include "engine/backends/headless/headless_host.h"
+#include "engine/backends/sdl/sdl_audio.h"
+#include "engine/null_audio.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRes = FQ_TEST_RESOURCE_DIR;
+constexpr double kFrame = Runtime::kFrameMs;
+
+struct Notice {
+    PlayEnded ended;
+    double at = 0;  // engine time of the frame it arrived in
+    std::thread::id thread;
+};
+
+// A 16-bit PCM WAV of `frames` frames of a quiet tone.
+void writeWav(const fs::path& p, int rate, int channels, int frames) {
+    std::ofstream f(p, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    uint32_t data = static_cast<uint32_t>(frames * channels * 2);
+    f.write("RIFF", 4), u32(36 + data), f.write("WAVEfmt ", 8), u32(16), u16(1), u16(static_cast<uint16_t>(channels));
+    u32(static_cast<uint32_t>(rate)), u32(static_cast<uint32_t>(rate * channels * 2));
+    u16(static_cast<uint16_t>(channels * 2)), u16(16), f.write("data", 4), u32(data);
+    for (int i = 0; i < frames * channels; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(1000 * std::sin(i * 0.05))));
+}
+
+// Everything SDL's dummy driver can run, whether or not ctest set it.
+void useDummyAudio() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+
+template <typename Device>
+struct AudioDevice : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("fq-audio-" + std::to_string(::getpid()));
+    Runtime rt{1};
+    std::unique_ptr<headless::HeadlessHost> host;
+    std::unique_ptr<Device> audio;
+    std::vector<Notice> notices;
+    SoundId swap, ambience;
+
+    void SetUp() override {
+        useDummyAudio();
+        fs::create_directories(dir);
+        host = std::make_unique<headless::HeadlessHost>(rt, kRes);
+        audio = std::make_unique<Device>(rt);
+        ASSERT_TRUE(audio->ok()) << audio->error();
+        swap = audio->load(kRes + "/swap.mp3");
+        ambience = audio->load(kRes + "/ambience2.mp3");  // long enough never to end within a test
+        ASSERT_TRUE(swap.valid());
+        ASSERT_TRUE(ambience.valid());
+    }
+    void TearDown() override {
+        audio.reset();
+        host.reset();
+        fs::remove_all(dir);
+    }
+
+    PlayOptions on(int channel) {
+        PlayOptions o;
+        o.channel = channel;
+        o.onComplete = [this](const PlayEnded& e) { notices.push_back({e, rt.now(), std::this_thread::get_id()}); };
+        return o;
+    }
+};
+
+using Devices = ::testing::Types<headless::HeadlessAudio, sdl::SdlAudio>;
+TYPED_TEST_SUITE(AudioDevice, Devices);
+
+TYPED_TEST(AudioDevice, DecodedLengthsAreTheFilesOwn) {
+    struct Case {
+        int rate, channels, frames;
+        double ms;
+    } cases[] = {{44100, 2, 4410, 100}, {44100, 1, 22050, 500}, {22050, 2, 2205, 100}, {48000, 2, 24000, 500}};
+    for (const Case& c : cases) {
+        fs::path p = this->dir / ("tone" + std::to_string(c.rate) + "x" + std::to_string(c.channels) + ".wav");
+        writeWav(p, c.rate, c.channels, c.frames);
+        SoundId s = this->audio->load(p.string());
+        ASSERT_TRUE(s.valid()) << p;
+        // Other rates are converted to the mixer's 44100 Hz: a frame either way.
+        EXPECT_NEAR(this->audio->lengthMs(s), c.ms, c.rate == 44100 ? 1e-9 : 0.05) << p;
+    }
+    EXPECT_GT(this->audio->lengthMs(this->swap), 100);
+    EXPECT_LT(this->audio->lengthMs(this->swap), 500);
+    EXPECT_GT(this->audio->lengthMs(this->ambience), 20000);
+}
+
+TYPED_TEST(AudioDevice, ReservedChannelsAreNeverHandedOut) {
+    auto& a = *this->audio;
+    EXPECT_EQ(a.channelCount(), 32);
+    EXPECT_EQ(a.findFreeChannel(), 1);
+    a.reserveChannels(2);
+    EXPECT_EQ(a.findFreeChannel(), 3);
+    // Free plays fill channels 3 to 32 in order, then nothing is free.
+    for (int c = 3; c <= 32; ++c) {
+        ASSERT_TRUE(a.play(this->ambience, this->on(0))) << c;
+        EXPECT_TRUE(a.isPlaying(c)) << c;
+    }
+    EXPECT_FALSE(a.isPlaying(1));
+    EXPECT_EQ(a.findFreeChannel(), 0);
+    EXPECT_FALSE(a.play(this->swap, this->on(0)));
+    // A reserved channel is still played on when asked for by number.
+    EXPECT_TRUE(a.play(this->ambience, this->on(1)));
+    EXPECT_EQ(a.findFreeChannel(), 0);
+    a.stop(17);
+    EXPECT_EQ(a.findFreeChannel(), 17);
+    a.stop(0);
+    EXPECT_EQ(a.findFreeChannel(), 3);
+
+    struct Case {
+        int reserve, firstFree;
+    } cases[] = {{0, 1}, {-3, 1}, {31, 32}, {32, 0}, {40, 0}};
+    for (const Case& c : cases) {
+        a.reserveChannels(c.reserve);
+        EXPECT_EQ(a.findFreeChannel(), c.firstFree) << c.reserve;
+    }
+}
+
+TYPED_TEST(AudioDevice, StopNoticesArriveAtTheNextFrameAsStopped) {
+    auto& a = *this->audio;
+    this->host->advance(100);
+    PlayHandle h3 = a.play(this->ambience, this->on(3));
+    PlayHandle h9 = a.play(this->ambience, this->on(9));
+    PlayHandle h12 = a.play(this->ambience, this->on(12));
+    ASSERT_TRUE(h3 && h9 && h12);
+    EXPECT_NE(h3.id, h9.id);
+
+    a.stop(9);
+    a.stop(9);   // again: already idle
+    a.stop(20);  // never played
+    a.stop(-1);
+    a.stop(33);
+    EXPECT_FALSE(a.isPlaying(9));
+    EXPECT_TRUE(a.isPlaying(3));
+    EXPECT_TRUE(this->notices.empty()) << "a notice never comes inside the call";
+    double before = this->rt.now();
+    this->host->step();
+    ASSERT_EQ(this->notices.size(), 1u);
+    EXPECT_EQ(this->notices[0].ended.handle.id, h9.id);
+    EXPECT_EQ(this->notices[0].ended.channel, 9);
+    EXPECT_FALSE(this->notices[0].ended.completed);
+    EXPECT_NEAR(this->notices[0].at, before + kFrame, 1e-6);
+    EXPECT_EQ(this->notices[0].thread, std::this_thread::get_id());
+
+    a.stop(0);
+    this->host->step();
+    ASSERT_EQ(this->notices.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) EXPECT_FALSE(this->notices[i].ended.completed);
+    EXPECT_EQ(this->notices[1].ended.handle.id + this->notices[2].ended.handle.id, h3.id + h12.id);
+    EXPECT_FALSE(a.isPlaying(3));
+    EXPECT_FALSE(a.isPlaying(12));
+    this->host->advance(200);
+    EXPECT_EQ(this->notices.size(), 3u) << "one notice per play";
+}
+
+TYPED_TEST(AudioDevice, ReplacingABusyChannelNoticesTheOldPlay) {
+    auto& a = *this->audio;
+    PlayHandle first = a.play(this->ambience, this->on(8));
+    PlayHandle second = a.play(this->ambience, this->on(8));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.id, second.id);
+    EXPECT_TRUE(a.isPlaying(8));
+    this->host->step();
+    ASSERT_EQ(this->notices.size(), 1u);
+    EXPECT_EQ(this->notices[0].ended.handle.id, first.id);
+    EXPECT_EQ(this->notices[0].ended.channel, 8);
+    EXPECT_FALSE(this->notices[0].ended.completed);
+    EXPECT_TRUE(a.isPlaying(8));
+    a.stop(8);
+    this->host->step();
+    ASSERT_EQ(this->notices.size(), 2u);
+    EXPECT_EQ(this->notices[1].ended.handle.id, second.id);
+}
+
+TYPED_TEST(AudioDevice, VolumesAreClampedAndKept) {
+    auto& a = *this->audio;
+    EXPECT_FLOAT_EQ(a.volume(0), 1);
+    EXPECT_FLOAT_EQ(a.volume(32), 1);
+    struct Case {
+        int channel;
+        float set, got;
+    } cases[] = {{0, 0.5f, 0.5f},  {0, 1.7f, 1},  {0, -0.2f, 0}, {0, std::nanf(""), 0},
+                 {1, 0.2f, 0.2f},  {8, 3, 1},     {8, 0, 0},     {32, 0.25f, 0.25f}};
+    for (const Case& c : cases) {
+        a.setVolume(c.channel, c.set);
+        EXPECT_FLOAT_EQ(a.volume(c.channel), c.got) << c.channel << " " << c.set;
+    }
+    // Out of range: ignored, and read as silent.
+    a.setVolume(33, 0.5f);
+    a.setVolume(-1, 0.5f);
+    EXPECT_FLOAT_EQ(a.volume(33), 0);
+    EXPECT_FLOAT_EQ(a.volume(-1), 0);
+    // A channel keeps its volume across plays, idle or busy.
+    a.setVolume(1, 0.2f);
+    a.play(this->ambience, this->on(1));
+    EXPECT_FLOAT_EQ(a.volume(1), 0.2f);
+    a.stop(1);
+    this->host->step();
+    EXPECT_FLOAT_EQ(a.volume(1), 0.2f);
+}
+
+TYPED_TEST(AudioDevice, UnloadableFilesGiveInvalidIdsAndPlayNothing) {
+    auto& a = *this->audio;
+    fs::path garbage = this->dir / "noise.mp3";
+    std::ofstream(garbage) << "this is not a sound";
+    fs::path empty = this->dir / "silence.wav";
+    writeWav(empty, 44100, 2, 0);
+    for (const fs::path& p : {this->dir / "missing.mp3", garbage, empty}) {
+        ::testing::internal::CaptureStderr();
+        SoundId s = a.load(p.string());
+        std::string out = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(s.valid()) << p;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find(p.string()), std::string::npos) << out;
+        EXPECT_EQ(a.lengthMs(s), 0);
+        EXPECT_FALSE(a.play(s, this->on(4)));
+        EXPECT_FALSE(a.isPlaying(4));
+    }
+    this->host->advance(100);
+    EXPECT_TRUE(this->notices.empty());
+}
+
+TYPED_TEST(AudioDevice, RefusedPlaysLeaveTheChannelsAlone) {
+    auto& a = *this->audio;
+    a.play(this->ambience, this->on(5));
+    auto with = [&](int channel, float pitch) {
+        PlayOptions o = this->on(channel);
+        o.pitch = pitch;
+        return o;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(a.play(this->swap, with(-1, 1)));
+    EXPECT_FALSE(a.play(this->swap, with(33, 1)));
+    EXPECT_FALSE(a.play(SoundId{99}, with(5, 1)));
+    for (float pitch : {0.0f, -1.0f, nan}) EXPECT_FALSE(a.play(this->swap, with(5, pitch))) << pitch;
+    // A cut play is prepared whole, so one longer than ten minutes is refused;
+    // a long duration on a short play is not a long play.
+    PlayOptions endless = this->on(6);
+    endless.loops = -1;
+    endless.duration = 11 * 60 * 1000;
+    EXPECT_FALSE(a.play(this->ambience, endless));
+    PlayOptions shortPlay = this->on(6);
+    shortPlay.duration = 11 * 60 * 1000;
+    EXPECT_TRUE(a.play(this->swap, shortPlay));
+    a.stop(6);
+
+    EXPECT_TRUE(a.isPlaying(5)) << "a refused play does not stop what plays there";
+    this->host->step();
+    ASSERT_EQ(this->notices.size(), 1u);
+    EXPECT_EQ(this->notices[0].ended.channel, 6);
+}
+
+// --- The headless device on the virtual clock -------------------------------
+
+struct HeadlessAudioTest : AudioDevice<headless::HeadlessAudio> {
+    // Steps frames until the play on `channel` has ended; the frame count.
+    int framesUntilIdle(int channel, int limit) {
+        int n = 0;
+        while (audio->isPlaying(channel) && n < limit) {
+            host->step();
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(HeadlessAudioTest, PlaysEndAfterTheirLengthOverPitchTimesPassesOrAtTheCut) {
+    const double len = audio->lengthMs(swap);
+    SoundId scrabble = audio->load(kRes + "/scrabble.mp3");
+    const double scrabbleLen = audio->lengthMs(scrabble);
+    ASSERT_GT(scrabbleLen, 1500);
+    struct Case {
+        const char* what;
+        SoundId sound;
+        float pitch;
+        int loops;
+        double duration, fadeOut;
+        double endsAt;
+        bool completed;
+    } cases[] = {
+        {"own pitch", swap, 1, 0, 0, 0, len, true},
+        {"half pitch lasts twice as long", swap, 0.5f, 0, 0, 0, 2 * len, true},
+        {"double pitch half as long", swap, 2, 0, 0, 0, len / 2, true},
+        {"pitch above the range counts as 4", swap, 10, 0, 0, 0, len / 4, true},
+        {"pitch below the range counts as 0.25", swap, 0.1f, 0, 0, 0, 4 * len, true},
+        {"two repeats", swap, 1, 2, 0, 0, 3 * len, true},
+        {"repeats at a pitch", swap, 2, 1, 0, 0, len, true},
+        {"cut with a fade", scrabble, 1, 0, 1000, 900, 1000, false},
+        {"cut after its end", swap, 1, 0, 1000, 900, len, true},
+        {"cut of a slowed play", scrabble, 0.5f, 0, 3000, 0, 3000, false},
+        {"cut of an endless loop", swap, 1, -1, 700, 100, 700, false},
+        {"cut inside the repeats", swap, 1, 3, 2 * len, 0, 2 * len, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        PlayOptions o = on(7);
+        o.pitch = c.pitch;
+        o.loops = c.loops;
+        o.duration = c.duration;
+        o.fadeOut = c.fadeOut;
+        const double start = rt.now();
+        PlayHandle h = audio->play(c.sound, o);
+        ASSERT_TRUE(h);
+        // The first frame at or after the end is the one that ends the play.
+        const int endFrame = static_cast<int>(std::ceil(c.endsAt / kFrame - 1e-9));
+        EXPECT_EQ(framesUntilIdle(7, 1000), endFrame);
+        EXPECT_TRUE(notices.empty());
+        host->step();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].ended.handle.id, h.id);
+        EXPECT_EQ(notices[0].ended.completed, c.completed);
+        EXPECT_NEAR(notices[0].at, start + (endFrame + 1) * kFrame, 1e-6);
+    }
+}
+
+TEST_F(HeadlessAudioTest, AnEndlessLoopPlaysUntilStopped) {
+    PlayOptions o = on(1);
+    o.loops = -1;
+    audio->play(swap, o);
+    host->advance(10 * 60 * 1000);
+    EXPECT_TRUE(audio->isPlaying(1));
+    EXPECT_TRUE(notices.empty());
+    audio->stop(1);
+    host->step();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(notices[0].ended.completed);
+}
+
+TEST_F(HeadlessAudioTest, ANoticeKeepsItsPlayWhenTheChannelIsRestartedFirst) {
+    PlayHandle first = audio->play(swap, on(4));
+    framesUntilIdle(4, 1000);
+    // The play has ended, its notice is queued, and the channel is taken again.
+    EXPECT_EQ(audio->findFreeChannel(), 1);
+    PlayHandle second = audio->play(ambience, on(4));
+    host->step();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].ended.handle.id, first.id);
+    EXPECT_TRUE(notices[0].ended.completed);
+    EXPECT_TRUE(audio->isPlaying(4));
+    audio->stop(4);
+    host->step();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].ended.handle.id, second.id);
+    EXPECT_FALSE(notices[1].ended.completed);
+}
+
+TEST_F(HeadlessAudioTest, PlaysEndingInOneFrameAreNoticedInTheOrderTheyEnded) {
+    PlayOptions slow = on(2), fast = on(3);
+    slow.duration = 205;
+    fast.duration = 201;
+    audio->play(ambience, slow);
+    audio->play(ambience, fast);
+    host->advance(250);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].ended.channel, 3);
+    EXPECT_EQ(notices[1].ended.channel, 2);
+}
+
+TEST_F(HeadlessAudioTest, ANoticeCanStartTheNextPlay) {
+    int ended = 0;
+    PlayOptions o = on(6);
+    o.onComplete = [&](const PlayEnded&) {
+        if (++ended < 3) audio->play(swap, o);
+    };
+    audio->play(swap, o);
+    host->advance(10 * audio->lengthMs(swap));
+    EXPECT_EQ(ended, 3);
+    EXPECT_FALSE(audio->isPlaying(6));
+}
+
+TEST_F(HeadlessAudioTest, NoNoticeAfterTheDeviceIsGone) {
+    audio->play(ambience, on(2));
+    audio->stop(2);
+    audio->play(swap, on(3));
+    audio.reset();
+    host->advance(1000);
+    EXPECT_TRUE(notices.empty());
+}
+
+// --- Rendering a pitched or cut play ----------------------------------------
+
+// A stereo ramp: left 100 * i, right -100 * i.
+std::vector<int16_t> ramp(int frames) {
+    std::vector<int16_t> s;
+    for (int i = 0; i < frames; ++i) s.push_back(static_cast<int16_t>(100 * i)), s.push_back(static_cast<int16_t>(-100 * i));
+    return s;
+}
+
+TEST(RenderPlay, ResamplesByLinearInterpolation) {
+    const auto src = ramp(101);
+    struct Case {
+        float pitch;
+        size_t frames;
+        double step;  // source value gained per output frame
+    } cases[] = {{1, 101, 100}, {2, 51, 200}, {0.5f, 201, 50}, {0.25f, 401, 25}, {4, 26, 400}, {1.5f, 67, 150}};
+    for (const Case& c : cases) {
+        auto out = sdl::renderPlay(src.data(), 101, 2, c.pitch, 0, 0, 0);
+        ASSERT_EQ(out.size(), c.frames * 2) << c.pitch;
+        for (size_t i = 0; i < c.frames; ++i) {
+            ASSERT_NEAR(out[2 * i], c.step * i, 0.5) << c.pitch << " frame " << i;
+            ASSERT_NEAR(out[2 * i + 1], -c.step * i, 0.5) << c.pitch << " frame " << i;
+        }
+    }
+}
+
+TEST(RenderPlay, CutHoldsTheRepeatsAndFadesToSilenceAtTheCut) {
+    const std::vector<int16_t> flat(200, 1000);  // 100 stereo frames
+    // Endless repeats cut at 250 frames, the last 100 fading.
+    auto out = sdl::renderPlay(flat.data(), 100, 2, 1, -1, 250, 100);
+    ASSERT_EQ(out.size(), 500u);
+    for (size_t i = 0; i < 150; ++i) ASSERT_EQ(out[2 * i], 1000) << i;
+    EXPECT_EQ(out[2 * 200], 500);
+    EXPECT_EQ(out[2 * 249], 10);
+    for (size_t i = 151; i < 250; ++i) ASSERT_LT(out[2 * i], out[2 * (i - 1)]) << i;
+
+    // A play that runs out before its cut: only the faded part it reaches.
+    out = sdl::renderPlay(flat.data(), 100, 2, 1, 1, 250, 100);
+    ASSERT_EQ(out.size(), 400u);
+    EXPECT_EQ(out[2 * 149], 1000);
+    EXPECT_EQ(out[2 * 199], 510);
+
+    // A fade longer than the play starts at its first frame.
+    out = sdl::renderPlay(flat.data(), 100, 2, 2, -1, 40, 1000);
+    ASSERT_EQ(out.size(), 80u);
+    EXPECT_EQ(out[0], 1000);
+    EXPECT_EQ(out[2 * 20], 500);
+}
+
+// --- The SDL_mixer device ---------------------------------------------------
+
+TEST(SdlAudio, PitchedAndCutPlaysEndThroughTheMixerAndFreeTheirCopies) {
+    useDummyAudio();
+    Runtime rt{1};
+    headless::HeadlessHost host(rt, kRes);
+    sdl::SdlAudio audio(rt);
+    ASSERT_TRUE(audio.ok()) << audio.error();
+    {
+        sdl::SdlAudio second(rt);
+        EXPECT_FALSE(second.ok()) << "the mixer has one finished-callback";
+    }
+    SoundId swap = audio.load(kRes + "/swap.mp3");
+    SoundId scrabble = audio.load(kRes + "/scrabble.mp3");
+    ASSERT_TRUE(swap.valid() && scrabble.valid());
+
+    std::vector<Notice> notices;
+    auto on = [&](int channel, float pitch) {
+        PlayOptions o;
+        o.channel = channel;
+        o.pitch = pitch;
+        o.onComplete = [&](const PlayEnded& e) { notices.push_back({e, rt.now(), std::this_thread::get_id()}); };
+        return o;
+    };
+    auto start = std::chrono::steady_clock::now();
+    PlayHandle stopped = audio.play(scrabble, on(5, 1.5f));
+    PlayHandle ranOut = audio.play(swap, on(6, 2));  // about 130 ms
+    PlayOptions cutOptions = on(7, 1);
+    cutOptions.duration = 150;
+    cutOptions.fadeOut = 100;
+    PlayHandle cut = audio.play(scrabble, cutOptions);
+    ASSERT_TRUE(stopped && ranOut && cut);
+    EXPECT_EQ(audio.renderedPlays(), 3u);
+    EXPECT_TRUE(audio.isPlaying(5));
+    // Channel n is the mixer's channel n - 1, volumes included.
+    EXPECT_EQ(Mix_Playing(4), 1);
+    EXPECT_EQ(Mix_Playing(7), 0);
+    audio.setVolume(8, 0.5f);
+    audio.setVolume(0, 0.25f);
+    EXPECT_EQ(Mix_Volume(7, -1), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(Mix_Volume(8, -1), MIX_MAX_VOLUME);
+    EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME / 4);
+    audio.stop(5);
+    EXPECT_FALSE(audio.isPlaying(5));
+
+    while (notices.size() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        host.step();
+        SDL_Delay(2);
+    }
+    double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(notices.size(), 3u) << "after " << elapsedMs << " ms";
+    EXPECT_EQ(notices[0].ended.handle.id, stopped.id);
+    EXPECT_FALSE(notices[0].ended.completed);
+    // The double-pitched swap and the 150 ms cut end on the mixer's thread.
+    for (const Notice& n : notices) {
+        EXPECT_EQ(n.thread, std::this_thread::get_id());
+        if (n.ended.handle.id == ranOut.id) {
+            EXPECT_EQ(n.ended.channel, 6);
+            EXPECT_TRUE(n.ended.completed);
+        }
+        if (n.ended.handle.id == cut.id) {
+            EXPECT_EQ(n.ended.channel, 7);
+            EXPECT_FALSE(n.ended.completed);
+        }
+    }
+    EXPECT_NE(notices[1].ended.handle.id, notices[2].ended.handle.id);
+    EXPECT_GE(elapsedMs, 100) << "the cut play holds 150 ms of sound";
+    EXPECT_EQ(audio.renderedPlays(), 0u);
+    EXPECT_FALSE(audio.isPlaying(6) || audio.isPlaying(7));
+}
+
+TEST(NullAudio, AnswersEveryCallAndPlaysNothing) {
+    NullAudio audio;
+    EXPECT_FALSE(audio.load(kRes + "/swap.mp3").valid());
+    EXPECT_EQ(audio.channelCount(), 32);
+    audio.reserveChannels(2);
+    EXPECT_EQ(audio.findFreeChannel(), 3);
+    PlayOptions o;
+    o.onComplete = [](const PlayEnded&) { FAIL() << "nothing plays, nothing ends"; };
+    EXPECT_FALSE(audio.play(SoundId{0}, o));
+    audio.stop(0);
+    audio.setVolume(1, 0.2f);
+    audio.setVolume(0, 0.4f);
+    audio.setVolume(2, 3);
+    EXPECT_FLOAT_EQ(audio.volume(1), 0.2f);
+    EXPECT_FLOAT_EQ(audio.volume(0), 0.4f);
+    EXPECT_FLOAT_EQ(audio.volume(2), 1);
+    EXPECT_FALSE(audio.isPlaying(3));
+}
+
+}  // namespace

@@ -1,1 +1,308 @@
-// SDL_mixer audio backend: to be written.
+// The SDL_mixer audio device. Channel n of the game is mixer channel n - 1.
+//
+// A pitched or cut play gets its own copy of the sound, rendered when it
+// starts: resampled for the pitch and, for a cut, holding every repeat up to
+// the cut with the fade-out already applied. The cut and the fade therefore
+// land on the exact sample, whatever the frame rate or the mixer's buffer,
+// and the mixer simply sees a sound that runs out. The copy is freed when the
+// play's notice arrives on the event thread, when the mixer is done with it.
+//
+// Notices: SDL_mixer calls its finished-callback on its own thread (or inside
+// Mix_HaltChannel on ours), always under its lock, and for every play exactly
+// once, in the order the plays started on that channel. The callback cannot
+// tell which play ended (the channel may already hold the next one when it
+// runs), so it only queues "channel c ended" through Runtime::post, and each
+// channel keeps its plays oldest first: a notice belongs to the oldest play
+// still waiting on its channel, so it reaches that play's onComplete with
+// that play's id, however quickly the channel was restarted.
+#include "engine/backends/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace eng::sdl {
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kOutChannels = 2;
+constexpr int kBufferFrames = 512;  // about 12 ms: effects follow the touch closely
+
+// The device that owns the mixer's finished-callback. Written only while the
+// callback is unset, and SDL_mixer sets the callback under its lock.
+std::atomic<SdlAudio*> gDevice{nullptr};
+// Raised while this thread halts channels: a callback that runs inside the
+// halt reports a stopped play, one on the mixer's thread a play that ran out.
+thread_local int tHalting = 0;
+
+int mixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
+
+}  // namespace
+
+bool openMixer(bool silent, std::string& error) {
+    // The dummy driver is forced only for this start of the audio system; a
+    // running one (a real device) serves decoding just as well.
+    bool forceDummy = silent && !SDL_WasInit(SDL_INIT_AUDIO);
+    if (forceDummy) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    int started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (forceDummy) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (started != 0) {
+        error = std::string("cannot start the audio system: ") + SDL_GetError();
+        return false;
+    }
+    // No changes allowed: SDL converts for the card, so decoded sounds and
+    // rendered plays are always 16-bit stereo at 44100 Hz.
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kOutChannels, kBufferFrames, nullptr, 0) != 0) {
+        error = std::string("cannot open the audio device: ") + Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+void closeMixer() {
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+Mix_Chunk* decodeSound(const std::string& path, std::string& why) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
+    if (!chunk) {
+        why = Mix_GetError();
+        return nullptr;
+    }
+    // The mixer never reports the end of an empty chunk.
+    if (chunk->alen == 0) {
+        Mix_FreeChunk(chunk);
+        why = "no sound in it";
+        return nullptr;
+    }
+    return chunk;
+}
+
+double chunkLengthMs(const Mix_Chunk& chunk) {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&rate, &format, &channels) || rate <= 0) return 0;
+    double frameBytes = SDL_AUDIO_BITSIZE(format) / 8.0 * channels;
+    return chunk.alen / frameBytes * 1000.0 / rate;
+}
+
+std::vector<int16_t> renderPlay(const int16_t* samples, size_t frames, int channels, float pitch, int loops,
+                                size_t cutFrames, size_t fadeFrames) {
+    std::vector<int16_t> out;
+    if (frames == 0 || channels <= 0 || !(pitch > 0)) return out;
+    const size_t c = static_cast<size_t>(channels);
+    // Output frame i reads the source at i * pitch; the last one read is the
+    // last source frame or just before it.
+    const size_t pass = static_cast<size_t>(std::floor(static_cast<double>(frames - 1) / pitch)) + 1;
+    size_t total = pass;
+    if (cutFrames > 0) {
+        total = cutFrames;
+        if (loops >= 0) total = std::min(total, pass * (static_cast<size_t>(loops) + 1));
+    }
+    out.resize(total * c);
+
+    const size_t first = std::min(pass, total);
+    for (size_t i = 0; i < first; ++i) {
+        double x = static_cast<double>(i) * pitch;
+        size_t i0 = std::min(static_cast<size_t>(x), frames - 1);
+        size_t i1 = std::min(i0 + 1, frames - 1);
+        double f = x - static_cast<double>(i0);
+        for (size_t k = 0; k < c; ++k) {
+            double v = samples[i0 * c + k] * (1 - f) + samples[i1 * c + k] * f;
+            out[i * c + k] = static_cast<int16_t>(std::lround(v));
+        }
+    }
+    for (size_t at = first; at < total; at += pass) {
+        size_t n = std::min(pass, total - at);
+        std::memcpy(&out[at * c], &out[0], n * c * sizeof(int16_t));
+    }
+
+    if (cutFrames > 0 && fadeFrames > 0) {
+        fadeFrames = std::min(fadeFrames, cutFrames);
+        for (size_t i = cutFrames - fadeFrames; i < total; ++i) {
+            double gain = static_cast<double>(cutFrames - i) / static_cast<double>(fadeFrames);
+            for (size_t k = 0; k < c; ++k)
+                out[i * c + k] = static_cast<int16_t>(std::lround(out[i * c + k] * gain));
+        }
+    }
+    return out;
+}
+
+SdlAudio::SdlAudio(Runtime& runtime) : runtime_(runtime) {
+    volumes_.fill(1);
+    if (gDevice.load()) {
+        error_ = "another audio device already has the mixer";
+        return;
+    }
+    if (!openMixer(false, error_)) return;
+    open_ = true;
+    Mix_AllocateChannels(kChannels);
+    Mix_ReserveChannels(0);
+    // The mixer's volumes outlive a close; start from what this device reports.
+    Mix_Volume(-1, MIX_MAX_VOLUME);
+    Mix_MasterVolume(MIX_MAX_VOLUME);
+    gDevice = this;
+    Mix_ChannelFinished(&SdlAudio::onChannelFinished);
+}
+
+SdlAudio::~SdlAudio() {
+    if (!open_) return;
+    // Plays still running at the end get no notice: the game is going too.
+    Mix_ChannelFinished(nullptr);
+    gDevice = nullptr;
+    Mix_HaltChannel(-1);
+    for (auto& q : plays_) q.clear();
+    for (auto& s : sounds_) Mix_FreeChunk(s.chunk);
+    closeMixer();
+}
+
+SoundId SdlAudio::load(const std::string& path) {
+    std::string why = error_;
+    Mix_Chunk* chunk = open_ ? decodeSound(path, why) : nullptr;
+    if (!chunk) {
+        std::fprintf(stderr, "sound %s: %s\n", path.c_str(), why.c_str());
+        return {};
+    }
+    sounds_.push_back({chunk, chunkLengthMs(*chunk)});
+    return SoundId{static_cast<int>(sounds_.size()) - 1};
+}
+
+double SdlAudio::lengthMs(SoundId sound) const {
+    if (!sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return 0;
+    return sounds_[sound.index].lengthMs;
+}
+
+void SdlAudio::reserveChannels(int n) {
+    reserved_ = std::clamp(n, 0, kChannels);
+    if (open_) Mix_ReserveChannels(reserved_);
+}
+
+int SdlAudio::findFreeChannel() const {
+    for (int c = reserved_ + 1; c <= kChannels; ++c)
+        if (!isPlaying(c)) return c;
+    return 0;
+}
+
+bool SdlAudio::isPlaying(int channel) const {
+    return open_ && channel >= 1 && channel <= kChannels && Mix_Playing(channel - 1) != 0;
+}
+
+PlayHandle SdlAudio::play(SoundId sound, const PlayOptions& options) {
+    if (!open_ || !sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return {};
+    const float pitch = playPitch(options.pitch);
+    if (pitch == 0) return {};
+    const int channel = options.channel == 0 ? findFreeChannel() : options.channel;
+    if (channel < 1 || channel > kChannels) return {};
+    const int loops = options.loops < 0 ? -1 : options.loops;
+    const Sound& snd = sounds_[sound.index];
+
+    // Whether the play is cut is decided on lengths in ms, the same way on
+    // the headless device, so both report the same ends.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double naturalMs = loops < 0 ? inf : snd.lengthMs / pitch * (loops + 1.0);
+    const bool timed = options.duration > 0 && std::isfinite(options.duration);
+    if (timed && std::min(options.duration, naturalMs) > kMaxCutMs) return {};
+
+    Play p;
+    p.id = nextPlay_++;
+    p.cut = timed && options.duration < naturalMs;
+    p.onComplete = options.onComplete;
+    Mix_Chunk* chunk = snd.chunk;
+    int mixLoops = loops;
+    if (pitch != 1 || timed) {
+        size_t cutFrames = 0, fadeFrames = 0;
+        if (timed) {
+            cutFrames = std::max<size_t>(1, static_cast<size_t>(std::llround(options.duration * kRate / 1000)));
+            double fade = std::clamp(std::isnan(options.fadeOut) ? 0.0 : options.fadeOut, 0.0, options.duration);
+            fadeFrames = static_cast<size_t>(std::llround(fade * kRate / 1000));
+            mixLoops = 0;  // the repeats are in the copy
+        }
+        p.rendered = std::make_unique<Rendered>();
+        p.rendered->samples = renderPlay(reinterpret_cast<const int16_t*>(snd.chunk->abuf),
+                                         snd.chunk->alen / (kOutChannels * sizeof(int16_t)), kOutChannels,
+                                         pitch, loops, cutFrames, fadeFrames);
+        Mix_Chunk& own = p.rendered->chunk;
+        own.allocated = 0;
+        own.abuf = reinterpret_cast<Uint8*>(p.rendered->samples.data());
+        own.alen = static_cast<Uint32>(p.rendered->samples.size() * sizeof(int16_t));
+        own.volume = snd.chunk->volume;
+        chunk = &own;
+    }
+
+    // Replacing is a stop and a new start, so the old play's notice is queued
+    // (as stopped) before the new play can end.
+    if (Mix_Playing(channel - 1)) halt(channel);
+    if (Mix_PlayChannel(channel - 1, chunk, mixLoops) < 0) return {};
+    PlayHandle handle{p.id};
+    plays_[channel - 1].push_back(std::move(p));
+    return handle;
+}
+
+void SdlAudio::stop(int channel) {
+    if (!open_ || channel < 0 || channel > kChannels) return;
+    halt(channel);
+}
+
+void SdlAudio::halt(int channel) {
+    ++tHalting;
+    Mix_HaltChannel(channel == 0 ? -1 : channel - 1);
+    --tHalting;
+}
+
+void SdlAudio::setVolume(int channel, float volume) {
+    volume = clampVolume(volume);
+    if (channel == 0) {
+        master_ = volume;
+        if (open_) Mix_MasterVolume(mixVolume(volume));
+    } else if (channel >= 1 && channel <= kChannels) {
+        volumes_[channel - 1] = volume;
+        if (open_) Mix_Volume(channel - 1, mixVolume(volume));
+    }
+}
+
+float SdlAudio::volume(int channel) const {
+    if (channel == 0) return master_;
+    return channel >= 1 && channel <= kChannels ? volumes_[channel - 1] : 0.0f;
+}
+
+size_t SdlAudio::renderedPlays() const {
+    size_t n = 0;
+    for (const auto& q : plays_)
+        for (const auto& p : q) n += p.rendered ? 1 : 0;
+    return n;
+}
+
+void SdlAudio::onChannelFinished(int mixChannel) {
+    // Under the mixer's lock, maybe on its thread: queue, and touch nothing else.
+    SdlAudio* self = gDevice.load();
+    if (!self) return;
+    bool stopped = tHalting > 0;
+    std::weak_ptr<int> alive = self->alive_;
+    self->runtime_.post([self, alive, channel = mixChannel + 1, stopped] {
+        if (alive.lock()) self->delivered(channel, stopped);
+    });
+}
+
+void SdlAudio::delivered(int channel, bool stopped) {
+    if (channel < 1 || channel > kChannels || plays_[channel - 1].empty()) return;
+    Play p = std::move(plays_[channel - 1].front());
+    plays_[channel - 1].pop_front();
+    // The mixer let go of the copy before it queued this notice.
+    p.rendered.reset();
+    if (p.onComplete) p.onComplete(PlayEnded{PlayHandle{p.id}, channel, !stopped && !p.cut});
+}
+
+}  // namespace eng::sdl

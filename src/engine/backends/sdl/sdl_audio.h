@@ -1,0 +1,107 @@
+// The SDL_mixer audio device: 32 channels at 44100 Hz stereo, sounds decoded
+// whole into the mixer's own format, and end notices queued from the mixer's
+// thread onto the event thread. Also the decoding and rendering helpers the
+// headless device shares, so both devices agree on every sound's length.
+#pragma once
+
+#include <SDL_mixer.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/runtime.h"
+
+namespace eng::sdl {
+
+// Opens SDL_mixer at 44100 Hz, 16-bit stereo, exactly (SDL converts for the
+// card). `silent` picks SDL's dummy driver, which plays to nowhere: the
+// headless device only decodes with it. False with a message in `error`.
+bool openMixer(bool silent, std::string& error);
+void closeMixer();
+// Decodes a file whole into the mixer's format; null with the reason in
+// `why` (a file without a single sample counts as undecodable).
+Mix_Chunk* decodeSound(const std::string& path, std::string& why);
+double chunkLengthMs(const Mix_Chunk& chunk);
+
+// The samples one play hears, from interleaved 16-bit `frames` of
+// `channels` samples each. The pitch resamples by linear interpolation (a
+// factor of 2 reads the source twice as fast). Without a cut (cutFrames 0)
+// it is one pass, and the mixer does the repeats. With a cut it holds every
+// repeat (loops + 1 passes, or without end when loops < 0) up to cutFrames,
+// faded linearly to silence over the last fadeFrames before the cut.
+std::vector<int16_t> renderPlay(const int16_t* samples, size_t frames, int channels, float pitch, int loops,
+                                size_t cutFrames, size_t fadeFrames);
+
+class SdlAudio : public Audio {
+public:
+    static constexpr int kChannels = 32;
+
+    // Only one SdlAudio can own the mixer at a time (SDL_mixer has one
+    // finished-callback); a second one reports that through ok().
+    explicit SdlAudio(Runtime& runtime);
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    bool ok() const { return open_; }
+    const std::string& error() const { return error_; }
+
+    SoundId load(const std::string& path) override;
+    double lengthMs(SoundId sound) const override;
+
+    int channelCount() const override { return kChannels; }
+    void reserveChannels(int n) override;
+    int findFreeChannel() const override;
+    bool isPlaying(int channel) const override;
+
+    PlayHandle play(SoundId sound, const PlayOptions& options) override;
+    void stop(int channel) override;
+
+    void setVolume(int channel, float volume) override;
+    float volume(int channel) const override;
+
+    // Plays with a copy of their own (pitched or cut) whose notice has not
+    // arrived yet; each copy is freed when its notice is delivered.
+    size_t renderedPlays() const;
+
+private:
+    struct Sound {
+        Mix_Chunk* chunk = nullptr;
+        double lengthMs = 0;
+    };
+    // A play's own samples; the chunk points into them and never owns them.
+    struct Rendered {
+        std::vector<int16_t> samples;
+        Mix_Chunk chunk{};
+    };
+    struct Play {
+        uint64_t id = 0;
+        bool cut = false;  // ends by the cut, not by running out
+        std::function<void(const PlayEnded&)> onComplete;
+        std::unique_ptr<Rendered> rendered;
+    };
+
+    static void onChannelFinished(int mixChannel);  // on the mixer's thread
+    void delivered(int channel, bool stopped);      // on the event thread
+    void halt(int channel);                         // 0: every channel
+
+    Runtime& runtime_;
+    bool open_ = false;
+    std::string error_;
+    std::vector<Sound> sounds_;
+    // Each channel's plays whose notice is still to come, oldest first.
+    std::array<std::deque<Play>, kChannels> plays_;
+    int reserved_ = 0;
+    float master_ = 1;
+    std::array<float, kChannels> volumes_{};
+    uint64_t nextPlay_ = 1;
+    // Notices still queued in the runtime when the device goes find this gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace eng::sdl
