@@ -1,1 +1,303 @@
-// The level table: to be written.
+// The level table: reading leveldefs.json into LevelDefinition entries with a
+// strict check of every entry, and the difficulty modes' limit adjustment.
+// A table that fails the check is not used at all, so a typo in one level
+// shows up as a message naming that level and field instead of a board that
+// misbehaves half-way through play.
+#include "board/levels.h"
+
+#include <climits>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
+
+namespace game {
+
+int cellNumber(const BoardSize& size, int column, int row) {
+    if (column < 1 || column > size.columns || row < 1 || row > size.rows) return 0;
+    return (column - 1) * size.rows + row;
+}
+
+CellPlace cellPlace(const BoardSize& size, int cell) {
+    if (size.rows < 1 || cell < 1 || cell > size.columns * size.rows) return {};
+    return {(cell - 1) / size.rows + 1, (cell - 1) % size.rows + 1};
+}
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kMinSide = 3;
+constexpr int kMaxSide = 30;
+
+const char* const kFields[] = {"id",   "boardsize", "blackhole", "jelly",     "ing",     "twirl", "icing",
+                               "lock", "mystery",   "movesleft", "expires",   "scorecap", "note"};
+
+// What a cell of each piece list holds, for the message when two lists meet.
+struct PieceList {
+    const char* field;
+    std::vector<int> LevelDefinition::*cells;
+    const char* holds;
+};
+// The order in which level start lays the pieces out.
+const PieceList kPieceLists[] = {{"blackhole", &LevelDefinition::blackhole, "a hole"},
+                                 {"ing", &LevelDefinition::ing, "Popcorn"},
+                                 {"icing", &LevelDefinition::icing, "an icing"},
+                                 {"twirl", &LevelDefinition::twirl, "a twirl"},
+                                 {"lock", &LevelDefinition::lock, "a net"},
+                                 {"mystery", &LevelDefinition::mystery, "a mystery balloon"}};
+
+bool wholeNumber(const json& j, int& out) {
+    if (j.is_number_unsigned()) {
+        auto v = j.get<unsigned long long>();
+        if (v > static_cast<unsigned long long>(INT_MAX)) return false;
+        out = static_cast<int>(v);
+        return true;
+    }
+    if (!j.is_number_integer()) return false;
+    auto v = j.get<long long>();
+    if (v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// Reads one entry of the table; `fail` keeps the first problem found.
+class EntryReader {
+public:
+    EntryReader(int level, const json& entry) : level_(level), entry_(entry) {}
+
+    bool read(LevelDefinition& def) {
+        if (!entry_.is_object()) return failEntry("must be an object with the level's fields, not " + entry_.dump());
+        for (const auto& [key, value] : entry_.items()) {
+            bool known = false;
+            for (const char* f : kFields) known = known || key == f;
+            if (!known) return fail(key, "not a level field");
+        }
+        for (const char* f : kFields)
+            if (std::string(f) != "note" && !entry_.contains(f)) return fail(f, "missing from the entry");
+
+        if (!readId(def.id) || !readBoardSize(def.boardsize)) return false;
+        for (const auto& list : kPieceLists)
+            if (!readCells(list.field, def.boardsize, def.*(list.cells))) return false;
+        if (!readJelly(def.boardsize, def.jelly)) return false;
+        if (!readLimit("movesleft", def.movesleft) || !readLimit("expires", def.expires) ||
+            !readLimit("scorecap", def.scorecap))
+            return false;
+        if (entry_.contains("note")) {
+            if (!entry_["note"].is_string()) return fail("note", "must be text, not " + entry_["note"].dump());
+            def.note = entry_["note"].get<std::string>();
+        }
+        return checkPlacement(def);
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    bool failEntry(const std::string& what) {
+        error_ = "level " + std::to_string(level_) + ": the entry " + what;
+        return false;
+    }
+    bool fail(const std::string& field, const std::string& what) {
+        error_ = "level " + std::to_string(level_) + ": field \"" + field + "\": " + what;
+        return false;
+    }
+
+    bool readId(std::string& id) {
+        const json& j = entry_["id"];
+        if (!j.is_string()) return fail("id", "must be text, not " + j.dump());
+        id = j.get<std::string>();
+        // Level selection and the progress store both go by position, so the
+        // captions must match it.
+        if (id != std::to_string(level_))
+            return fail("id", "\"" + id + "\" where \"" + std::to_string(level_) +
+                                  "\" belongs (ids run 1, 2, 3 ... in order)");
+        return true;
+    }
+
+    bool readBoardSize(BoardSize& size) {
+        const json& j = entry_["boardsize"];
+        if (!j.is_array() || j.size() != 2 || !wholeNumber(j[0], size.columns) || !wholeNumber(j[1], size.rows))
+            return fail("boardsize", "must be [columns, rows], not " + j.dump());
+        if (size.columns < kMinSide || size.columns > kMaxSide || size.rows < kMinSide || size.rows > kMaxSide)
+            return fail("boardsize", sizeText(size) + " is outside 3 by 3 to 30 by 30");
+        return true;
+    }
+
+    static std::string sizeText(const BoardSize& size) {
+        return std::to_string(size.columns) + " by " + std::to_string(size.rows);
+    }
+
+    bool checkCell(const char* field, const BoardSize& size, const json& j, int& cell) {
+        if (!wholeNumber(j, cell)) return fail(field, j.dump() + " is not a cell number");
+        if (cell < 1 || cell > size.columns * size.rows)
+            return fail(field, "cell " + std::to_string(cell) + " is off the " + sizeText(size) + " board");
+        return true;
+    }
+
+    bool readCells(const char* field, const BoardSize& size, std::vector<int>& out) {
+        const json& j = entry_[field];
+        if (!j.is_array()) return fail(field, "must be a list of cell numbers, not " + j.dump());
+        std::set<int> seen;
+        for (const json& item : j) {
+            int cell = 0;
+            if (!checkCell(field, size, item, cell)) return false;
+            if (!seen.insert(cell).second) return fail(field, "cell " + std::to_string(cell) + " is listed twice");
+            out.push_back(cell);
+        }
+        return true;
+    }
+
+    bool readJelly(const BoardSize& size, std::vector<JellyCell>& out) {
+        const json& j = entry_["jelly"];
+        if (!j.is_array()) return fail("jelly", "must be a list of [cell, strength] pairs, not " + j.dump());
+        std::set<int> seen;
+        for (const json& pair : j) {
+            JellyCell jc;
+            if (!pair.is_array() || pair.size() != 2 || !wholeNumber(pair[1], jc.strength))
+                return fail("jelly", pair.dump() + " is not a [cell, strength] pair");
+            if (!checkCell("jelly", size, pair[0], jc.cell)) return false;
+            if (jc.strength < 1 || jc.strength > 3)
+                return fail("jelly", "strength " + std::to_string(jc.strength) + " at cell " + std::to_string(jc.cell) +
+                                         " is not 1 to 3");
+            if (!seen.insert(jc.cell).second)
+                return fail("jelly", "cell " + std::to_string(jc.cell) + " is listed twice");
+            out.push_back(jc);
+        }
+        return true;
+    }
+
+    bool readLimit(const char* field, int& out) {
+        const json& j = entry_[field];
+        if (!wholeNumber(j, out)) return fail(field, j.dump() + " is not a whole number");
+        if (out < -1) return fail(field, std::to_string(out) + " is neither -1 (none) nor 0 or more");
+        return true;
+    }
+
+    // A cell holds one piece at most; pulp may lie under anything but a hole;
+    // Popcorn is collected only in the bottom cell of its column.
+    bool checkPlacement(const LevelDefinition& def) {
+        size_t cells = static_cast<size_t>(def.boardsize.columns * def.boardsize.rows);
+        std::vector<const PieceList*> holder(cells + 1, nullptr);
+        for (const auto& list : kPieceLists) {
+            for (int cell : def.*(list.cells)) {
+                if (const PieceList* earlier = holder[static_cast<size_t>(cell)])
+                    return fail(list.field, "cell " + std::to_string(cell) + " already holds " + earlier->holds +
+                                                " from \"" + earlier->field + "\"");
+                holder[static_cast<size_t>(cell)] = &list;
+            }
+        }
+        auto isHole = [&](int cell) { return holder[static_cast<size_t>(cell)] == &kPieceLists[0]; };
+        for (const JellyCell& jc : def.jelly)
+            if (isHole(jc.cell))
+                return fail("jelly", "cell " + std::to_string(jc.cell) + " is a hole, where no pulp can lie");
+        for (int cell : def.ing) {
+            CellPlace at = cellPlace(def.boardsize, cell);
+            if (at.row == 1)
+                return fail("ing",
+                            "cell " + std::to_string(cell) + " is in the bottom row; Popcorn must start higher up");
+            int bottom = cellNumber(def.boardsize, at.column, 1);
+            if (isHole(bottom))
+                return fail("ing", "cell " + std::to_string(cell) + " is in column " + std::to_string(at.column) +
+                                       ", whose bottom cell " + std::to_string(bottom) +
+                                       " is a hole: the Popcorn could never be collected");
+        }
+        return true;
+    }
+
+    int level_;
+    const json& entry_;
+    std::string error_;
+};
+
+}  // namespace
+
+bool Levels::load(const std::string& jsonText, std::string& error) {
+    levels_.clear();
+    error.clear();
+    json table;
+    try {
+        table = json::parse(jsonText);
+    } catch (const json::parse_error& e) {
+        error = std::string("the level table is not valid JSON: ") + e.what();
+        return false;
+    }
+    if (!table.is_array()) {
+        error = "the level table must be a JSON list of levels";
+        return false;
+    }
+    std::vector<LevelDefinition> read;
+    int level = 0;
+    for (const json& entry : table) {
+        EntryReader reader(++level, entry);
+        LevelDefinition def;
+        if (!reader.read(def)) {
+            error = reader.error();
+            return false;
+        }
+        read.push_back(std::move(def));
+    }
+    if (static_cast<int>(read.size()) != kLevelCount) {
+        error = "the level table holds " + std::to_string(read.size()) + " levels; level selection needs " +
+                std::to_string(kLevelCount);
+        return false;
+    }
+    levels_ = std::move(read);
+    return true;
+}
+
+const LevelDefinition* Levels::lookup(int n) const {
+    if (n < 1 || n > count()) return nullptr;
+    return &levels_[static_cast<size_t>(n - 1)];
+}
+
+int Levels::count() const { return static_cast<int>(levels_.size()); }
+
+namespace {
+
+struct Mode {
+    const char* id;
+    const char* label;
+    double factor;
+    bool easier;  // more swaps and time, a lower target; else the other way round
+};
+const Mode kModes[] = {{"1", "Relax", 0.2, true},
+                       {"2", "Easy", 0.15, true},
+                       {"3", "Medium", 0.0, true},
+                       {"4", "Hard", 0.1, false},
+                       {"5", "Expert", 0.15, false}};
+
+const Mode* findMode(const std::string& modeId) {
+    for (const Mode& m : kModes)
+        if (modeId == m.id) return &m;
+    return nullptr;
+}
+
+// The whole part of value +/- factor * value; a negative value means "no
+// limit" and stays as it is.
+int scaled(int value, double factor, bool up) {
+    if (value < 0) return value;
+    double v = static_cast<double>(value);
+    double r = std::floor(up ? v + factor * v : v - factor * v);
+    return r > static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(r);
+}
+
+}  // namespace
+
+Limits adjustForMode(const LevelDefinition& level, const std::string& modeId) {
+    Limits limits{level.movesleft, level.expires, level.scorecap};
+    const Mode* mode = findMode(modeId);
+    if (!mode) return limits;
+    limits.movesleft = scaled(level.movesleft, mode->factor, mode->easier);
+    limits.expires = scaled(level.expires, mode->factor, mode->easier);
+    limits.scorecap = scaled(level.scorecap, mode->factor, !mode->easier);
+    // Relax is played without a clock.
+    if (modeId == "1") limits.expires = -1;
+    return limits;
+}
+
+std::string modeLabel(const std::string& modeId) {
+    const Mode* mode = findMode(modeId);
+    return mode ? mode->label : "";
+}
+
+}  // namespace game
