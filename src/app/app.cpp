@@ -5,13 +5,105 @@
 namespace app {
 
 App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
-    : rt_(rt), files_(files), audio_(audio), launch_(rt, gameconfig_) {}
+    : rt_(rt),
+      files_(files),
+      audio_(audio),
+      gameconfig_(&files, &rt),
+      keysound_(rt, audio, gameconfig_, files.resourceDir()),
+      launch_(rt, gameconfig_) {
+    gameconfig_.setKeySound(&keysound_);
+    level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
+}
 
-void App::start() { launch_.show(); }
+bool App::loadLevels(std::string& error) {
+    auto text = files_.readText(eng::Folder::Resources, "leveldefs.json");
+    if (!text) {
+        error = "the level table leveldefs.json is missing from " + files_.resourceDir();
+        return false;
+    }
+    if (!levels_.load(*text, error)) {
+        error = "the level table leveldefs.json is broken: " + error;
+        return false;
+    }
+    return true;
+}
+
+void App::start() {
+    // The backdrop of every screen, under everything for the whole run. Being
+    // larger than the content area, it also covers the letterbox bars.
+    auto base = std::make_shared<eng::Group>();
+    rt_.stage().insert(0, base);
+    base->newImage("bg2.jpg", 500, 710, 160, 240);
+    keysound_.preloadDefaults();
+    gameconfig_.openSettings();
+    keysound_.ambience();
+    launch_.show();
+    launchShown_ = true;
+}
+
+void App::startLevel(const std::string& mode, int levelNumber) {
+    if (launchShown_) {
+        launch_.free();
+        launchShown_ = false;
+    }
+    level_->jumpstart(mode, levelNumber);
+}
+
+void App::startDrawn(const std::string& mode, const game::DrawnBoard& board) {
+    if (launchShown_) {
+        launch_.free();
+        launchShown_ = false;
+    }
+    level_->jumpstart(mode, board.def, &board.cells, 0);
+}
 
 nlohmann::ordered_json App::state() const {
     nlohmann::ordered_json s;
     s["time"] = static_cast<int64_t>(std::floor(rt_.now() + 1e-6));
+    const game::Level& lv = *level_;
+    auto& st = const_cast<game::Level&>(lv).getlevelstatus();
+    bool inLevel = !st.status.empty();
+    if (inLevel) {
+        s["screen"] = "level";
+        s["panel"] = lv.layer(game::Level::ObjectivesPanel)->numChildren() > 0 ? "objectives" : "";
+    }
+    const game::AppConfig& cfg = gameconfig_.getAppConfig();
+    s["config"] = {{"soundstate", cfg.soundstate},   {"musicstate", cfg.musicstate},
+                   {"bannerstate", cfg.bannerstate}, {"levelstarts", cfg.levelstarts},
+                   {"numchannels", cfg.numchannels}, {"modaled", cfg.modaled},
+                   {"modaledwindow", cfg.modaledwindow}};
+    if (inLevel) {
+        const game::ActiveLevel& al = lv.activeLevel();
+        nlohmann::ordered_json l;
+        l["levelmode"] = st.levelmode;
+        l["levelid"] = st.levelid;
+        l["status"] = st.status;
+        l["swapping"] = st.swapping;
+        l["cascading"] = st.cascading;
+        l["cascadecount"] = st.cascadecount;
+        l["cascadedone"] = st.cascadedone;
+        l["cascaders"] = st.cascaders;
+        l["score"] = st.score;
+        l["scorebuffer"] = st.scorebuffer;
+        l["ingdone"] = st.ingdone;
+        l["jellynumber"] = st.jellynumber;
+        l["jellycount"] = st.jellycount;
+        l["netcount"] = st.netcount;
+        l["netnumber"] = al.netnumber;
+        l["hasmovesleft"] = st.hasmovesleft;
+        l["hastimer"] = st.hastimer;
+        l["hasscorecap"] = st.hasscorecap;
+        l["movesleft"] = al.movesleft;
+        l["expires"] = al.expires;
+        l["scorecap"] = al.scorecap;
+        l["board"] = lv.boardRows();
+        nlohmann::ordered_json hud = nlohmann::ordered_json::object();
+        auto texts = lv.hudTexts();
+        for (const char* box : {"score", "time", "moves", "target", "pulp", "popcorn", "net"})
+            if (texts.count(box)) hud[box] = texts[box];
+        l["hud"] = hud;
+        s["level"] = l;
+    }
     return s;
 }
 

@@ -2,13 +2,19 @@
 // scenario driver and main() reach the game only through this class.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/launch_scene.h"
+#include "board/board_tokens.h"
+#include "board/level.h"
+#include "board/levels.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/runtime.h"
 #include "shell/gameconfig.h"
+#include "sound/keysound.h"
 
 namespace app {
 
@@ -16,20 +22,38 @@ class App {
 public:
     // The audio device is never missing: without sound it is a do-nothing one.
     App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio);
+
+    // Reads and checks the level table from the resource folder; false with
+    // a message naming the level and field when it is broken.
+    bool loadLevels(std::string& error);
+    // Loads the sounds and the player's switches, starts the music and shows
+    // the launch scene.
     void start();
     nlohmann::ordered_json state() const;
+
+    // Starts a level as the level selection would.
+    void startLevel(const std::string& mode, int levelNumber);
+    // Starts a level built from a drawn board.
+    void startDrawn(const std::string& mode, const game::DrawnBoard& board);
 
     eng::Runtime& runtime() { return rt_; }
     eng::Files& files() { return files_; }
     eng::Audio& audio() { return audio_; }
     game::GameConfig& gameconfig() { return gameconfig_; }
+    game::KeySound& keysound() { return keysound_; }
+    game::Levels& levels() { return levels_; }
+    game::Level& level() { return *level_; }
 
 private:
     eng::Runtime& rt_;
     eng::Files& files_;
     eng::Audio& audio_;
     game::GameConfig gameconfig_;
+    game::KeySound keysound_;
+    game::Levels levels_;
+    std::unique_ptr<game::Level> level_;
     LaunchScene launch_;
+    bool launchShown_ = false;
 };
 
 }  // namespace app

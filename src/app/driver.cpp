@@ -83,12 +83,19 @@ nlohmann::ordered_json visibleTexts(const Stage& stage) {
     return list;
 }
 
+bool Driver::nextLine(std::string& line) {
+    if (!script_ || !std::getline(*script_, line)) return false;
+    ++lineNo_;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 int Driver::run(std::istream& script, std::ostream& out, std::ostream& err) {
     std::string line;
-    int lineNo = 0;
-    while (!quit_ && std::getline(script, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    script_ = &script;
+    lineNo_ = 0;
+    while (!quit_ && nextLine(line)) {
+        int lineNo = lineNo_;
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
         std::istringstream ss(line);
@@ -178,16 +185,133 @@ void Driver::execute(const std::vector<std::string>& w, const std::string& rest,
         expectArgs(w, 0, 0, "quit");
         rt.requestQuit();
         quit_ = true;
-    } else if (cmd == "start" || cmd == "board" || cmd == "swap" || cmd == "settle" || cmd == "sounds" ||
-               cmd == "alert") {
-        throw ScriptError(cmd + " is not available in this build yet: the game has no " +
-                          (cmd == "sounds" ? std::string("sound manager")
-                           : cmd == "alert" ? std::string("alerts")
-                                            : std::string("board")) +
-                          " to drive");
+    } else if (cmd == "start") {
+        start(w);
+    } else if (cmd == "board") {
+        board(w);
+    } else if (cmd == "swap") {
+        swap(w);
+    } else if (cmd == "settle") {
+        settle(w, out);
+    } else if (cmd == "sounds") {
+        expectArgs(w, 0, 0, "sounds");
+        nlohmann::ordered_json j;
+        j["played"] = app_.keysound().takePlayed();
+        out << j.dump() << '\n';
+    } else if (cmd == "alert") {
+        if (rest.empty()) throw ScriptError("usage: alert BUTTON");
+        throw ScriptError("no alert is open");
     } else {
         throw ScriptError("unknown command \"" + cmd + "\"");
     }
+}
+
+void Driver::beginPlay() {
+    game::Level& level = app_.level();
+    // The panel drops in; then its resume button is pressed.
+    for (int i = 0; i < 200 && !level.boardLanded(); ++i) {
+        host_.advance(100);
+        auto panel = level.layer(game::Level::ObjectivesPanel);
+        for (const auto& child : panel->children()) {
+            if (child->kind() != Kind::Image || static_cast<ImageObject&>(*child).file != "resume.png") continue;
+            if (panel->y != panel->props.num("origy", panel->y)) break;  // still dropping in
+            Vec2 c = child->contentBounds().centre();
+            touch(c.x, c.y, c.x, c.y);
+            break;
+        }
+    }
+    if (!level.boardLanded()) throw ScriptError("the level did not begin");
+}
+
+void Driver::start(const std::vector<std::string>& w) {
+    expectArgs(w, 2, 2, "start MODE LEVEL");
+    const std::string& mode = w[1];
+    if (mode.size() != 1 || mode[0] < '1' || mode[0] > '5') throw ScriptError("MODE must be 1 to 5, not \"" + mode + "\"");
+    char* end = nullptr;
+    long n = std::strtol(w[2].c_str(), &end, 10);
+    if (w[2].empty() || *end || !app_.levels().lookup(static_cast<int>(n)))
+        throw ScriptError("LEVEL must be a level of the table (1 to " + std::to_string(app_.levels().count()) + "), not \"" +
+                          w[2] + "\"");
+    app_.startLevel(mode, static_cast<int>(n));
+    beginPlay();
+}
+
+void Driver::board(const std::vector<std::string>& w) {
+    std::string mode = "3";
+    int limits[3] = {-1, -1, -1};  // moves, time, target
+    for (size_t i = 1; i < w.size(); ++i) {
+        auto eq = w[i].find('=');
+        std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+        char* end = nullptr;
+        long v = std::strtol(value.c_str(), &end, 10);
+        bool number = !value.empty() && *end == '\0';
+        if (key == "mode" && value.size() == 1 && value[0] >= '1' && value[0] <= '5') {
+            mode = value;
+        } else if ((key == "moves" || key == "time" || key == "target") && number && v >= -1) {
+            limits[key == "moves" ? 0 : key == "time" ? 1 : 2] = static_cast<int>(v);
+        } else {
+            throw ScriptError("usage: board [mode=M] [moves=N] [time=S] [target=P], not \"" + w[i] + "\"");
+        }
+    }
+    int startLine = lineNo_;
+    std::vector<std::string> rows;
+    std::string line;
+    bool ended = false;
+    while (nextLine(line)) {
+        size_t first = line.find_first_not_of(" \t");
+        std::string trimmed = first == std::string::npos ? "" : line.substr(first);
+        while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
+        if (trimmed == "end") {
+            ended = true;
+            break;
+        }
+        rows.push_back(trimmed);
+    }
+    if (!ended) throw ScriptError("board from line " + std::to_string(startLine) + " has no \"end\"");
+    game::DrawnBoard drawn;
+    std::string error;
+    if (!game::parseBoard(rows, drawn, error)) throw ScriptError("board: " + error);
+    drawn.def.movesleft = limits[0];
+    drawn.def.expires = limits[1];
+    drawn.def.scorecap = limits[2];
+    app_.startDrawn(mode, drawn);
+    beginPlay();
+}
+
+void Driver::swap(const std::vector<std::string>& w) {
+    expectArgs(w, 2, 2, "swap CELL DIR");
+    game::Level& level = app_.level();
+    if (level.getlevelstatus().status.empty()) throw ScriptError("no level is being played");
+    char* end = nullptr;
+    long k = std::strtol(w[1].c_str(), &end, 10);
+    if (w[1].empty() || *end || !level.hasCell(static_cast<int>(k)))
+        throw ScriptError("CELL must be a cell of the board (1 to " + std::to_string(level.columns() * level.rows()) + ")");
+    const std::string& dir = w[2];
+    if (dir != "left" && dir != "right" && dir != "up" && dir != "down")
+        throw ScriptError("DIR must be left, right, up or down, not \"" + dir + "\"");
+    const auto& piece = level.cell(static_cast<int>(k)).candy;
+    if (!piece || !piece->view || !piece->view->isAlive()) throw ScriptError("cell " + w[1] + " holds no piece");
+    Vec2 c = piece->view->localToContent(0, 0);
+    float dx = dir == "left" ? -30 : dir == "right" ? 30 : 0;
+    float dy = dir == "up" ? -30 : dir == "down" ? 30 : 0;
+    touch(c.x, c.y, c.x + dx, c.y + dy);
+}
+
+void Driver::settle(const std::vector<std::string>& w, std::ostream& out) {
+    expectArgs(w, 0, 1, "settle [MAX]");
+    double max = w.size() > 1 ? number(w[1], "MAX") : 20000;
+    if (max < 0) throw ScriptError("MAX must not be negative");
+    game::Level& level = app_.level();
+    double start = host_.runtime().now();
+    bool done = level.settled();
+    while (!done && host_.runtime().now() - start < max && !host_.runtime().quitRequested()) {
+        host_.step();
+        done = level.settled();
+    }
+    nlohmann::ordered_json j;
+    j["settled"] = done;
+    j["ms"] = static_cast<int64_t>(std::lround(host_.runtime().now() - start));
+    out << j.dump() << '\n';
 }
 
 }  // namespace app

@@ -26,10 +26,20 @@ private:
     void execute(const std::vector<std::string>& words, const std::string& rest, std::ostream& out);
     void touch(float x1, float y1, float x2, float y2);
     void press(const std::string& what);
+    void start(const std::vector<std::string>& words);
+    void board(const std::vector<std::string>& words);
+    void swap(const std::vector<std::string>& words);
+    void settle(const std::vector<std::string>& words, std::ostream& out);
+    // Closes the objectives panel as a player would and waits for the board.
+    void beginPlay();
+    // The next line of the script (for commands that read a block).
+    bool nextLine(std::string& line);
 
     eng::Host& host_;
     App& app_;
     bool quit_ = false;
+    std::istream* script_ = nullptr;
+    int lineNo_ = 0;
 };
 
 // Every visible text, centre in content units, in drawing order.

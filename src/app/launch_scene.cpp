@@ -8,7 +8,6 @@ using namespace eng;
 
 void LaunchScene::show() {
     layer_ = rt_.stage().newGroup();
-    layer_->newImage("bg2.jpg", 500, 710, 160, 240);
 
     auto title = layer_->newEmbossedText("Fizzlum Quirk", 160, 42, "Rockwell", 34);
     title->fill = Paint::solid({1, 0.85f, 0.2f, 1});

@@ -89,6 +89,16 @@ int main(int argc, char** argv) {
             }
         }
         app::App game(rt, files, *audio);
+        auto unknown = game.gameconfig().applySettings(opt.settings);
+        if (!unknown.empty()) {
+            std::cerr << "fizzlum-quirk: unknown setting " << unknown.front() << "\n";
+            return 2;
+        }
+        std::string levelError;
+        if (!game.loadLevels(levelError)) {
+            std::cerr << "fizzlum-quirk: " << levelError << "\n";
+            return 2;
+        }
         game.start();
         if (script) {
             app::Driver driver(*host, game);

@@ -121,6 +121,10 @@ TimerHandle TimerList::add(TimerHandle h) {
     return h;
 }
 
+bool TimerList::anyActive() const {
+    return std::any_of(handles_.begin(), handles_.end(), [this](TimerHandle h) { return manager_->isActive(h); });
+}
+
 void TimerList::cancelAll() {
     auto list = std::move(handles_);
     handles_.clear();

@@ -67,6 +67,7 @@ public:
     TimerHandle add(TimerHandle h);
     void cancelAll();
     size_t size() const { return handles_.size(); }
+    bool anyActive() const;
 
 private:
     TimerManager* manager_;

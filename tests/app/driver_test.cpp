@@ -93,12 +93,87 @@ TEST(Driver, ScriptErrorsNameTheLineAndExitWithTwo) {
         EXPECT_EQ(r.status, 2) << c.script;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
     }
-    // Commands of parts of the game still to come say so clearly.
-    for (const char* cmd : {"start 3 1", "swap 5 left", "settle", "sounds", "alert OK"}) {
-        GameRun r = play(std::string(cmd) + "\n");
-        EXPECT_EQ(r.status, 2) << cmd;
-        EXPECT_NE(r.err.find("not available in this build yet"), std::string::npos) << r.err;
+    struct Later {
+        std::string script;
+        std::string message;
+    } more[] = {
+        {"start 9 1\n", "MODE must be 1 to 5"},
+        {"start 3 61\n", "LEVEL must be a level of the table (1 to 60)"},
+        {"swap 5 left\n", "no level is being played"},
+        {"alert OK\n", "no alert is open"},
+        {"board\na b c\n", "has no \"end\""},
+        {"board moves=x\nend\n", "usage: board"},
+        {"board\na b c\na q c\na b c\nend\n", "board: row 2, column 2"},
+        {"start 3 1\nswap 100 left\n", "CELL must be a cell of the board (1 to 99)"},
+        {"start 3 1\nswap 5 sideways\n", "DIR must be left, right, up or down"},
+    };
+    for (const auto& c : more) {
+        GameRun r = play(c.script);
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
     }
+}
+
+TEST(Driver, StartBeginsPlayOnTheTablesLevel) {
+    GameRun r = play("start 4 2\nstate\nsounds\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u);
+    const auto& level = out[0]["level"];
+    EXPECT_EQ(out[0]["screen"], "level");
+    EXPECT_EQ(out[0]["panel"], "");
+    EXPECT_EQ(level["levelmode"], "4");
+    EXPECT_EQ(level["levelid"], 2);
+    EXPECT_EQ(level["status"], "playing");
+    EXPECT_EQ(level["movesleft"], 18) << "level 2 in Hard";
+    EXPECT_EQ(level["scorecap"], 16500);
+    EXPECT_EQ(level["hud"]["moves"], "18");
+    EXPECT_EQ(level["hud"]["target"], "16,500");
+    ASSERT_EQ(level["board"].size(), 11u);
+    std::string middle = level["board"][5];
+    EXPECT_NE(middle.find("m:"), std::string::npos) << "the mystery balloon in cell 50";
+    std::string top = level["board"][0];
+    EXPECT_EQ(top.substr(0, 3), "- -") << "the corner holes";
+    bool levelintro = false;
+    for (auto& s : out[1]["played"]) levelintro |= s == "levelintro";
+    EXPECT_TRUE(levelintro) << r.out;
+}
+
+TEST(Driver, ADrawnBoardPlaysATurnThatSettles) {
+    GameRun r = play(
+        "board moves=5 target=100000\n"
+        "a c d e a\nc d e a c\na b d b b\nd e a c d\ne a c d e\n"
+        "end\nsounds\nswap 8 right\nstate\nsettle\nstate\nsounds\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 5u) << r.out;
+    EXPECT_TRUE(out[1]["level"]["swapping"]);
+    EXPECT_EQ(out[2]["settled"], true);
+    const auto& after = out[3]["level"];
+    EXPECT_EQ(after["movesleft"], 4);
+    EXPECT_EQ(after["scorebuffer"], 150);
+    EXPECT_EQ(after["cascaders"], 1);
+    EXPECT_EQ(after["board"][3], "d e a c d") << "rows below the run are untouched";
+    std::string played = out[4]["played"].dump();
+    for (const char* s : {"\"swap\"", "\"match\"", "\"drop\""}) EXPECT_NE(played.find(s), std::string::npos) << played;
+}
+
+TEST(Driver, BrokenLevelTableStopsTheGameWithTheLevelAndField) {
+    fs::path res = scratch() / "res";
+    fs::create_directories(res);
+    for (auto& e : fs::directory_iterator(FQ_TEST_RESOURCE_DIR))
+        if (e.path().filename() != "leveldefs.json") fs::copy(e.path(), res / e.path().filename(), fs::copy_options::overwrite_existing);
+    std::ifstream in(std::string(FQ_TEST_RESOURCE_DIR) + "/leveldefs.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string table = ss.str();
+    auto at = table.find("\"movesleft\"");
+    table.replace(at, std::string("\"movesleft\"").size(), "\"moves\"");
+    std::ofstream(res / "leveldefs.json") << table;
+    GameRun r = play("state\n", "--resources " + res.string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("level 1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(Driver, UnhandledBackKeyEndsTheGame) {

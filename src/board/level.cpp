@@ -1,0 +1,545 @@
+// level: the board model, the level start and the tear-down, pieces and the
+// blocker builders.
+#include "board/level.h"
+
+#include <algorithm>
+
+#include "shell/utilities.h"
+
+namespace game {
+
+using namespace eng;
+
+namespace {
+const char* const kColourIds[] = {"a", "b", "c", "d", "e", "f"};
+}
+
+Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Levels& levels)
+    : rt_(rt),
+      gameconfig_(gameconfig),
+      keysound_(keysound),
+      levels_(levels),
+      boardAnims_(rt.tweens()),
+      panelAnims_(rt.tweens()),
+      bannerAnims_(rt.tweens()),
+      oneShots_(rt.timers()) {
+    for (auto& l : layers_) l = rt_.stage().newGroup();
+    for (const char* id : kColourIds) colours_.push_back({id, "1", {}});
+}
+
+Level::~Level() { removeHandlers(); }
+
+std::vector<Ref<Group>> Level::getlevelgroups() const {
+    return std::vector<Ref<Group>>(std::begin(layers_), std::end(layers_));
+}
+
+void Level::pausetime() {
+    if (status_.hastimer && countdown_) rt_.timers().pause(countdown_);
+}
+
+void Level::resumetime() {
+    if (status_.hastimer && countdown_) rt_.timers().resume(countdown_);
+}
+
+bool Level::settled() const {
+    // No refill or sweep may be waiting on a one-shot timer either.
+    return !status_.swapping && !status_.cascading && !pendingResolveOnly_ && !oneShots_.anyActive();
+}
+
+// ---- level start ----
+
+void Level::jumpstart(const std::string& mode, int levelNumber) {
+    const LevelDefinition* def = levels_.lookup(levelNumber);
+    if (!def) return;  // callers only pass levels the table has
+    jumpstart(mode, *def, nullptr, levelNumber);
+}
+
+void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const std::vector<PresetCell>* preset,
+                      int levelNumber) {
+    free();
+    installHandlers();
+    if (gameconfig_.getAppConfig().musicstate == "on")
+        keysound_.ambienceOn();
+    else
+        keysound_.ambienceOff();
+
+    status_.levelmode = mode;
+    status_.levelmodelabel = modeLabel(mode);
+    status_.levelid = levelNumber;
+    status_.levelcaption = def.id;
+    status_.status = "playing";
+    status_.endwatchscore = false;
+
+    for (auto& c : colours_) c.patterns = {std::string(5, c.id[0]), std::string(4, c.id[0]), std::string(3, c.id[0])};
+    active_.def = def;
+    active_.id = def.id;
+    Limits lim = adjustForMode(def, mode);
+    active_.movesleft = lim.movesleft;
+    active_.expires = lim.expires;
+    active_.scorecap = lim.scorecap;
+    active_.netnumber = static_cast<int>(def.lock.size());
+    columns_ = def.boardsize.columns;
+    rows_ = def.boardsize.rows;
+    ingredientsTotal_ = static_cast<int>(def.ing.size());
+
+    buildCells(preset);
+    buildhud();
+    placeholes();
+
+    float w = 320, h = 480;
+    layers_[Pieces]->x = w / 2;
+    layers_[Pieces]->y = h / 2 + geometry_.ytopindent;
+    layers_[Tiles]->x = w / 2;
+    layers_[Tiles]->y = h / 2 + geometry_.ytopindent - 1;
+    layers_[Tiles]->toBack();
+
+    if (preset) {
+        applyPreset(*preset);
+    } else {
+        for (int k : def.ing) makeingredient(k, true);
+        for (int k : def.icing) makeicing(k, true);
+        for (int k : def.twirl) maketwirl(k, true);
+        for (int k : def.lock) addnet(k);
+    }
+
+    geometry_.mysteryitems = {"1", "L", "w", "PIE", "PIE"};
+    if (!def.jelly.empty() || !def.twirl.empty()) geometry_.mysteryitems.insert(geometry_.mysteryitems.end(), 2, "CRATE");
+    if (!def.lock.empty()) geometry_.mysteryitems.insert(geometry_.mysteryitems.end(), 2, "LOCK");
+    placemystery();
+
+    setswipes();
+    showobjectives();
+    if (status_.jellynumber > 0) setBoxValue(PulpBox, std::to_string(status_.jellycount) + " of " + std::to_string(status_.jellynumber));
+}
+
+void Level::buildCells(const std::vector<PresetCell>* preset) {
+    cells_.assign(static_cast<size_t>(columns_ * rows_), BoardCell{});
+    geometry_.bottom.clear();
+    for (int col = 1; col <= columns_; ++col) {
+        for (int r = 1; r <= rows_; ++r) {
+            int k = indexOf(col, r);
+            BoardCell& c = cell(k);
+            if (r == 1) geometry_.bottom.push_back(k);
+            c.index = k;
+            c.x = col * geometry_.xindent;
+            c.y = (rows_ - r + 1) * geometry_.yindent;
+            c.canlookdown = r >= 3;
+            c.canlookleft = col >= 3;
+            // The neighbour flags the colour pick reads while the board fills.
+            c.has_left = col > 1;
+            c.has_right = col < columns_;
+            c.has_down = r > 1;
+            c.has_up = r < rows_;
+            if (preset) {
+                // A drawn board: the colour is fixed, runs included.
+                const PresetCell& p = (*preset)[static_cast<size_t>(k - 1)];
+                bool colour = p.ctypeid.size() == 1 && p.ctypeid[0] >= 'a' && p.ctypeid[0] <= 'f';
+                c.ctypeid = colour ? p.ctypeid : std::string("a");
+            }
+            PieceRef piece = newpiece(k, c.x, c.y, 0, "", false, "", "", "");
+            c.candy = piece;
+            piece->index = k;
+            c.isBlackhole = false;
+            c.currentmove = false;
+            c.special = c.eng = c.istwirl = c.isicing = c.islock = c.ismystery = "";
+            c.ctypeid = piece->ctypeid;
+            piece->direction = piece->special = piece->wasspecial = "";
+            piece->origx = piece->view->x;
+            piece->origy = piece->view->y;
+
+            c.tile = layers_[Tiles]->newGroup();
+            c.tile->x = c.x;
+            c.tile->y = c.y;
+            c.pulp = c.tile->newImage("jelly.png", geometry_.width, geometry_.height);
+            c.pulp->strokeWidth = 1;
+            c.pulp->setStrokeColor(0, 0, 0);
+            c.pulp->alpha = 0.9f;
+            c.highlight = c.tile->newRect(0, 0, geometry_.width, geometry_.height);
+            c.highlight->setFillColor(1, 1, 0);
+            c.highlight->alpha = 0.01f;
+            c.set = 0;
+        }
+    }
+}
+
+PieceRef Level::newpiece(int index, float x, float y, float drop, const std::string& special, bool anycolour,
+                         const std::string& ingredient, const std::string& twirl, const std::string& icing) {
+    BoardCell& c = cell(index);
+    Random& rnd = rt_.random();
+    if (c.ctypeid.empty() && ingredient.empty()) {
+        auto same = [&](int a, int b) -> std::string {
+            if (!hasCell(a) || !hasCell(b)) return "";
+            const std::string& ia = cell(a).ctypeid;
+            return !ia.empty() && ia == cell(b).ctypeid ? ia : "";
+        };
+        std::vector<std::string> excluded;
+        if (!anycolour) {
+            int up = index + 1, down = index - 1, left = index - rows_, right = index + rows_;
+            if (c.canlookdown) excluded.push_back(same(index - 1, index - 2));
+            if (c.has_up && hasCell(up) && cell(up).has_up) excluded.push_back(same(index + 1, index + 2));
+            if (c.has_up && c.has_down) excluded.push_back(same(up, down));
+            if (c.canlookleft) excluded.push_back(same(left, left - rows_));
+            if (c.has_right && hasCell(right) && cell(right).has_right) excluded.push_back(same(right, right + rows_));
+            if (c.has_left && c.has_right) excluded.push_back(same(left, right));
+        }
+        for (;;) {
+            const std::string& pick = colours_[static_cast<size_t>(rnd.random(6) - 1)].id;
+            if (std::find(excluded.begin(), excluded.end(), pick) == excluded.end()) {
+                c.ctypeid = pick;
+                break;
+            }
+        }
+    }
+
+    auto piece = std::make_shared<Piece>();
+    piece->view = layers_[Pieces]->newGroup();
+    if (!ingredient.empty()) {
+        setPieceImage(piece, "ing1.png", geometry_.cwidth);
+    } else if (!twirl.empty()) {
+        setPieceImage(piece, "twirl" + std::to_string(rnd.random(4)) + ".png", geometry_.width);
+    } else if (!icing.empty()) {
+        setPieceImage(piece, "icing" + std::to_string(rnd.random(3)) + ".png", geometry_.width);
+    } else if (special != "z") {
+        setPieceImage(piece, pieceImage(c, special), special == "1" ? geometry_.width : geometry_.cwidth);
+    } else {
+        setPieceImage(piece, "candyz.png", geometry_.cwidth);
+        addBombDots(piece);
+    }
+    piece->view->x = x + 2;
+    piece->view->y = y - drop;
+    piece->ctypeid = piece->wastypeid = c.ctypeid;
+    piece->special = piece->eng = piece->wasspecial = "";
+    piece->istwirl = piece->isicing = piece->islock = piece->ismystery = "";
+    attachTouch(piece);
+    return piece;
+}
+
+std::string Level::pieceImage(const BoardCell& c, const std::string& special) const {
+    return "candy" + c.ctypeid + c.ismystery + special + ".png";
+}
+
+void Level::setPieceImage(const PieceRef& piece, const std::string& file, float size) {
+    if (piece->image) piece->image->removeSelf();
+    piece->image = piece->view->newImage(file, size, size);
+    piece->image->toBack();
+}
+
+void Level::addBombDots(const PieceRef& piece) {
+    struct Dot {
+        float x, y;
+        Color c;
+    } dots[] = {{6, 2, {1, 1, 0, 1}},    {-5, -5, {1, 0, 0, 1}}, {-8, 5, {0, 0, 0.78f, 1}},
+                {1, -2, {0, 0, 1, 1}},   {1, 6, {1, 1, 1, 1}},   {3, -7, {1, 1, 0, 1}}};
+    for (const auto& d : dots) {
+        auto circle = piece->view->newCircle(d.x, d.y, 2);
+        circle->fill = Paint::solid(d.c);
+        piece->dots.push_back(circle);
+        piece->dotSteps.push_back(rt_.random().random(10) / 100.0f);
+    }
+    std::weak_ptr<Piece> weak = piece;
+    piece->lightuptimer = rt_.timers().start(10, [weak](const TimerEvent&) {
+        auto p = weak.lock();
+        if (!p) return;
+        for (size_t i = 0; i < p->dots.size(); ++i) {
+            float& step = p->dotSteps[i];
+            float a = p->dots[i]->alpha;
+            if (a <= 0.1f) step = std::fabs(step);
+            if (a >= 0.9f) step = -std::fabs(step);
+            p->dots[i]->alpha = std::clamp(a + step, 0.0f, 1.0f);
+        }
+    }, 0, piece->view);
+}
+
+void Level::attachTouch(const PieceRef& piece) {
+    std::weak_ptr<Piece> weak = piece;
+    piece->view->setTouchListener([this, weak](const TouchEvent& e) {
+        auto p = weak.lock();
+        return p ? touchpiece(p, e) : true;
+    });
+}
+
+void Level::detachTouch(const PieceRef& piece) {
+    if (piece && piece->view) piece->view->setTouchListener(nullptr);
+}
+
+void Level::destroyPiece(const PieceRef& piece) {
+    if (!piece) return;
+    rt_.timers().cancel(piece->lightuptimer);
+    detachTouch(piece);
+    if (piece->view) {
+        gameconfig_.groupClean(piece->view);
+        piece->view->removeSelf();
+    }
+}
+
+void Level::copyFromPiece(BoardCell& c, const Piece& p) {
+    c.ctypeid = p.ctypeid;
+    c.special = p.special;
+    c.eng = p.eng;
+    c.istwirl = p.istwirl;
+    c.isicing = p.isicing;
+    c.islock = p.islock;
+    c.ismystery = p.ismystery;
+}
+
+// ---- blockers ----
+
+void Level::makeingredient(int k, bool replace) {
+    BoardCell& c = cell(k);
+    if (replace) destroyPiece(c.candy);
+    c.ctypeid = "*";
+    PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "1", "", "");
+    p->index = k;
+    p->origy = p->view->y;
+    p->origx = p->view->x;
+    p->eng = c.eng = "a";
+    c.candy = p;
+}
+
+void Level::makeicing(int k, bool replace) {
+    BoardCell& c = cell(k);
+    if (replace) destroyPiece(c.candy);
+    c.isicing = "1";
+    c.ctypeid = "~";
+    PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "", "", "1");
+    p->isicing = "1";
+    p->view->rotation = 0;
+    p->index = k;
+    p->origx = p->view->x;
+    p->origy = p->view->y;
+    detachTouch(p);
+    c.candy = p;
+}
+
+void Level::maketwirl(int k, bool replace) {
+    BoardCell& c = cell(k);
+    if (replace) destroyPiece(c.candy);
+    c.istwirl = "1";
+    c.ctypeid = "~";
+    PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "", "1", "");
+    p->istwirl = "1";
+    p->ctypeid = "~";
+    p->view->rotation = 0;
+    p->index = k;
+    p->origx = p->view->x;
+    p->origy = p->view->y;
+    detachTouch(p);
+    c.candy = p;
+    status_.jellynumber += 4;
+}
+
+void Level::addnet(int k) {
+    BoardCell& c = cell(k);
+    PieceRef p = c.candy;
+    if (!p) return;
+    c.islock = p->islock = "1";
+    p->net = p->view->newImage("net.png", geometry_.width, geometry_.height, 0, 1);
+    p->net->rotation = -p->view->rotation;
+    detachTouch(p);
+    status_.netcount += 1;
+}
+
+void Level::placeholes() {
+    for (int k : active_.def.blackhole) {
+        if (!hasCell(k)) continue;
+        BoardCell& c = cell(k);
+        PieceRef p = c.candy;
+        if (p && p->image) {
+            p->image->setFillColor(0, 0, 0);
+            p->image->alpha = 0.01f;
+        }
+        detachTouch(p);
+        if (p) p->ctypeid = "-";
+        c.ctypeid = "-";
+        c.isBlackhole = true;
+        c.tile->alpha = 0.01f;
+    }
+    for (const auto& j : active_.def.jelly) {
+        if (!hasCell(j.cell)) continue;
+        BoardCell& c = cell(j.cell);
+        c.set = j.strength;
+        c.pulp->alpha = 1;
+        status_.jellynumber += j.strength;
+        shadejelly(j.cell);
+    }
+}
+
+void Level::placemystery() {
+    for (int k : active_.def.mystery) {
+        if (!hasCell(k)) continue;
+        BoardCell& c = cell(k);
+        std::string item = geometry_.mysteryitems[static_cast<size_t>(rt_.random().random(
+                                                       static_cast<int>(geometry_.mysteryitems.size())) - 1)];
+        if (auto drawn = pendingItems_.find(k); drawn != pendingItems_.end() && !drawn->second.empty())
+            item = drawn->second;
+        c.ismystery = "m";
+        destroyPiece(c.candy);
+        PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "", "", "");
+        p->ismystery = "m";
+        p->index = k;
+        p->view->rotation = 0;
+        p->theitem = item;
+        p->origx = p->view->x;
+        p->origy = p->view->y;
+        c.candy = p;
+    }
+}
+
+// A drawn board: blockers and specials exactly where the grid puts them.
+void Level::applyPreset(const std::vector<PresetCell>& preset) {
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        const PresetCell& p = preset[static_cast<size_t>(k - 1)];
+        BoardCell& c = cell(k);
+        if (c.isBlackhole) continue;
+        if (p.ctypeid == "*") {
+            makeingredient(k, true);
+        } else if (p.icing) {
+            makeicing(k, true);
+        } else if (p.twirl) {
+            maketwirl(k, true);
+        } else if (p.ctypeid.empty()) {
+            // A cell waiting for its refill: nothing shows there.
+            destroyPiece(c.candy);
+            c.candy = nullptr;
+            c.ctypeid = "";
+        } else if (!p.special.empty()) {
+            destroyPiece(c.candy);
+            if (p.special == "z") c.ctypeid = "z";
+            std::string imageSpecial = p.special == "3" ? "2" : p.special;
+            PieceRef piece = newpiece(k, c.x, c.y, 0, imageSpecial, true, "", "", "");
+            piece->special = c.special = p.special;
+            piece->ctypeid = c.ctypeid;
+            piece->index = k;
+            piece->direction = p.direction;
+            piece->addrotation = p.special == "1" && p.direction == "horizontal" ? 90 : 0;
+            piece->view->rotation = piece->addrotation;
+            piece->origx = piece->view->x;
+            piece->origy = piece->view->y;
+            c.candy = piece;
+        }
+        if (p.net && c.candy) addnet(k);
+    }
+    // Mysteries with a drawn item keep it; the others draw one as usual.
+    std::vector<int> drawn;
+    for (int k = 1; k <= columns_ * rows_; ++k)
+        if (preset[static_cast<size_t>(k - 1)].mystery) drawn.push_back(k);
+    active_.def.mystery = drawn;
+    pendingItems_.clear();
+    for (int k : drawn) pendingItems_[k] = preset[static_cast<size_t>(k - 1)].item;
+}
+
+// ---- tear-down ----
+
+void Level::free() {
+    removeHandlers();
+    stopclocks();
+    for (auto& c : cells_) {
+        if (c.candy) {
+            rt_.timers().cancel(c.candy->lightuptimer);
+            detachTouch(c.candy);
+        }
+    }
+    cells_.clear();
+    marks_.clear();
+    swapOrigin_.reset();
+    swapDestination_.reset();
+    keysound_.resetEffectCount();
+    // Layers sit inside each other once play starts; empty them all before
+    // any goes, then start again with fresh ones on the stage.
+    for (auto& l : layers_) gameconfig_.groupClean(l);
+    for (auto& l : layers_) l->removeSelf();
+    for (auto& l : layers_) l = rt_.stage().newGroup();
+    geometry_.bottom.clear();
+    status_ = LevelStatus{};
+    boardAnims_.cancelAll();
+    panelAnims_.cancelAll();
+    bannerAnims_.cancelAll();
+    oneShots_.cancelAll();
+    boardLanded_ = false;
+    pendingResolveOnly_ = false;
+    pendingItems_.clear();
+}
+
+void Level::stopclocks() {
+    rt_.timers().cancel(countdown_);
+    rt_.timers().cancel(ticker_);
+    countdown_ = {};
+    ticker_ = {};
+}
+
+void Level::installHandlers() {
+    removeHandlers();
+    keyHandler_ = rt_.input().addKeyListener([this](const KeyEvent& k) {
+        if (k.phase != KeyPhase::Up || (k.keyName != "back" && k.keyName != "menu")) return false;
+        // The options menu comes with the in-level screens; the release is
+        // the level's either way.
+        return true;
+    });
+    watcher_ = rt_.addFrameListener([this](double) {
+        if (status_.cascading && status_.cascadedone >= status_.cascadecount && !pendingResolveOnly_)
+            status_.cascading = false;
+    });
+}
+
+void Level::removeHandlers() {
+    if (keyHandler_) rt_.input().removeListener(keyHandler_);
+    if (watcher_) rt_.removeFrameListener(watcher_);
+    keyHandler_ = {};
+    watcher_ = {};
+}
+
+// ---- what the driver and the screens read ----
+
+std::map<std::string, std::string> Level::hudTexts() const {
+    std::map<std::string, std::string> out;
+    const std::pair<Layer, const char*> boxes[] = {{ScoreBox, "score"},   {TimeBox, "time"},  {MovesBox, "moves"},
+                                                   {TargetBox, "target"}, {PulpBox, "pulp"}, {PopcornBox, "popcorn"},
+                                                   {NetBox, "net"}};
+    for (const auto& [layer, name] : boxes) {
+        const auto& g = layers_[layer];
+        if (g->numChildren() < 1) continue;
+        auto* box = dynamic_cast<Group*>(g->child(0));
+        if (!box || box->numChildren() < 2) continue;
+        if (auto* t = dynamic_cast<TextObject*>(box->child(1))) out[name] = t->text();
+    }
+    return out;
+}
+
+std::vector<std::string> Level::boardRows() const {
+    std::vector<std::string> rowsOut;
+    for (int r = rows_; r >= 1; --r) {
+        std::string line;
+        for (int col = 1; col <= columns_; ++col) {
+            const BoardCell& c = cell(indexOf(col, r));
+            std::string t;
+            if (c.isBlackhole) {
+                t = "-";
+            } else if (c.ctypeid == "*") {
+                t = "*";
+            } else if (c.ctypeid == "~") {
+                t = c.istwirl == "1" ? "T" : "I";
+            } else if (c.ctypeid == "z") {
+                t = "Z";
+            } else if (c.ctypeid.empty()) {
+                t = ".";
+            } else {
+                t = c.ctypeid;
+                if (c.special == "1")
+                    t += c.candy && c.candy->direction == "horizontal" ? "H" : "V";
+                else if (c.special == "2")
+                    t += "W";
+                else if (c.special == "3")
+                    t += "X";
+            }
+            if (c.islock == "1") t += "n";
+            if (c.ismystery == "m") t += "m:" + (c.candy ? c.candy->theitem : std::string());
+            if (c.set > 0) t += "^" + std::to_string(c.set);
+            if (!line.empty()) line += ' ';
+            line += t;
+        }
+        rowsOut.push_back(line);
+    }
+    return rowsOut;
+}
+
+}  // namespace game

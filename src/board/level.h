@@ -1,0 +1,291 @@
+// level: the one level being played. The grid of cells and the balloon
+// pieces on it, the fifteen display layers, the working copy of the level's
+// definition and its live status; the level start and tear-down, the touch
+// handler and the swap, the scan that finds runs and makes specials, and the
+// cascade that refills the board wave after wave until the turn settles.
+//
+// A turn is driven by completions, not by a loop: each wave counts the
+// completions it waits for (cascadecount) against those that arrived
+// (cascadedone), and the flags swapping and cascading with status "playing"
+// decide whether a touch may start a swap.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/levels.h"
+#include "engine/runtime.h"
+#include "shell/gameconfig.h"
+#include "sound/keysound.h"
+
+namespace game {
+
+// A balloon (or blocker) on the board: a display group on the pieces layer
+// and the fields the rules read.
+struct Piece {
+    eng::Ref<eng::Group> view;
+    eng::Ref<eng::ImageObject> image;
+    eng::Ref<eng::ImageObject> net;
+    std::vector<eng::Ref<eng::CircleObject>> dots;  // a colour bomb's twinkle
+    std::vector<float> dotSteps;
+
+    std::string ctypeid, special, eng, istwirl, isicing, islock, ismystery;
+    int index = 0;
+    std::string wastypeid;
+    std::string wasspecial;
+    std::string outtype;
+    std::string direction;  // "horizontal" or "vertical" on a striped piece
+    float addrotation = 0;
+    std::string theitem;    // what a mystery balloon hides
+    float origx = 0, origy = 0;
+    eng::TimerHandle lightuptimer;
+};
+using PieceRef = std::shared_ptr<Piece>;
+
+struct BoardCell {
+    int index = 0;
+    float x = 0, y = 0;  // the cell's centre in board units
+    PieceRef candy;
+    std::string ctypeid, special, eng, istwirl, isicing, islock, ismystery;
+    bool isBlackhole = false;
+    bool currentmove = false;
+    bool canlookdown = false, canlookleft = false;
+    bool has_left = false, has_right = false, has_down = false, has_up = false;
+    bool canswipe_left = false, canswipe_right = false, canswipe_down = false, canswipe_up = false;
+
+    // The tile under the cell: the pulp image with its strength, and the
+    // highlight that flashes when the cell is hit.
+    eng::Ref<eng::Group> tile;
+    eng::Ref<eng::ImageObject> pulp;
+    eng::Ref<eng::RectObject> highlight;
+    int set = 0;  // pulp strength, 0 for none
+};
+
+struct BoardGeometry {
+    float cwidth = 32, cheight = 32;
+    float width = 34, height = 34;
+    float xindent = 35, yindent = 35;
+    float ytopindent = 45;
+    float xscore = 152, yscore = 15;
+    std::vector<int> bottom;
+    std::vector<std::string> mysteryitems;
+};
+
+struct ActiveLevel {
+    LevelDefinition def;  // the entry's lists, read only
+    std::string id;
+    int movesleft = -1, expires = -1, scorecap = -1;
+    int netnumber = 0;
+};
+
+struct LevelStatus {
+    std::string levelmode = "1";
+    std::string levelmodelabel = "Easy";
+    int levelid = 0;
+    std::string levelcaption;
+    std::string status;
+    bool swapping = false;
+    bool cascading = false;
+    int cascadecount = 0;
+    int cascadedone = 0;
+    bool nocurrentmove = true;
+    std::string lastdirection;
+    int cascaders = 0;
+    int swapcount = 0;
+    int64_t score = 0;
+    int64_t scorebuffer = 0;
+    int ingdone = 0;
+    int jellynumber = 0;
+    int jellycount = 0;
+    int netcount = 0;
+    int netnumber = 0;
+    bool hasmovesleft = false, hastimer = false, hasscorecap = false;
+    bool endwatchscore = false;
+};
+
+// Fixed content for a cell of a level built from a drawn grid (the scenario
+// driver's board): the colour and special, or a blocker, exactly as drawn.
+struct PresetCell {
+    std::string ctypeid;    // "a".."f", "z", "*", "~", "-" or "" (a waiting cell)
+    std::string special;    // "", "1", "2", "3", "z"
+    std::string direction;  // on a striped piece
+    bool twirl = false, icing = false, net = false, mystery = false;
+    std::string item;       // a mystery balloon's item; empty draws one
+};
+
+class Level {
+public:
+    enum Layer {
+        Pieces, Tiles, BoardContainer, ScoreBox, TimeBox, MovesBox, PopcornBox, TargetBox, PulpBox, NetBox,
+        OptionsButton, EndDialog, BannerLayer, HudContainer, ObjectivesPanel, LayerCount
+    };
+
+    Level(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Levels& levels);
+    ~Level();
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+    // Builds and starts level `levelNumber` of mode `mode` ("1" to "5").
+    void jumpstart(const std::string& mode, int levelNumber);
+    // The same for a definition not in the table, optionally with every
+    // cell's content fixed (cells in cell-number order).
+    void jumpstart(const std::string& mode, const LevelDefinition& def,
+                   const std::vector<PresetCell>* preset = nullptr, int levelNumber = 0);
+    void free();
+
+    LevelStatus& getlevelstatus() { return status_; }
+    std::vector<eng::Ref<eng::Group>> getlevelgroups() const;
+    void pausetime();
+    void resumetime();
+
+    // ---- the board, for the flow, the screens and the scenario driver ----
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    BoardCell& cell(int index) { return cells_[static_cast<size_t>(index - 1)]; }
+    const BoardCell& cell(int index) const { return cells_[static_cast<size_t>(index - 1)]; }
+    bool hasCell(int index) const { return index >= 1 && index <= columns_ * rows_; }
+    const ActiveLevel& activeLevel() const { return active_; }
+    // Why a lost level was lost ("You ran out of swaps." ...).
+    const std::string& endMessage() const { return endMessage_; }
+    const std::map<int, std::string>& marks() const { return marks_; }
+    eng::Ref<eng::Group> layer(Layer l) const { return layers_[l]; }
+    // Play has begun (the objectives panel closed) and the board has landed.
+    bool boardLanded() const { return boardLanded_; }
+    // No swap, resolve, refill or combination is under way or scheduled.
+    bool settled() const;
+    // The value text of each box the level shows, by box name.
+    std::map<std::string, std::string> hudTexts() const;
+    // The board in the driver's tokens, top row first.
+    std::vector<std::string> boardRows() const;
+
+    // ---- operations of the turn ----
+    // Creates a piece for a cell (nine arguments as the rules name them).
+    PieceRef newpiece(int index, float x, float y, float drop, const std::string& special, bool anycolour,
+                      const std::string& ingredient, const std::string& twirl, const std::string& icing);
+    void makeingredient(int index, bool replace);
+    void maketwirl(int index, bool replace);
+    void makeicing(int index, bool replace);
+    void addnet(int index);
+    void placeholes();
+    void placemystery();
+
+    bool touchpiece(const PieceRef& piece, const eng::TouchEvent& e);
+    void startswap(const PieceRef& piece, const std::string& direction);
+    void swapit(const PieceRef& a, const PieceRef& b, bool check);
+    void setswipes();
+
+    bool scanboard(bool resolveonly);
+    // The marked text of one line: runs replaced by "x", and "1" or "w" where
+    // a run of four or five leaves its special.
+    std::string scanline(std::string text, int flagged, int specialPos);
+    void mergemarks();
+
+    void docascade();
+    void cascadestep();
+
+    // Points: every award goes to the score buffer; the shown score ticks on.
+    void addScore(int64_t points) { status_.scorebuffer += points; }
+
+private:
+    struct Neighbour {
+        int index;
+        bool exists;
+    };
+
+    // Board building.
+    void buildCells(const std::vector<PresetCell>* preset);
+    void applyPreset(const std::vector<PresetCell>& preset);
+    void attachTouch(const PieceRef& piece);
+    void detachTouch(const PieceRef& piece);
+    void destroyPiece(const PieceRef& piece);
+    void setPieceImage(const PieceRef& piece, const std::string& file, float size);
+    std::string pieceImage(const BoardCell& c, const std::string& special) const;
+    void addBombDots(const PieceRef& piece);
+    void copyFromPiece(BoardCell& c, const Piece& p);
+    int column(int index) const { return (index - 1) / rows_ + 1; }
+    int row(int index) const { return (index - 1) % rows_ + 1; }
+    int indexOf(int col, int r) const { return (col - 1) * rows_ + r; }
+    int neighbourIndex(int index, const std::string& direction) const;
+
+    // The scan and its resolve.
+    std::string lineText(const std::vector<int>& cells) const;
+    void resolveCell(int index, bool& marked);
+    void createSpecial(int index, const std::string& mark);
+    void collectIngredients(bool& marked);
+    void settleTurn(bool resolveonly);
+
+    // Bursts and blockers in their plain form: every piece leaves with the
+    // same pop, specials caught in marks burst like balloons, and no pair of
+    // specials combines yet.
+    void popout(int index, const std::string& mark);
+    void hitjelly(int index);
+    void chainit();
+    bool docombo(int origin, int destination);
+    void blowwrapped(int index);
+    void hittwirl(int index);
+    void shadejelly(int index);
+    void flashtile(int index);
+    void sparkle(const PieceRef& piece, float size);
+    void growSpecial(const PieceRef& piece, float turn);
+
+    // HUD, objectives panel and the evaluation of a settled turn.
+    void buildhud();
+    eng::Ref<eng::Group> makeBox(Layer layer, float x, float y, float width, const std::string& caption,
+                                 const std::string& value);
+    void setBoxValue(Layer layer, const std::string& value);
+    void showobjectives();
+    void startplay();
+    void tickscore();
+    void ticktimer();
+    void stopclocks();
+    void evaluateturn();
+    void showgameover(const std::string& message);
+    void showcompleted();
+    void praise(bool reshuffle);
+    void showbanner(const std::string& caption);
+    void lookformove();
+    void updateMovesBox();
+    void installHandlers();
+    void removeHandlers();
+
+    eng::Runtime& rt_;
+    GameConfig& gameconfig_;
+    KeySound& keysound_;
+    const Levels& levels_;
+
+    eng::Ref<eng::Group> layers_[LayerCount];
+    eng::TweenList boardAnims_, panelAnims_, bannerAnims_;
+    eng::TimerList oneShots_;
+    eng::TimerHandle countdown_, ticker_;
+
+    std::map<int, std::string> marks_;
+    std::map<int, std::string> columnMarks_, rowMarks_;
+    struct ColourEntry {
+        std::string id;
+        std::string mark = "1";
+        std::vector<std::string> patterns;  // 5, 4, 3 repeats
+    };
+    std::vector<ColourEntry> colours_;
+    int columns_ = 8, rows_ = 9;
+    std::vector<BoardCell> cells_;
+    float fallBase_ = 200, popBase_ = 100;
+    ActiveLevel active_;
+    LevelStatus status_;
+    BoardGeometry geometry_;
+    PieceRef swapOrigin_, swapDestination_;
+    eng::Vec2 touchStart_, touchEnd_;
+
+    eng::ListenerHandle keyHandler_, watcher_;
+    bool boardLanded_ = false;
+    float boardRestX_ = 0, boardRestY_ = 0;
+    std::string endMessage_;
+    bool pendingResolveOnly_ = false;
+    bool droppedThisPass_ = false;
+    int ingredientsTotal_ = 0;
+    std::map<int, std::string> pendingItems_;  // mystery items a drawn board fixes
+};
+
+}  // namespace game

@@ -1,0 +1,140 @@
+// level: the touch on a piece, the swap it starts, the commit, and taking a
+// swap back when it made nothing; the swipe permissions of every cell.
+#include <cmath>
+
+#include "board/level.h"
+
+namespace game {
+
+using namespace eng;
+
+int Level::neighbourIndex(int index, const std::string& direction) const {
+    if (direction == "left") return index - rows_;
+    if (direction == "right") return index + rows_;
+    if (direction == "down") return index - 1;
+    return index + 1;
+}
+
+void Level::setswipes() {
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        BoardCell& c = cell(k);
+        int col = column(k), r = row(k);
+        c.has_left = col > 1;
+        c.has_right = col < columns_;
+        c.has_down = r > 1;
+        c.has_up = r < rows_;
+        auto open = [&](bool exists, int other) {
+            if (!exists || c.islock == "1") return false;
+            const BoardCell& o = cell(other);
+            return !o.isBlackhole && o.istwirl.empty() && o.isicing.empty() && o.islock.empty();
+        };
+        c.canswipe_left = open(c.has_left, k - rows_);
+        c.canswipe_right = open(c.has_right, k + rows_);
+        c.canswipe_down = open(c.has_down, k - 1);
+        c.canswipe_up = open(c.has_up, k + 1);
+    }
+}
+
+bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
+    if (status_.swapping || status_.cascading || status_.status != "playing") return true;
+    if (e.phase == TouchPhase::Began) {
+        rt_.input().setFocus(piece->view, e.id);
+        touchStart_ = {e.x, e.y};
+        return true;
+    }
+    if (e.phase != TouchPhase::Ended) return true;
+    rt_.input().setFocus(nullptr, e.id);
+    touchEnd_ = {e.x, e.y};
+    float dx = touchEnd_.x - touchStart_.x, dy = touchEnd_.y - touchStart_.y;
+    if (std::fabs(dx) <= 10 && std::fabs(dy) <= 10) return true;
+    std::string direction;
+    if (std::fabs(dx) > std::fabs(dy))
+        direction = dx < 0 ? "left" : "right";
+    else
+        direction = dy > 0 ? "down" : "up";  // screen y grows downwards
+    if (!hasCell(piece->index)) return true;
+    const BoardCell& c = cell(piece->index);
+    bool allowed = direction == "left"    ? c.canswipe_left
+                   : direction == "right" ? c.canswipe_right
+                   : direction == "down"  ? c.canswipe_down
+                                          : c.canswipe_up;
+    if (allowed) startswap(piece, direction);
+    return true;
+}
+
+void Level::startswap(const PieceRef& piece, const std::string& direction) {
+    status_.swapping = true;
+    status_.swapcount = 0;
+    status_.cascaders = 0;
+    boardAnims_.cancelAll();
+    oneShots_.cancelAll();
+    // The hint comes with the move search; there is nothing to stop yet.
+    status_.lastdirection = direction == "left" || direction == "right" ? "horizontal" : "vertical";
+    int other = neighbourIndex(piece->index, direction);
+    if (!hasCell(other) || !cell(other).candy) {
+        status_.swapping = false;
+        return;
+    }
+    status_.cascadecount = 0;
+    status_.cascadedone = 0;
+    swapit(piece, cell(other).candy, true);
+}
+
+void Level::swapit(const PieceRef& a, const PieceRef& b, bool check) {
+    status_.swapping = true;
+    status_.swapcount = 0;
+    int origin = a->index, destination = b->index;
+    float ax = a->view->x, ay = a->view->y, bx = b->view->x, by = b->view->y;
+    keysound_.swap();
+
+    auto commit = [this, a, b, origin, destination, check, ax, ay, bx, by] {
+        a->origx = bx;
+        a->origy = by;
+        b->origx = ax;
+        b->origy = ay;
+        BoardCell& o = cell(origin);
+        BoardCell& d = cell(destination);
+        o.candy = b;
+        d.candy = a;
+        copyFromPiece(o, *b);
+        copyFromPiece(d, *a);
+        std::swap(a->index, b->index);
+        o.currentmove = d.currentmove = true;
+        status_.nocurrentmove = false;
+        swapOrigin_ = b;
+        swapDestination_ = a;
+
+        if (!check) {
+            status_.swapping = false;
+            return;
+        }
+        if (docombo(origin, destination)) {
+            status_.swapping = false;
+            if (status_.hasmovesleft) {
+                active_.movesleft -= 1;
+                updateMovesBox();
+            }
+            return;
+        }
+        if (scanboard(false)) {
+            status_.swapping = false;
+            if (status_.hasmovesleft) {
+                active_.movesleft -= 1;
+                updateMovesBox();
+            }
+        } else {
+            status_.swapping = false;
+            swapit(swapOrigin_, swapDestination_, false);
+        }
+    };
+    auto half = [this, commit] {
+        status_.swapcount += 1;
+        if (status_.swapcount == 2) commit();
+    };
+    boardAnims_.add(rt_.tweens().to(a->view, TweenTo{.x = bx, .y = by}, 150, half));
+    boardAnims_.add(rt_.tweens().to(b->view, TweenTo{.x = ax, .y = ay}, 150, half));
+}
+
+void Level::updateMovesBox() { setBoxValue(MovesBox, std::to_string(active_.movesleft)); }
+
+}  // namespace game

@@ -1,0 +1,351 @@
+// level: the heads-up display (level label, options button, score and a box
+// per limit and objective), the objectives panel that holds the board back
+// until the player closes it, the start of play, the score ticker and the
+// countdown, and the evaluation of a settled turn.
+#include <cmath>
+
+#include "board/level.h"
+#include "shell/utilities.h"
+#include "sound/voice.h"
+
+namespace game {
+
+using namespace eng;
+
+namespace {
+Color randomColour(Random& r) {
+    return {r.random(100) / 100.0f, r.random(100) / 100.0f, r.random(100) / 100.0f, 1};
+}
+}  // namespace
+
+Ref<Group> Level::makeBox(Layer layer, float x, float y, float width, const std::string& caption,
+                          const std::string& value) {
+    Random& rnd = rt_.random();
+    const auto fonts = gameconfig_.getfont();
+    auto box = layers_[layer]->newGroup();
+    box->x = x;
+    box->y = y;
+    auto back = box->newRect(0, 0, width, 25, 5);
+    Color fill = randomColour(rnd);
+    fill.a = 0.5f;
+    back->fill = Paint::solid(fill);
+    back->strokeWidth = 1;
+    back->setStrokeColor(0, 0, 0);
+    box->newText(value, 0, 7, fonts[0], 16);
+    auto band = box->newRect(0, -7, width, 10);
+    band->strokeWidth = 1;
+    band->fill = Paint::linear(randomColour(rnd), {1, 1, 1, 1}, GradientDirection::Right);
+    auto cap = box->newText(caption, 0, -8, fonts[2], 14);
+    cap->fill = Paint::solid({0, 0, 0, 1});
+    layers_[HudContainer]->insert(layers_[layer]);
+    return box;
+}
+
+void Level::setBoxValue(Layer layer, const std::string& value) {
+    const auto& g = layers_[layer];
+    if (g->numChildren() < 1) return;
+    auto* box = dynamic_cast<Group*>(g->child(0));
+    if (!box || box->numChildren() < 2) return;
+    if (auto* t = dynamic_cast<TextObject*>(box->child(1))) t->setText(value);
+}
+
+void Level::buildhud() {
+    Random& rnd = rt_.random();
+    const auto fonts = gameconfig_.getfont();
+    auto hud = layers_[HudContainer];
+
+    auto label = hud->newRect(50, 13, 90, 18, 5);
+    Color fill = randomColour(rnd);
+    fill.a = 0.6f;
+    label->fill = Paint::solid(fill);
+    label->strokeWidth = 2;
+    label->setStrokeColor(1, 1, 1);
+    hud->newText(status_.levelmodelabel + " L-" + status_.levelcaption, 50, 13, fonts[2], 18);
+
+    auto button = layers_[OptionsButton]->newGroup();
+    button->x = 50;
+    button->y = 70;
+    auto face = button->newRect(0, 0, 84, 35, 5);
+    face->fill = Paint::solid({0.44f, 0, 0, 0.5f});
+    face->strokeWidth = 1;
+    face->setStrokeColor(1, 1, 1);
+    button->newImage("settings.png", 35, 35, -21, 0);
+    button->newText("Options", 10, -5, fonts[1], 12);
+    button->props.set("id", std::string("settings"));
+    std::weak_ptr<Group> weakButton = button;
+    button->setTouchListener([this, weakButton](const TouchEvent& e) {
+        auto b = weakButton.lock();
+        if (!b) return true;
+        if (e.phase == TouchPhase::Began) {
+            rt_.input().setFocus(b, e.id);
+            b->xScale = b->yScale = 1.2f;
+        } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
+            rt_.input().setFocus(nullptr, e.id);
+            b->xScale = b->yScale = 1;
+            // The options menu comes with the in-level screens.
+        }
+        return true;
+    });
+    hud->insert(layers_[OptionsButton]);
+
+    makeBox(ScoreBox, 50, 38, 85, "Score", "0");
+    auto* scoreText = dynamic_cast<TextObject*>(static_cast<Group*>(layers_[ScoreBox]->child(0))->child(1));
+    if (scoreText) scoreText->anchorY = 0, scoreText->y = -3;
+
+    float sx = geometry_.xscore, sy = geometry_.yscore;
+    auto slot = [&](Layer layer, const std::string& caption, const std::string& value) {
+        auto b = makeBox(layer, sx, sy, 100, caption, value);
+        sy += 30;
+        if (sy >= 90) {
+            sy = geometry_.yscore;
+            sx += 105;
+        }
+        return b;
+    };
+    const LevelDefinition& def = active_.def;
+    if (active_.expires > -1) {
+        auto b = slot(TimeBox, "Time Left", "00:00");
+        auto* t = dynamic_cast<TextObject*>(b->child(1));
+        if (t) t->anchorX = 0, t->anchorY = 0, t->x = 0, t->y = -4;
+        status_.hastimer = true;
+    }
+    if (active_.movesleft > -1) {
+        slot(MovesBox, "Moves left", std::to_string(active_.movesleft));
+        status_.hasmovesleft = true;
+    }
+    if (active_.scorecap > -1) {
+        slot(TargetBox, "Need to score", comma_value(static_cast<int64_t>(active_.scorecap)));
+        status_.hasscorecap = true;
+    }
+    if (!def.jelly.empty() || !def.twirl.empty()) slot(PulpBox, "Dark pulp(s)", "0 of 0");
+    if (!def.ing.empty()) slot(PopcornBox, "Popcorn(s)", "0 of " + std::to_string(def.ing.size()));
+    if (!def.lock.empty()) slot(NetBox, "Net(s)", "0 of " + std::to_string(def.lock.size()));
+}
+
+void Level::showobjectives() {
+    auto board = layers_[BoardContainer];
+    board->insert(layers_[Tiles]);
+    board->insert(layers_[Pieces]);
+    layers_[HudContainer]->alpha = 0.01f;
+    // The container's children are laid out around the grid; place it so that
+    // the grid's centre sits at (162, 280) when at rest.
+    float gridX = layers_[Pieces]->x + (columns_ + 1) * geometry_.xindent / 2;
+    float gridY = layers_[Pieces]->y + (rows_ + 1) * geometry_.yindent / 2;
+    boardRestX_ = 162 - gridX;
+    boardRestY_ = 280 - gridY;
+    board->x = boardRestX_;
+    board->y = -600 - gridY;
+    keysound_.plank();
+
+    const auto fonts = gameconfig_.getfont();
+    auto panel = layers_[ObjectivesPanel];
+    panel->x = 160;
+    panel->y = 240;
+    auto back = panel->newRect(0, 0, 300, 460, 10);
+    back->fill = Paint::solid({0, 0, 0, 1});
+    back->alpha = 0.8f;
+    auto title = panel->newText(status_.levelmodelabel + " L-" + std::to_string(status_.levelid), 0, -230, fonts[1], 25);
+    title->anchorY = 0;
+    auto rule = panel->newLine(-140, -190, 140, -190);
+    rule->strokeColor = {0.58f, 0.58f, 0.58f, 1};
+    auto heading = panel->newText("Objective(s)", 0, -170, fonts[1], 16);
+    heading->fill = Paint::solid({1, 1, 0, 1});
+
+    float y = -140;
+    int n = 0;
+    auto line = [&](const std::string& text, bool moveFirst) {
+        if (moveFirst) y += 25;
+        auto t = panel->newText(text, -130, y, fonts[1], 15);
+        t->anchorX = 0;
+    };
+    bool first = true;
+    if (active_.scorecap > -1) {
+        line(std::to_string(++n) + ". Must score " + comma_value(static_cast<int64_t>(active_.scorecap)) + " points.", false);
+        first = false;
+    }
+    (void)first;
+    if (status_.jellynumber > 0)
+        line(std::to_string(++n) + ". Remove " + std::to_string(status_.jellynumber) + " dark pulp(s).", true);
+    if (!active_.def.ing.empty())
+        line(std::to_string(++n) + ". Bring down " + std::to_string(active_.def.ing.size()) + " Popcorn(s).", true);
+    if (status_.netcount > 0)
+        line(std::to_string(++n) + ". Free " + std::to_string(status_.netcount) + " Balloon(s) from net(s).", true);
+    if (active_.expires > -1 || active_.movesleft > -1) {
+        y += 35;
+        auto ch = panel->newText("Challenge(s)", 0, y, fonts[1], 16);
+        ch->fill = Paint::solid({1, 1, 0, 1});
+        int m = 0;
+        if (active_.expires > -1) line(std::to_string(++m) + ". Time limit " + FormatTime(active_.expires), true);
+        if (active_.movesleft > -1) line(std::to_string(++m) + ". Limited to " + std::to_string(active_.movesleft) + " swaps.", true);
+    }
+    auto bottomRule = panel->newLine(-140, 160, 140, 160);
+    bottomRule->strokeColor = {0.58f, 0.58f, 0.58f, 1};
+
+    auto resume = panel->newImage("resume.png", 50, 50, 0, 193);
+    resume->props.set("id", std::string("objective_close"));
+    std::weak_ptr<ImageObject> weakResume = resume;
+    resume->setTouchListener([this, weakResume](const TouchEvent& e) {
+        auto b = weakResume.lock();
+        if (!b) return true;
+        if (e.phase == TouchPhase::Began) {
+            rt_.input().setFocus(b, e.id);
+            b->xScale = b->yScale = 1.2f;
+            return true;
+        }
+        if (e.phase != TouchPhase::Ended && e.phase != TouchPhase::Cancelled) return true;
+        rt_.input().setFocus(nullptr, e.id);
+        b->xScale = b->yScale = 1;
+        if (e.phase != TouchPhase::Ended || b->props.str("id") != "objective_close") return true;
+        keysound_.select();
+        b->props.set("id", std::string(""));  // a second release does nothing
+        auto panelGroup = layers_[ObjectivesPanel];
+        float rest = panelGroup->props.num("origy", 240);
+        panelAnims_.add(rt_.tweens().to(panelGroup, TweenTo{.y = rest - 30}, 300, [this, panelGroup] {
+            keysound_.levelintro();
+            keysound_.dovoiceintro();
+            panelAnims_.add(rt_.tweens().to(panelGroup, TweenTo{.y = 800.0f}, 300, [this] {
+                gameconfig_.groupClean(layers_[ObjectivesPanel]);
+                Group* parent = layers_[ObjectivesPanel]->parent();
+                int at = parent ? parent->indexOf(layers_[ObjectivesPanel].get()) : -1;
+                layers_[ObjectivesPanel]->removeSelf();
+                layers_[ObjectivesPanel] = std::make_shared<Group>();
+                if (parent) parent->insert(at, layers_[ObjectivesPanel]);
+                startplay();
+            }));
+        }));
+        return true;
+    });
+    gameconfig_.popdown(panelAnims_, panel);
+    panel->toFront();
+}
+
+void Level::startplay() {
+    layers_[Tiles]->toFront();
+    layers_[Pieces]->toFront();
+    ticker_ = rt_.timers().start(20, [this](const TimerEvent&) { tickscore(); }, 0);
+    auto board = layers_[BoardContainer];
+    float rest = boardRestY_;
+    panelAnims_.add(rt_.tweens().to(board, TweenTo{.y = rest}, 200, [this, board, rest] {
+        panelAnims_.add(rt_.tweens().to(board, TweenTo{.y = rest - 50}, 100, [this, board, rest] {
+            panelAnims_.add(rt_.tweens().to(board, TweenTo{.y = rest}, 100, [this] {
+                boardLanded_ = true;
+                panelAnims_.add(rt_.tweens().to(layers_[HudContainer], TweenTo{.alpha = 1.0f}, 500, [this] {
+                    if (status_.hastimer)
+                        countdown_ = rt_.timers().start(1000, [this](const TimerEvent&) { ticktimer(); }, 0);
+                }));
+            }));
+        }));
+    }));
+    lookformove();
+}
+
+void Level::tickscore() {
+    if (status_.scorebuffer == status_.score || status_.status == "gameover") return;
+    int64_t diff = status_.scorebuffer - status_.score;
+    status_.score += static_cast<int64_t>(std::ceil(diff / 5.0));
+    if (status_.score >= status_.scorebuffer) {
+        status_.score = status_.scorebuffer;
+        if (status_.endwatchscore) {
+            keysound_.chaching();
+            stopclocks();
+        }
+    }
+    setBoxValue(ScoreBox, comma_value(status_.score));
+}
+
+void Level::ticktimer() {
+    std::string text;
+    if (active_.expires > 0) {
+        auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+        text = two(active_.expires / 60) + ":" + two(active_.expires % 60);
+        active_.expires -= 1;
+    } else {
+        text = "Expired";
+        showgameover("You ran out of time.");
+    }
+    setBoxValue(TimeBox, text);
+}
+
+void Level::evaluateturn() {
+    bool scoreMet = active_.scorecap == -1 || status_.score >= active_.scorecap;
+    status_.jellycount = 0;
+    status_.netcount = 0;
+    bool ingredientLeft = false, pulpLeft = false, netLeft = false;
+    for (const auto& c : cells_) {
+        if (!c.eng.empty()) ingredientLeft = true;
+        if (c.set > 0) {
+            status_.jellycount += c.set;
+            pulpLeft = true;
+        }
+        if (c.candy && c.candy->istwirl == "1") {
+            status_.jellycount += 4;
+            pulpLeft = true;
+        }
+        if (c.candy && !c.candy->islock.empty()) {
+            status_.netcount += 1;
+            netLeft = true;
+        }
+    }
+    if (status_.jellynumber > 0) {
+        status_.jellycount = status_.jellynumber - status_.jellycount;
+        setBoxValue(PulpBox, std::to_string(status_.jellycount) + " of " + std::to_string(status_.jellynumber));
+    }
+    if (!active_.def.lock.empty()) {
+        status_.netcount = active_.netnumber - status_.netcount;
+        setBoxValue(NetBox, std::to_string(status_.netcount) + " of " + std::to_string(active_.netnumber));
+    }
+    if (!ingredientLeft && !pulpLeft && !netLeft && scoreMet) {
+        // The sweep that fires the specials left on the board comes with the
+        // specials' blasts; for now the level is won as it stands.
+        showcompleted();
+        praise(false);
+        return;
+    }
+    if (status_.hasmovesleft && active_.movesleft <= 0) showgameover("You ran out of swaps.");
+    if (status_.hastimer && active_.expires <= 0) showgameover("You ran out of time.");
+    if (status_.status != "gameover") praise(false);
+}
+
+// The end-of-level dialogs come with their own module; until then the level
+// ends in its status, with its sound, and the clocks stop.
+void Level::showgameover(const std::string& message) {
+    if (status_.status == "gameover" || status_.status == "completed") return;
+    status_.status = "gameover";
+    endMessage_ = message;
+    stopclocks();
+    keysound_.gameover();
+}
+
+void Level::showcompleted() {
+    if (status_.status == "gameover" || status_.status == "completed") return;
+    status_.status = "completed";
+    stopclocks();
+    keysound_.endlevel();
+    keysound_.stinger();
+}
+
+void Level::praise(bool reshuffle) {
+    auto phrase = selectPraise(reshuffle, status_.status, status_.cascaders, gameconfig_.getAppConfig().bannerstate,
+                               rt_.random());
+    if (!phrase) return;
+    showbanner(phrase->caption);
+    keysound_.clip(phrase->clip);
+}
+
+void Level::showbanner(const std::string& caption) {
+    auto layer = layers_[BannerLayer];
+    layer->toFront();
+    runCaptionBanner(rt_, gameconfig_, layer, caption, kPraiseBanner, bannerAnims_, [this] {
+        gameconfig_.groupClean(layers_[BannerLayer]);
+        Group* parent = layers_[BannerLayer]->parent();
+        layers_[BannerLayer]->removeSelf();
+        layers_[BannerLayer] = std::make_shared<Group>();
+        if (parent) parent->insert(layers_[BannerLayer]);
+        bannerAnims_.cancelAll();
+    });
+}
+
+// The idle hint and the check for a stuck board come with the move search.
+void Level::lookformove() {}
+
+}  // namespace game

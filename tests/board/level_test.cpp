@@ -1,0 +1,423 @@
+// The level: start, blockers placed where the entry says, the tear-down, the
+// swap and its refusals, the scan's marks and specials, and the cascade.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "level_fixture.h"
+
+using namespace game;
+
+namespace {
+
+// No three of a colour in any row or column.
+bool hasRun(const Level& l) {
+    for (int col = 1; col <= l.columns(); ++col)
+        for (int r = 1; r <= l.rows(); ++r) {
+            int k = (col - 1) * l.rows() + r;
+            const std::string& id = l.cell(k).ctypeid;
+            if (id.size() != 1 || id[0] < 'a' || id[0] > 'f') continue;
+            if (r + 2 <= l.rows() && l.cell(k + 1).ctypeid == id && l.cell(k + 2).ctypeid == id) return true;
+            if (col + 2 <= l.columns() && l.cell(k + l.rows()).ctypeid == id && l.cell(k + 2 * l.rows()).ctypeid == id)
+                return true;
+        }
+    return false;
+}
+
+LevelDefinition plain(int cols, int rows) {
+    LevelDefinition d;
+    d.id = "9";
+    d.boardsize = {cols, rows};
+    return d;
+}
+
+// A 5 by 5 board where dragging cell 8 (column 2, row 3: "b") right makes a
+// row run of three "b" in row 3.
+const std::vector<std::string> kSwapBoard = {
+    "a c d e a",
+    "c d e a c",
+    "a b d b b",
+    "d e a c d",
+    "e a c d e",
+};
+
+TEST_F(LevelFixture, StartLeavesNoRunOfThreeOnAnyBoardSize) {
+    for (auto [cols, rows] : {std::pair{3, 3}, {5, 4}, {9, 11}, {12, 7}, {30, 30}}) {
+        for (uint32_t seed = 1; seed <= 5; ++seed) {
+            rt.random().seed(seed);
+            level->jumpstart("3", plain(cols, rows));
+            EXPECT_FALSE(hasRun(*level)) << cols << "x" << rows << " seed " << seed;
+            EXPECT_EQ(level->getlevelstatus().status, "playing");
+        }
+    }
+}
+
+TEST_F(LevelFixture, EntryListsArePlacedWhereTheEntrySays) {
+    LevelDefinition d = plain(9, 11);
+    d.blackhole = {1, 11};
+    d.jelly = {{50, 2}, {51, 3}};
+    d.ing = {20};
+    d.icing = {30};
+    d.twirl = {40};
+    d.lock = {60};
+    d.mystery = {70};
+    d.movesleft = 30;
+    d.scorecap = 15000;
+    level->jumpstart("4", d);
+    const auto& st = level->getlevelstatus();
+    EXPECT_TRUE(level->cell(1).isBlackhole);
+    EXPECT_EQ(level->cell(11).ctypeid, "-");
+    EXPECT_FALSE(level->cell(1).candy->view->hasTouchListener());
+    EXPECT_EQ(level->cell(50).set, 2);
+    EXPECT_EQ(level->cell(51).set, 3);
+    EXPECT_EQ(st.jellynumber, 2 + 3 + 4) << "pulp strengths plus four for the twirl";
+    EXPECT_EQ(level->cell(20).ctypeid, "*");
+    EXPECT_EQ(level->cell(20).eng, "a");
+    EXPECT_EQ(level->cell(30).isicing, "1");
+    EXPECT_EQ(level->cell(40).istwirl, "1");
+    EXPECT_FALSE(level->cell(40).candy->view->hasTouchListener());
+    EXPECT_EQ(level->cell(60).islock, "1");
+    EXPECT_TRUE(level->cell(60).candy->net);
+    EXPECT_EQ(st.netcount, 1);
+    EXPECT_EQ(level->cell(70).ismystery, "m");
+    std::set<std::string> items = {"1", "L", "w", "PIE", "CRATE", "LOCK"};
+    EXPECT_TRUE(items.count(level->cell(70).candy->theitem));
+    EXPECT_EQ(level->cell(70).candy->image->file, "candy" + level->cell(70).ctypeid + "m.png");
+    // Hard mode: fewer swaps, a higher target.
+    EXPECT_EQ(level->activeLevel().movesleft, 27);
+    EXPECT_EQ(level->activeLevel().scorecap, 16500);
+    EXPECT_EQ(st.levelmodelabel, "Hard");
+    auto hud = level->hudTexts();
+    EXPECT_EQ(hud["moves"], "27");
+    EXPECT_EQ(hud["target"], "16,500");
+    EXPECT_EQ(hud["pulp"], "0 of 9");
+    EXPECT_EQ(hud["net"], "0 of 1");
+    EXPECT_EQ(hud["popcorn"], "0 of 1");
+}
+
+TEST_F(LevelFixture, MysteryItemsWithoutPulpOrNetsAreSpecialsAndIcings) {
+    LevelDefinition d = plain(9, 11);
+    for (int k = 1; k <= 99; k += 2) d.mystery.push_back(k);
+    level->jumpstart("3", d);
+    std::set<std::string> seen;
+    for (int k : d.mystery) seen.insert(level->cell(k).candy->theitem);
+    EXPECT_EQ(seen, (std::set<std::string>{"1", "L", "w", "PIE"}));
+}
+
+TEST_F(LevelFixture, FreeDuringTheObjectivesPanelLeavesNothingBehind) {
+    int before = rt.stage().numChildren();
+    level->jumpstart("3", plain(9, 11));
+    int started = rt.stage().numChildren();
+    int panelParts = level->layer(Level::ObjectivesPanel)->numChildren();
+    advance(200);  // the panel is coming in
+    level->free();
+    advance(2000);
+    EXPECT_EQ(rt.stage().numChildren(), before) << "fresh empty layers only";
+    for (auto& g : level->getlevelgroups()) EXPECT_EQ(g->numChildren(), 0);
+    EXPECT_EQ(level->getlevelstatus().status, "");
+    EXPECT_EQ(rt.tweens().running(), 0u);
+    // The next start shows only its own panel.
+    level->jumpstart("3", plain(9, 11));
+    EXPECT_EQ(level->layer(Level::ObjectivesPanel)->numChildren(), panelParts);
+    EXPECT_EQ(rt.stage().numChildren(), started);
+}
+
+TEST_F(LevelFixture, ALevelWithoutObjectivesIsWonByTheFirstSettle) {
+    startDrawn(kSwapBoard, -1, -1, -1);
+    drag(8, "right");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(level->getlevelstatus().status, "completed");
+    drag(1, "up");
+    EXPECT_FALSE(level->getlevelstatus().swapping) << "no more swaps once it is over";
+}
+
+TEST_F(LevelFixture, TheLastSwapWithAnObjectiveOpenLosesTheLevel) {
+    startDrawn(kSwapBoard, 1, -1, 1000000);
+    drag(8, "right");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->endMessage(), "You ran out of swaps.");
+}
+
+TEST_F(LevelFixture, DragDistanceDecidesTheSwap) {
+    startDrawn(kSwapBoard);
+    int b = 8;  // column 2, row 3
+    drag(b, "right", 10);
+    EXPECT_FALSE(level->getlevelstatus().swapping) << "10 units is no swap";
+    drag(b, "right", 11);
+    EXPECT_TRUE(level->getlevelstatus().swapping);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(level->getlevelstatus().cascaders, 1);
+}
+
+TEST_F(LevelFixture, EqualDistancesCountAsVertical) {
+    startDrawn(kSwapBoard);
+    eng::Vec2 p = pieceCentre(8);
+    touch(p.x, p.y, p.x + 20, p.y + 20);
+    EXPECT_EQ(level->getlevelstatus().lastdirection, "vertical");
+}
+
+TEST_F(LevelFixture, SwapsTowardsEdgesHolesBlockersAndNetsAreRefused) {
+    startDrawn({
+        "a b - c d",
+        "bn c T d a",
+        "c I a b c",
+        "d a b c d",
+        "e c d e a",
+    });
+    struct Case {
+        int cell;
+        const char* dir;
+    } refused[] = {
+        {5, "up"},      // the top edge
+        {10, "up"},     // the top edge
+        {1, "left"},    // the left edge
+        {1, "down"},    // the bottom edge
+        {10, "right"},  // towards the hole
+        {9, "right"},   // towards the twirl
+        {7, "up"},      // towards the icing
+        {3, "right"},   // towards the icing
+        {5, "down"},    // towards the netted balloon
+    };
+    for (const auto& c : refused) {
+        drag(c.cell, c.dir);
+        EXPECT_FALSE(level->getlevelstatus().swapping) << c.cell << " " << c.dir;
+    }
+    // Holes, twirls, icings and netted balloons take no touch at all.
+    for (int k : {15, 14, 8, 4}) EXPECT_FALSE(level->cell(k).candy->view->hasTouchListener()) << k;
+    // And a plain balloon next to nothing in the way does swap.
+    drag(7, "right");
+    EXPECT_TRUE(level->getlevelstatus().swapping);
+}
+
+TEST_F(LevelFixture, SwapWithoutARunGoesBackAndCostsNothing) {
+    startDrawn(kSwapBoard, 10);
+    auto before = board();
+    drag(1, "up");  // a and d trade places: no run
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(board(), before);
+    EXPECT_EQ(level->activeLevel().movesleft, 10);
+    EXPECT_EQ(level->hudTexts()["moves"], "10");
+    drag(8, "right");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(level->activeLevel().movesleft, 9);
+    EXPECT_EQ(level->hudTexts()["moves"], "9");
+}
+
+TEST_F(LevelFixture, ScanlineMarksRunsAndPlacesSpecials) {
+    startDrawn(kSwapBoard);
+    auto& st = level->getlevelstatus();
+    struct Case {
+        const char* text;
+        bool nocurrentmove;
+        int flagged, special;
+        const char* out;
+    } cases[] = {
+        {"aaa", true, 0, 0, "xxx"},
+        {"abab", true, 0, 0, "abab"},
+        {"aaaa", true, 0, 0, "1xxx"},
+        {"aaaaa", true, 0, 0, "wxxxx"},
+        {"aaaaaa", true, 0, 0, "wxxxxa"},          // six: the first five
+        {"aaaaaaa", true, 0, 0, "wxxxxaa"},        // seven leaves two
+        {"aaaaaaaa", true, 0, 0, "wxxxxxxx"},      // eight bursts whole
+        {"aaaaaaaaaa", true, 0, 0, "wxxxxxxxxx"},  // ten: two fives
+        {"aaaaaaaaaaa", true, 0, 0, "wxxxxxxxxxa"},  // eleven leaves one
+        {"bbbcccc", true, 0, 0, "1xxxxxx"},        // cascade: first x gets it
+        {"caaaab", false, 3, 0, "cx1xxb"},         // the swapped cell
+        {"caaaab", false, 1, 0, "cxxxxb"},         // swapped cell not in the run
+        {"caaaab", false, 0, 0, "cxxxxb"},         // no swapped cell in the line
+        {"caaaab", false, 2, 2, "cxxxxb"},         // the line's special sits there
+        {"aaaab", true, 0, 1, "1xxxb"},            // cascade scans ignore the special's position
+        {"aaaab", false, 1, 1, "xxxxb"},           // the special's own cell is never chosen
+        {"abc-*~z.", true, 0, 0, "abc-*~z."},      // blockers and gaps never match
+    };
+    for (const auto& c : cases) {
+        st.nocurrentmove = c.nocurrentmove;
+        int before = st.cascaders;
+        EXPECT_EQ(level->scanline(c.text, c.flagged, c.special), c.out) << c.text << " F" << c.flagged;
+        bool anyX = std::string(c.out).find('x') != std::string::npos;
+        EXPECT_EQ(st.cascaders, before + (anyX ? 1 : 0));
+    }
+}
+
+TEST_F(LevelFixture, DraggingRightIntoARunOfFourLeavesTheStripedBalloonOnTheDraggedCell) {
+    // Row 4 reads "a b d b b b": the b of column 2 goes right onto column 3.
+    startDrawn({
+        "a c d e a c",
+        "c d e a c d",
+        "a b d b b b",
+        "d e a c d e",
+        "e a c d e a",
+        "c d e a c d",
+    });
+    drag(10, "right");  // column 2, row 4
+    advance(400);
+    EXPECT_EQ(level->cell(16).special, "1") << "column 3, row 4";
+    EXPECT_EQ(level->cell(16).candy->direction, "horizontal");
+    EXPECT_EQ(level->cell(16).candy->image->file, "candyb1.png");
+    EXPECT_FLOAT_EQ(level->cell(16).candy->addrotation, 90);
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(LevelFixture, DraggingDownIntoARowOfFourMakesAColumnClearingStripe) {
+    startDrawn({
+        "a c b e a",
+        "b b d b c",
+        "a d e a d",
+        "d e a c b",
+        "e a c d e",
+    });
+    drag(15, "down");  // column 3, row 5 ("b") goes down onto row 4
+    advance(400);
+    EXPECT_EQ(level->cell(14).special, "1");
+    EXPECT_EQ(level->cell(14).candy->direction, "vertical");
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(LevelFixture, DraggingLeftIntoARunOfFourBurstsWithoutASpecial) {
+    // Row 3: "b b b d b": the b at column 5 goes left onto column 4.
+    startDrawn({
+        "a c d e a",
+        "c d e a c",
+        "b b b d b",
+        "d e a c d",
+        "e a c d e",
+    });
+    drag(23, "left");  // column 5, row 3
+    advance(400);
+    for (int k = 1; k <= 25; ++k) EXPECT_EQ(level->cell(k).special, "") << k;
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(level->getlevelstatus().cascaders >= 1, true);
+}
+
+TEST_F(LevelFixture, CrossingRunsMakeAWrappedBalloonOnTheSharedCell) {
+    // An L: column 3 holds "c" at rows 1 and 2; row 3 holds "c c" at
+    // columns 1 and 2; the c dragged into column 3, row 3 completes both.
+    startDrawn({
+        "a b d e a",
+        "b d e a b",
+        "c c a c d",
+        "d e c b e",
+        "e a c d a",
+    });
+    drag(18, "left");  // column 4, row 3 ("c") goes left onto column 3: row and column runs
+    advance(400);
+    EXPECT_EQ(level->cell(13).special, "2");
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(LevelFixture, NettedBalloonsInARunLoseOnlyTheirNetsAndReportTwice) {
+    // Row 1 holds three netted "f"; the drag makes "b b b" in row 3.
+    startDrawn({
+        "a c d e a",
+        "c d e a c",
+        "a b d b b",
+        "d e a c d",
+        "fn fn fn d e",
+    });
+    drag(8, "right");
+    advance(200);
+    auto& st = level->getlevelstatus();
+    EXPECT_EQ(st.cascadecount, 3 + 3 * 2) << "the run of three and two completions per net";
+    advance(600);  // the nets have fallen; the new balloons have not landed
+    for (int k : {1, 6, 11}) {
+        EXPECT_EQ(level->cell(k).islock, "") << k;
+        EXPECT_EQ(level->cell(k).ctypeid, "f") << "keeps its colour and place";
+        EXPECT_FALSE(level->cell(k).candy->net);
+        EXPECT_TRUE(level->cell(k).candy->view->hasTouchListener());
+    }
+    EXPECT_EQ(st.cascadedone, 6);
+    EXPECT_EQ(st.cascadecount, 9);
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(LevelFixture, MysteryBalloonInARunRevealsItsItem) {
+    startDrawn({
+        "a c d e a",
+        "c d e a c",
+        "bm:w b d b e",
+        "d e b c d",
+        "e a c d e",
+    });
+    drag(12, "up");
+    advance(320);
+    EXPECT_EQ(level->cell(3).ctypeid, "z") << "the hidden colour bomb takes the mystery's place";
+    EXPECT_EQ(level->cell(3).ismystery, "");
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(LevelFixture, PiecesFallPastHolesAndNewOnesComeFrom400Above) {
+    startDrawn({
+        "a c d e a",
+        "e d e a c",
+        "- a d e c",
+        "b d e a b",
+        "b b c b d",
+    });
+    PieceRef above = level->cell(4).candy;  // "e" over the hole
+    drag(16, "left");                       // row 1 becomes "b b b c d"
+    // Wait for the refill.
+    for (int i = 0; i < 120 && level->cell(2).candy != above; ++i) step();
+    ASSERT_EQ(level->cell(2).candy, above) << "fell past the hole into row 2";
+    EXPECT_LT(level->cell(5).candy->view->y, level->cell(5).y - 300) << "new balloons start 400 above";
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(level->cell(3).isBlackhole);
+    EXPECT_EQ(level->cell(3).ctypeid, "-") << "a hole is never filled";
+    for (int k = 1; k <= 25; ++k) EXPECT_FALSE(level->cell(k).ctypeid.empty()) << k;
+}
+
+TEST_F(LevelFixture, TwoRunsOfThreeWaitForSixLandings) {
+    // Trading column 3's "d" (row 3) and "c" (row 4) completes a run in each row.
+    startDrawn({
+        "a b e a b",
+        "d d c b a",
+        "c c d a e",
+        "e a b c d",
+        "b e a d c",
+    });
+    drag(13, "up");
+    advance(200);
+    auto& st = level->getlevelstatus();
+    EXPECT_EQ(st.cascadecount, 6);
+    EXPECT_EQ(st.cascaders, 2);
+    // Rows 3 and 4 of columns 1 to 3 burst; columns 1 to 3 refill.
+    std::map<int, PieceRef> bursting;
+    for (int k : {3, 4, 8, 9, 13, 14}) bursting[k] = level->cell(k).candy;
+    bool landedEarly = false;
+    double until = rt.now() + 5000;
+    while (st.cascadecount == 6 && rt.now() < until) {
+        step();
+        // Until the sixth landing the wave waits: some balloon is still falling.
+        bool allLanded = true;
+        for (int col = 1; col <= 3; ++col)
+            for (int r = 3; r <= 5; ++r) {
+                const PieceRef& p = level->cell((col - 1) * 5 + r).candy;
+                allLanded &= p && p->view->y == p->origy && bursting[(col - 1) * 5 + r] != p;
+            }
+        if (st.cascadecount == 6 && allLanded && st.cascadedone < 6) landedEarly = true;
+    }
+    EXPECT_FALSE(landedEarly);
+    EXPECT_NE(st.cascadecount, 6) << "the rescan came";
+    bool allAtRest = true;
+    for (int k = 1; k <= 25; ++k) allAtRest &= level->cell(k).candy->view->y == level->cell(k).candy->origy;
+    EXPECT_TRUE(allAtRest) << "it came once every piece had landed";
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(LevelFixture, IngredientsAreCollectedOnlyFromTheBottomRow) {
+    startDrawn({
+        "a c d e a",
+        "c * e a c",
+        "a b d b b",
+        "d e a c d",
+        "* a c d e",
+    });
+    drag(8, "right");
+    ASSERT_TRUE(settle());
+    auto& st = level->getlevelstatus();
+    EXPECT_EQ(st.ingdone, 1) << "the bottom one only";
+    EXPECT_EQ(level->hudTexts()["popcorn"], "1 of 2");
+    EXPECT_GE(st.scorebuffer, 1000 + 150);
+}
+
+}  // namespace
