@@ -306,6 +306,43 @@ TEST_F(LevelFixture, CrossingRunsMakeAWrappedBalloonOnTheSharedCell) {
     ASSERT_TRUE(settle());
 }
 
+TEST_F(LevelFixture, ATShapeMakesAWrappedBalloonAndBurstsTheOtherFour) {
+    startDrawn({
+        "a b d e a",
+        "b d c a b",
+        "e c a c d",
+        "d e c b e",
+        "a b c d a",
+    });
+    drag(14, "down");  // column 3: the "c" of row 4 goes down onto row 3
+    advance(250);
+    const auto& marks = level->marks();
+    EXPECT_EQ(marks.at(13), "L");
+    for (int k : {8, 18, 11, 12}) EXPECT_EQ(marks.at(k), "x") << k;
+    EXPECT_EQ(marks.size(), 5u);
+    EXPECT_EQ(level->cell(13).special, "2");
+    EXPECT_EQ(level->cell(13).candy->image->file, "candyc2.png");
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(LevelFixture, AStripedBalloonChosenAgainBurstsInsteadOfBeingMadeAgain) {
+    // A cascade scan of a row that starts with a striped balloon in a run of four.
+    startDrawn({
+        "a c d e a",
+        "c d e a c",
+        "bV b b b e",
+        "d e a c d",
+        "e a c d e",
+    });
+    auto& st = level->getlevelstatus();
+    st.nocurrentmove = true;
+    ASSERT_TRUE(level->scanboard(false));
+    EXPECT_EQ(level->marks().at(3), "x") << "the striped balloon's own cell was picked for the stripe";
+    for (int k : {8, 13, 18}) EXPECT_EQ(level->marks().at(k), "x");
+    EXPECT_EQ(level->cell(3).special, "");
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(LevelFixture, NettedBalloonsInARunLoseOnlyTheirNetsAndReportTwice) {
     // Row 1 holds three netted "f"; the drag makes "b b b" in row 3.
     startDrawn({
