@@ -1,20 +1,14 @@
-// level: how pieces leave the board and what a burst does to the pulp under
-// it. Every piece leaves with the ordinary pop for now; a netted balloon only
-// loses its net, which falls away and reports two completions; a broken twirl
-// or icing wobbles and falls. Specials caught in a run burst like balloons
-// and two specials swapped together make no combination yet: the blasts,
-// chains and combinations come with the specials' own module.
+// level: how pieces leave the board and what a burst does to the blockers
+// and the pulp under it. The exit follows the piece's wasspecial first, then
+// its outtype: specials swell and spin away, blasted pieces fly off along the
+// blast, imploded ones shrink as they fall, a broken twirl wobbles and drops,
+// a net turns red and falls while its balloon stays, and an ordinary balloon
+// swells and pops with fragments of its colour.
 #include "board/level.h"
 
 namespace game {
 
 using namespace eng;
-
-void Level::chainit() {}
-
-bool Level::docombo(int, int) { return false; }
-
-void Level::blowwrapped(int) {}
 
 void Level::hittwirl(int k) {
     BoardCell& c = cell(k);
@@ -50,10 +44,12 @@ void Level::flashtile(int k) {
     boardAnims_.add(rt_.tweens().to(c.highlight, TweenTo{.alpha = 0.01f}, 500 + rt_.random().random(300)));
 }
 
-void Level::sparkle(const PieceRef& piece, float size) {
+void Level::sparkle(const PieceRef& piece, const std::string& kind, float size) {
     if (!piece || !piece->view || !piece->view->isAlive()) return;
     Vec2 at = piece->view->localToContent(0, 0);
-    auto star = rt_.stage().newImage("colored_stars.png", size, size, at.x, at.y);
+    auto star = rt_.stage().newImage(kind == "snow" || kind == "snowjelly" ? "snow.png" : "colored_stars.png", size,
+                                     size, at.x, at.y);
+    if (kind == "snowjelly") star->setFillColor(0.19f, 0.19f, 0.19f);
     star->alpha = 0.01f;
     Random& rnd = rt_.random();
     std::weak_ptr<ImageObject> weak = star;
@@ -77,10 +73,109 @@ void Level::hitjelly(int k) {
     if (c.set > 0) {
         addScore(500);
         keysound_.jelly();
+        sparkle(c.candy, "snowjelly", 50);
+        // A chip of the layer flies off the tile and drops below the screen.
+        Vec2 at = c.tile->localToContent(0, 0);
+        auto chip = rt_.stage().newRect(at.x, at.y, 33, 33, 3);
+        chip->fill = c.pulp->fill;
+        Random& rnd = rt_.random();
+        float dx = static_cast<float>(rnd.random(50) - rnd.random(50));
+        float dy = static_cast<float>(rnd.random(50) - rnd.random(50));
+        float turn = static_cast<float>(rnd.random(50));
+        std::weak_ptr<RectObject> weak = chip;
+        boardAnims_.add(rt_.tweens().to(chip,
+                                        TweenTo{.x = at.x + dx, .y = at.y + dy, .xScale = 1.2f, .yScale = 1.2f,
+                                                .rotation = turn, .alpha = 0.5f},
+                                        300, [this, weak] {
+                                            auto ch = weak.lock();
+                                            if (!ch) return;
+                                            boardAnims_.add(rt_.tweens().to(ch, TweenTo{.y = 600.0f, .xScale = 1.0f, .yScale = 1.0f},
+                                                                            500, [weak] {
+                                                                                if (auto c2 = weak.lock()) c2->removeSelf();
+                                                                            }));
+                                        }));
         c.set -= 1;
         shadejelly(k);
     }
     flashtile(k);
+}
+
+void Level::spawnAt(const PieceRef& p, const std::string& family) {
+    if (!spawnParticles || !p || !p->view || !p->view->isAlive()) return;
+    Vec2 at = p->view->localToContent(0, 0);
+    spawnParticles(family, at.x, at.y);
+}
+
+void Level::exitPiece(const PieceRef& p) {
+    Random& rnd = rt_.random();
+    double t = 100 + rnd.random(100);
+    auto gone = [this, p] { destroyPiece(p); };
+    auto& tw = rt_.tweens();
+    const std::string& out = p->outtype;
+    float x = p->view->x, y = p->view->y, rot = p->view->rotation;
+    if (!p->wasspecial.empty()) {
+        p->view->toFront();
+        boardAnims_.add(tw.to(p->view, TweenTo{.xScale = 3.0f, .yScale = 3.0f, .rotation = rot + 360, .alpha = 0.5f},
+                              300 + rnd.random(100), gone));
+    } else if (out == "twirl") {
+        p->view->toFront();
+        boardAnims_.add(tw.to(p->view, TweenTo{.y = 420.0f, .rotation = rot + 360, .alpha = 0.5f}, 400, gone));
+    } else if (out == "popn" || out == "pops" || out == "popw" || out == "pope" || out == "nw" || out == "ne" ||
+               out == "sw" || out == "se") {
+        float dx = (out == "popw" || out == "nw" || out == "sw") ? -100.0f : (out == "pope" || out == "ne" || out == "se") ? 100.0f : 0;
+        float dy = (out == "popn" || out == "nw" || out == "ne") ? -100.0f : (out == "pops" || out == "sw" || out == "se") ? 100.0f : 0;
+        p->view->toFront();
+        boardAnims_.add(tw.to(p->view, TweenTo{.x = x + dx, .y = y + dy, .xScale = 2.0f, .yScale = 2.0f, .rotation = rot + 360}, t, gone));
+    } else if (out == "e" || out == "s") {
+        boardAnims_.add(tw.to(p->view,
+                              TweenTo{.x = out == "e" ? x + 300 : x, .y = out == "s" ? y + 300 : y, .xScale = 1.5f,
+                                      .yScale = 1.5f, .rotation = rot + 360},
+                              t, gone));
+    } else if (out == "implode") {
+        keysound_.match();
+        if (p->wastypeid.size() == 1 && p->wastypeid[0] >= 'a' && p->wastypeid[0] <= 'f') spawnAt(p, "pop" + p->wastypeid);
+        boardAnims_.add(tw.to(p->view, TweenTo{.y = y + 300, .xScale = 0.01f, .yScale = 0.01f, .rotation = rot + 360}, t, gone));
+    } else {
+        double t2 = 100 + rnd.random(100);
+        boardAnims_.add(tw.to(p->view, TweenTo{.xScale = 1.2f, .yScale = 1.2f}, t, [this, p, t2, gone] {
+            p->view->toFront();
+            boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 2.5f, .yScale = 2.5f, .alpha = 0.9f}, t2, [this, p, gone] {
+                keysound_.match();
+                bool colour = p->wastypeid.size() == 1 && p->wastypeid[0] >= 'a' && p->wastypeid[0] <= 'f';
+                if (colour && p->outtype != "simple") spawnAt(p, "pop" + p->wastypeid);
+                boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 0.01f, .yScale = 0.01f, .alpha = 0.01f}, 100, gone));
+            }));
+        }));
+    }
+}
+
+void Level::releaseNet(const PieceRef& p) {
+    Random& rnd = rt_.random();
+    sparkle(p, "snow", 50);
+    p->view->toFront();
+    auto net = p->net;
+    boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 2.0f, .yScale = 2.0f}, 200));
+    gameconfig_.shakeit(boardAnims_, p->view, true, 10, 5);
+    auto released = [this, p, net] {
+        if (net) net->removeSelf();
+        p->net.reset();
+        attachTouch(p);
+        p->outtype = "";
+        addScore(150);
+        status_.cascadedone += 1;
+        cascadestep();
+    };
+    if (!net) {
+        released();
+        return;
+    }
+    float turn = static_cast<float>(rnd.random(50) - rnd.random(50));
+    boardAnims_.add(rt_.tweens().to(net, TweenTo{.xScale = 2.0f, .yScale = 2.0f, .rotation = turn}, 250, [this, p, net, released] {
+        net->setFillColor(1, 0, 0);
+        boardAnims_.add(rt_.tweens().to(net, TweenTo{.y = net->y + 420, .rotation = net->rotation + 360, .alpha = 0.5f}, 400,
+                                        released));
+        boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 400));
+    }));
 }
 
 void Level::popout(int k, const std::string& mark) {
@@ -89,57 +184,36 @@ void Level::popout(int k, const std::string& mark) {
     Random& rnd = rt_.random();
     if (mark == "x" && p) {
         c.special = "";
-        if (p->outtype == "lock") {
-            // The net flies off; the balloon stays where it is.
+        auto& tw = rt_.tweens();
+        if (!p->wasspecial.empty()) {
             p->view->toFront();
-            if (p->net) {
-                auto net = p->net;
-                float turn = static_cast<float>(rnd.random(50) - rnd.random(50));
-                boardAnims_.add(rt_.tweens().to(net, TweenTo{.xScale = 2.0f, .yScale = 2.0f, .rotation = turn}, 250,
-                                                [this, p, net] {
-                                                    net->setFillColor(1, 0, 0);
-                                                    boardAnims_.add(rt_.tweens().to(
-                                                        net, TweenTo{.y = net->y + 420, .rotation = net->rotation + 360, .alpha = 0.5f},
-                                                        400, [this, p, net] {
-                                                            net->removeSelf();
-                                                            p->net.reset();
-                                                            attachTouch(p);
-                                                            p->outtype = "";
-                                                            addScore(150);
-                                                            status_.cascadedone += 1;
-                                                            cascadestep();
-                                                        }));
-                                                    boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 400));
-                                                }));
-                boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 2.0f, .yScale = 2.0f}, 200));
-            } else {
-                // Nothing to fly off: report both completions at once.
-                p->outtype = "";
-                addScore(150);
-                status_.cascadedone += 1;
-                cascadestep();
-            }
-        } else if (p->outtype == "twirl") {
-            p->view->toFront();
-            float dx = static_cast<float>(rnd.random(30) - rnd.random(30));
-            float up = static_cast<float>(30 - rnd.random(20));
-            float turn = static_cast<float>(rnd.random(50) - rnd.random(50));
-            boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.x = p->view->x + dx, .y = p->view->y - up, .rotation = turn}, 200,
-                                            [this, p] {
-                                                boardAnims_.add(rt_.tweens().to(
-                                                    p->view, TweenTo{.y = 420.0f, .rotation = p->view->rotation + 360, .alpha = 0.5f},
-                                                    400, [this, p] { destroyPiece(p); }));
-                                            }));
-        } else {
-            double t1 = 100 + rnd.random(100), t2 = 100 + rnd.random(100);
-            boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.2f, .yScale = 1.2f}, t1, [this, p, t2] {
+            sparkle(p, "star", 40);
+            spawnAt(p, "pop");
+            keysound_.match();
+            addScore(1000);
+            keysound_.straightflush();
+            const std::string& ws = p->wasspecial;
+            float scale = ws == "2" ? 3.0f : ws == "22" ? 5.0f : ws == "zz" ? 7.0f : ws == "z" ? 4.0f : 1.5f;
+            double time = ws == "22" || ws == "zz" || ws == "z" ? 300 : 200;
+            if (ws == "2" || ws == "22" || ws == "zz" || ws == "z") keysound_.wrapper();
+            boardAnims_.add(tw.to(p->view, TweenTo{.xScale = scale, .yScale = scale}, time, [this, p] { exitPiece(p); }));
+        } else if (p->outtype == "lock") {
+            releaseNet(p);
+        } else if (!p->outtype.empty()) {
+            sparkle(p, "snow", 50);
+            if (p->outtype == "twirl") {
                 p->view->toFront();
-                boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 2.5f, .yScale = 2.5f, .alpha = 0.9f}, t2, [this, p] {
-                    keysound_.match();
-                    boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 0.01f, .yScale = 0.01f, .alpha = 0.01f}, 100,
-                                                    [this, p] { destroyPiece(p); }));
-                }));
-            }));
+                float dx = static_cast<float>(rnd.random(30) - rnd.random(30));
+                float up = static_cast<float>(30 - rnd.random(20));
+                float turn = static_cast<float>(rnd.random(50) - rnd.random(50));
+                boardAnims_.add(tw.to(p->view, TweenTo{.x = p->view->x + dx, .y = p->view->y - up, .rotation = turn}, 200,
+                                      [this, p] { exitPiece(p); }));
+            } else {
+                p->view->toBack();
+                boardAnims_.add(tw.to(p->view, TweenTo{.xScale = 0.7f, .yScale = 0.7f}, 200, [this, p] { exitPiece(p); }));
+            }
+        } else {
+            exitPiece(p);
         }
     } else if (p) {
         destroyPiece(p);

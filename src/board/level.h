@@ -10,6 +10,7 @@
 // decide whether a touch may start a swap.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -177,6 +178,19 @@ public:
     void swapit(const PieceRef& a, const PieceRef& b, bool check);
     void setswipes();
 
+    // Whether a blast can hit the cell: not a colour bomb, an ingredient, a
+    // wrapped balloon between its bursts, or a hole.
+    bool canblast(int index) const;
+    void blastrow(int index);
+    void blastcolumn(int index);
+    void blowwrapped(int index);
+    void chainit();
+    // Whether the swapped pair forms a combination; if so its effect starts.
+    bool docombo(int origin, int destination);
+
+    // Where bursts ask for fragments: a particle family and a content point.
+    std::function<void(const std::string& family, float x, float y)> spawnParticles;
+
     bool scanboard(bool resolveonly);
     // The marked text of one line: runs replaced by "x", and "1" or "w" where
     // a run of four or five leaves its special.
@@ -217,19 +231,25 @@ private:
     void collectIngredients(bool& marked);
     void settleTurn(bool resolveonly);
 
-    // Bursts and blockers in their plain form: every piece leaves with the
-    // same pop, specials caught in marks burst like balloons, and no pair of
-    // specials combines yet.
+    // Bursts and blockers.
     void popout(int index, const std::string& mark);
+    void exitPiece(const PieceRef& piece);
+    void releaseNet(const PieceRef& piece);
     void hitjelly(int index);
-    void chainit();
-    bool docombo(int origin, int destination);
-    void blowwrapped(int index);
     void hittwirl(int index);
     void shadejelly(int index);
     void flashtile(int index);
-    void sparkle(const PieceRef& piece, float size);
+    // A short glint over a piece: "snow", "snowjelly" (a grey flake) or a star.
+    void sparkle(const PieceRef& piece, const std::string& kind, float size);
+    void spawnAt(const PieceRef& piece, const std::string& family);
     void growSpecial(const PieceRef& piece, float turn);
+
+    // Specials and combinations.
+    void blastLine(const std::vector<int>& line, const char* outtype);
+    void scheduleResolve(double delay);
+    void spendBomb(int bombCell);
+    void spinBomb(const PieceRef& bomb, float grow, double firstMs);
+    void attract(const PieceRef& piece, const PieceRef& bomb);
 
     // HUD, objectives panel and the evaluation of a settled turn.
     void buildhud();

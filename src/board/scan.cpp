@@ -82,6 +82,7 @@ void Level::mergemarks() {
 
 bool Level::scanboard(bool resolveonly) {
     status_.cascading = false;
+    if (resolveonly) pendingResolveOnly_ = false;
     if (!resolveonly) {
         marks_.clear();
         status_.cascadecount = 0;
@@ -182,6 +183,7 @@ void Level::resolveCell(int k, bool& marked) {
     if (piece && piece->ismystery == "m") {
         piece->ismystery = c.ismystery = "";
         const std::string item = piece->theitem;
+        spawnAt(piece, "pop" + c.ctypeid);
         if (item == "1" || item == "L" || item == "w") {
             popout(k, mark);
             mark = item;
@@ -244,7 +246,7 @@ void Level::createSpecial(int k, const std::string& mark) {
     p->addrotation = special == "1" && p->direction == "horizontal" ? 90 : 0;
     p->origx = p->view->x;
     p->origy = p->view->y;
-    sparkle(p, 70);
+    sparkle(p, "star", 70);
     growSpecial(p, 720 + p->addrotation);
 }
 
