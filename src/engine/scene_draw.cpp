@@ -130,6 +130,18 @@ private:
     void drawImage(const ImageObject& img, const Affine& m, float alpha) {
         Bounds b = anchored(img.width, img.height, img.anchorX, img.anchorY);
         canvas_.image(img.file, quadOf(b, m), withAlpha(img.fill.color, alpha), img.blend);
+        if (img.strokeWidth > 0) outline(b, 0, 1, img.strokeWidth, m, withAlpha(img.strokeColor, alpha), img.blend);
+    }
+
+    // An outline straddling a box's edge, half inside and half outside.
+    void outline(const Bounds& b, float radius, int seg, float width, const Affine& m, Color colour, BlendMode blend) {
+        float s = width / 2;
+        Bounds ob = b, ib = b;
+        ob.xMin -= s, ob.yMin -= s, ob.xMax += s, ob.yMax += s;
+        ib.xMin += s, ib.yMin += s, ib.xMax -= s, ib.yMax -= s;
+        roundedOutline(ob, radius > 0 ? radius + s : 0, seg, outer_);
+        roundedOutline(ib, std::max(0.0f, radius - s), seg, inner_);
+        ring(outer_, inner_, m, colour, blend);
     }
 
     void drawRect(const RectObject& r, const Affine& m, float alpha) {
@@ -141,15 +153,7 @@ private:
             outline_ = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
         }
         fan(outline_, m, r.fill, b, alpha, r.blend);
-        if (r.strokeWidth > 0) {
-            float s = r.strokeWidth / 2;
-            Bounds ob = b, ib = b;
-            ob.xMin -= s, ob.yMin -= s, ob.xMax += s, ob.yMax += s;
-            ib.xMin += s, ib.yMin += s, ib.xMax -= s, ib.yMax -= s;
-            roundedOutline(ob, r.cornerRadius > 0 ? r.cornerRadius + s : 0, seg, outer_);
-            roundedOutline(ib, std::max(0.0f, r.cornerRadius - s), seg, inner_);
-            ring(outer_, inner_, m, withAlpha(r.strokeColor, alpha), r.blend);
-        }
+        if (r.strokeWidth > 0) outline(b, r.cornerRadius, seg, r.strokeWidth, m, withAlpha(r.strokeColor, alpha), r.blend);
     }
 
     void drawCircle(const CircleObject& c, const Affine& m, float alpha) {

@@ -129,6 +129,17 @@ TEST_F(HeadlessFixture, GradientRoundedCornersAndOutline) {
     SDL_FreeSurface(s);
 }
 
+TEST_F(HeadlessFixture, ImagesCanHaveAnOutline) {
+    auto img = rt.stage().newImage("tile.png", 20, 20, 100, 100);
+    img->strokeWidth = 2;
+    img->setStrokeColor(1, 0, 0);
+    SDL_Surface* s = draw(1);
+    EXPECT_EQ(at(s, 90, 100).r, 255) << "on the left edge";
+    EXPECT_EQ(at(s, 100, 100).g, 255) << "the picture inside";
+    EXPECT_EQ(at(s, 100, 100).r, 0);
+    SDL_FreeSurface(s);
+}
+
 TEST_F(HeadlessFixture, ImagesTakeTheDoubleFileAtScaleTwoAndTheirTint) {
     auto img = rt.stage().newImage("tile.png", 20, 20, 100, 100);
     auto tinted = rt.stage().newImage("tile.png", 20, 20, 200, 100);
