@@ -277,6 +277,7 @@ bool Level::docombo(int o, int d) {
             p->origx = p->view->x;
             p->origy = p->view->y;
             if (kind == "1") {
+                p->special = c.special = "1";
                 p->direction = direction;
                 p->addrotation = direction == "horizontal" ? 90 : 0;
                 p->view->rotation = p->addrotation;
