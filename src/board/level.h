@@ -262,6 +262,7 @@ private:
     void ticktimer();
     void stopclocks();
     void evaluateturn();
+    void sweep();
     void showgameover(const std::string& message);
     void showcompleted();
     void praise(bool reshuffle);

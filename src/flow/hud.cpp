@@ -295,15 +295,40 @@ void Level::evaluateturn() {
         setBoxValue(NetBox, std::to_string(status_.netcount) + " of " + std::to_string(active_.netnumber));
     }
     if (!ingredientLeft && !pulpLeft && !netLeft && scoreMet) {
-        // The sweep that fires the specials left on the board comes with the
-        // specials' blasts; for now the level is won as it stands.
-        showcompleted();
-        praise(false);
+        sweep();
         return;
     }
     if (status_.hasmovesleft && active_.movesleft <= 0) showgameover("You ran out of swaps.");
     if (status_.hastimer && active_.expires <= 0) showgameover("You ran out of time.");
     if (status_.status != "gameover") praise(false);
+}
+
+// A won level first fires every special left on the board, so that its
+// points count; the turn settles again and is evaluated again, until no
+// special is left.
+void Level::sweep() {
+    stopclocks();
+    bool found = false;
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        BoardCell& c = cell(k);
+        if (!c.candy || c.candy->special.empty()) continue;
+        found = true;
+        marks_[k] = "x";
+        c.candy->wasspecial = c.candy->special;
+        if (c.ctypeid == "z") blowwrapped(k);
+        c.ctypeid = "";
+    }
+    if (!found) {
+        showcompleted();
+        praise(false);
+        return;
+    }
+    pendingResolveOnly_ = true;
+    status_.cascading = true;
+    oneShots_.add(rt_.timers().after(200, [this] {
+        pendingResolveOnly_ = false;
+        scanboard(true);
+    }));
 }
 
 // The end-of-level dialogs come with their own module; until then the level

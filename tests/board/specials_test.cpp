@@ -229,3 +229,19 @@ TEST_F(SpecialsFixture, MysteryBlockersKeepThePulpButANetTakesALayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpecialsFixture, AWonLevelFiresItsSpecialsBeforeItCompletes) {
+    // No target and nothing else to do: the first settle wins, and the
+    // striped balloon left on the board fires first.
+    startDrawn(boardWith(5, 5, {{{1, 5}, "cH"}, {{2, 3}, "b"}, {{4, 3}, "b"}, {{5, 3}, "b"}}), -1, -1, -1);
+    drag(cellAt(2, 3), "right");
+    ASSERT_TRUE(settle());
+    auto& st = level->getlevelstatus();
+    EXPECT_EQ(st.status, "completed");
+    for (int k = 1; k <= 25; ++k) EXPECT_EQ(level->cell(k).special, "") << k;
+    EXPECT_GE(st.scorebuffer, 3 * 50 + 5 * 50 + 1000) << "the run, the striped row and the stripe's own burst";
+}
+
+}  // namespace
