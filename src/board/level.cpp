@@ -296,28 +296,21 @@ void Level::makeingredient(int k, bool replace) {
     c.candy = p;
 }
 
-void Level::makeicing(int k, bool replace) {
-    BoardCell& c = cell(k);
-    if (replace) destroyPiece(c.candy);
-    c.isicing = "1";
-    c.ctypeid = "~";
-    PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "", "", "1");
-    p->isicing = "1";
-    p->view->rotation = 0;
-    p->index = k;
-    p->origx = p->view->x;
-    p->origy = p->view->y;
-    detachTouch(p);
-    c.candy = p;
-}
+void Level::makeicing(int k, bool replace) { makeBlock(k, replace, false); }
 
 void Level::maketwirl(int k, bool replace) {
+    makeBlock(k, replace, true);
+    status_.jellynumber += 4;
+}
+
+// Icings and twirls are blocks that sit still: no touch, no turn.
+void Level::makeBlock(int k, bool replace, bool twirl) {
     BoardCell& c = cell(k);
     if (replace) destroyPiece(c.candy);
-    c.istwirl = "1";
+    (twirl ? c.istwirl : c.isicing) = "1";
     c.ctypeid = "~";
-    PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "", "1", "");
-    p->istwirl = "1";
+    PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "", twirl ? "1" : "", twirl ? "" : "1");
+    (twirl ? p->istwirl : p->isicing) = "1";
     p->ctypeid = "~";
     p->view->rotation = 0;
     p->index = k;
@@ -325,7 +318,6 @@ void Level::maketwirl(int k, bool replace) {
     p->origy = p->view->y;
     detachTouch(p);
     c.candy = p;
-    status_.jellynumber += 4;
 }
 
 void Level::addnet(int k) {

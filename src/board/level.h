@@ -212,6 +212,7 @@ private:
     // Board building.
     void buildCells(const std::vector<PresetCell>* preset);
     void applyPreset(const std::vector<PresetCell>& preset);
+    void makeBlock(int index, bool replace, bool twirl);
     void attachTouch(const PieceRef& piece);
     void detachTouch(const PieceRef& piece);
     void destroyPiece(const PieceRef& piece);
