@@ -43,7 +43,8 @@ void Level::resumetime() {
 
 bool Level::settled() const {
     // No refill or sweep may be waiting on a one-shot timer either.
-    return !status_.swapping && !status_.cascading && !pendingResolveOnly_ && !oneShots_.anyActive();
+    return !status_.swapping && !status_.cascading && !pendingResolveOnly_ && !oneShots_.anyActive() &&
+           status_.status != "reshuffling";
 }
 
 // ---- level start ----
@@ -453,6 +454,7 @@ void Level::free() {
 }
 
 void Level::stopclocks() {
+    stophint();
     rt_.timers().cancel(countdown_);
     rt_.timers().cancel(ticker_);
     countdown_ = {};

@@ -152,6 +152,8 @@ public:
     // Why a lost level was lost ("You ran out of swaps." ...).
     const std::string& endMessage() const { return endMessage_; }
     const std::map<int, std::string>& marks() const { return marks_; }
+    // The cells whose pieces pulse as a hint (the moved piece last).
+    const std::vector<int>& hintList() const { return hintList_; }
     eng::Ref<eng::Group> layer(Layer l) const { return layers_[l]; }
     // Play has begun (the objectives panel closed) and the board has landed.
     bool boardLanded() const { return boardLanded_; }
@@ -269,6 +271,12 @@ private:
     void praise(bool reshuffle);
     void showbanner(const std::string& caption);
     void lookformove();
+    void stophint();
+    void searchMove();
+    bool checkMove(int destination, const std::string& pattern, const std::string& colour, const std::string& special);
+    bool patternAt(int destination, const std::string& pattern, const std::string& colour);
+    void reshuffleboard();
+    void finishShuffle();
     void updateMovesBox();
     void installHandlers();
     void removeHandlers();
@@ -282,6 +290,11 @@ private:
     eng::TweenList boardAnims_, panelAnims_, bannerAnims_;
     eng::TimerList oneShots_;
     eng::TimerHandle countdown_, ticker_;
+    eng::TimerHandle hintDelay_, hintPulse_;
+    std::vector<int> hintList_;
+    float pulse_ = 1;
+    bool pulseGrowing_ = true;
+    int pendingShuffle_ = 0;
 
     std::map<int, std::string> marks_;
     std::map<int, std::string> columnMarks_, rowMarks_;

@@ -68,7 +68,7 @@ void Level::startswap(const PieceRef& piece, const std::string& direction) {
     status_.cascaders = 0;
     boardAnims_.cancelAll();
     oneShots_.cancelAll();
-    // The hint comes with the move search; there is nothing to stop yet.
+    stophint();
     status_.lastdirection = direction == "left" || direction == "right" ? "horizontal" : "vertical";
     int other = neighbourIndex(piece->index, direction);
     if (!hasCell(other) || !cell(other).candy) {

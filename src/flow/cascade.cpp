@@ -27,7 +27,7 @@ void Level::collectIngredients(bool& marked) {
         flashtile(k);
         PieceRef p = c.candy;
         if (!p) continue;
-        sparkle(p, 70);
+        sparkle(p, "star", 70);
         p->view->toFront();
         float up = static_cast<float>(100 + rnd.random(100) - rnd.random(100));
         float side = static_cast<float>(rnd.random(50) - rnd.random(50));

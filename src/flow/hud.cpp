@@ -370,7 +370,4 @@ void Level::showbanner(const std::string& caption) {
     });
 }
 
-// The idle hint and the check for a stuck board come with the move search.
-void Level::lookformove() {}
-
 }  // namespace game
