@@ -1,0 +1,88 @@
+// Every turn ends: random swaps on levels of the table and on boards full of
+// specials must always settle, whatever the wave, blast or combination.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../board/level_fixture.h"
+
+using namespace game;
+
+namespace {
+
+struct SoakFixture : LevelFixture {
+    int turnsPlayed = 0;
+    // A random swap a player could make: a touchable piece and an allowed side.
+    bool randomSwap(eng::Random& pick) {
+        std::vector<std::pair<int, const char*>> moves;
+        for (int k = 1; k <= level->columns() * level->rows(); ++k) {
+            const BoardCell& c = level->cell(k);
+            if (!c.candy || !c.candy->view->hasTouchListener()) continue;
+            if (c.canswipe_left) moves.push_back({k, "left"});
+            if (c.canswipe_right) moves.push_back({k, "right"});
+            if (c.canswipe_up) moves.push_back({k, "up"});
+            if (c.canswipe_down) moves.push_back({k, "down"});
+        }
+        if (moves.empty()) return false;
+        auto [k, dir] = moves[static_cast<size_t>(pick.random(static_cast<int>(moves.size())) - 1)];
+        drag(k, dir);
+        return true;
+    }
+    void playTurns(int turns, uint32_t seed) {
+        eng::Random pick(seed);
+        for (int t = 0; t < turns && level->getlevelstatus().status == "playing"; ++t) {
+            if (!randomSwap(pick)) break;
+            ASSERT_TRUE(settle(30000)) << "turn " << t << " never settled";
+            ++turnsPlayed;
+            // Everything the wave counted has arrived.
+            EXPECT_GE(level->getlevelstatus().cascadedone, 0);
+            for (int k = 1; k <= level->columns() * level->rows(); ++k) {
+                const BoardCell& c = level->cell(k);
+                ASSERT_TRUE(c.isBlackhole || c.candy) << "cell " << k << " left empty";
+                ASSERT_FALSE(c.ctypeid.empty()) << "cell " << k << " left waiting";
+            }
+        }
+    }
+};
+
+TEST_F(SoakFixture, TableLevelsAlwaysSettle) {
+    std::ifstream in(std::string(FQ_TEST_SOURCE_DIR) + "/assets/leveldefs.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    ASSERT_TRUE(levels.load(ss.str(), error)) << error;
+    for (int n = 1; n <= levels.count(); ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        rt.random().seed(static_cast<uint32_t>(n));
+        level->jumpstart("1", n);  // Relax: more swaps, no clock
+        closeObjectives();
+        playTurns(20, static_cast<uint32_t>(n) * 7);
+    }
+    EXPECT_GT(turnsPlayed, 60 * 5) << "the levels were really played";
+}
+
+TEST_F(SoakFixture, BoardsFullOfSpecialsAlwaysSettle) {
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        eng::Random draw(seed);
+        const char* kinds[] = {"", "", "", "V", "H", "W", "Z", "n", "m", "^2"};
+        std::vector<std::string> rows;
+        for (int r = 0; r < 8; ++r) {
+            std::string line;
+            for (int c = 0; c < 8; ++c) {
+                std::string kind = kinds[draw.random(10) - 1];
+                std::string tok = kind == "Z" ? "Z" : std::string(1, "abcdef"[(c + 2 * r) % 6]) + kind;
+                line += (c ? " " : "") + tok;
+            }
+            rows.push_back(line);
+        }
+        startDrawn(rows, -1, -1, 10000000);
+        playTurns(12, seed);
+        level->free();
+    }
+    EXPECT_GT(turnsPlayed, 20 * 3);
+}
+
+}  // namespace
