@@ -69,6 +69,30 @@ public:
     // A voice clip by its stem ("goodjob" ...) on channel 2, cutting off the
     // clip before it. Unknown stems play nothing.
     void clip(const std::string& stem);
+    // Each spoken clip by its own name.
+    void balloonparty() { clip("balloonparty"); }
+    void cheermeup() { clip("cheermeup"); }
+    void darlin() { clip("darlin"); }
+    void letsblow() { clip("letsblow"); }
+    void skyballoons() { clip("skyballoons"); }
+    void goodie() { clip("goodie"); }
+    void flyfly() { clip("flyfly"); }
+    void hephep() { clip("hephep"); }
+    void lovelyballoons() { clip("lovelyballoons"); }
+    void skylimit() { clip("skylimit"); }
+    void reshuffle() { clip("reshuffle"); }
+    void goodjob() { clip("goodjob"); }
+    void nice() { clip("nice"); }
+    void superb() { clip("superb"); }
+    void dazzling() { clip("dazzling"); }
+    void magnifico() { clip("magnifico"); }
+    void wonderful() { clip("wonderful"); }
+    void delightful() { clip("delightful"); }
+    void splendid() { clip("splendid"); }
+    void pikpak() { clip("pikpak"); }
+    void bursting() { clip("bursting"); }
+    void oohpop() { clip("oohpop"); }
+    void bygolly() { clip("bygolly"); }
     // Greets the player at a level's start: a phrase of the intro set on its
     // own green banner above everything, and its clip.
     void dovoiceintro();

@@ -205,3 +205,20 @@ TEST_F(KeySoundFixture, ClipCutsOffTheClipBeforeItOnChannelTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeySoundFixture, EveryClipHasItsOwnOperation) {
+    struct Case {
+        void (KeySound::*op)();
+        const char* file;
+    } cases[] = {{&KeySound::letsblow, "letsblow.mp3"}, {&KeySound::reshuffle, "reshuffle.mp3"},
+                 {&KeySound::bygolly, "bygolly.mp3"},   {&KeySound::magnifico, "magnifico.mp3"}};
+    for (const auto& c : cases) {
+        (keysound.get()->*c.op)();
+        EXPECT_EQ(audio.last()->file, c.file);
+        EXPECT_EQ(audio.last()->options.channel, 2);
+    }
+}
+
+}  // namespace
