@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "../tests/sound/fake_audio.h"
+#include "board/board_tokens.h"
 #include "board/level.h"
+#include "effects/particles.h"
+#include "engine/backends/headless/headless_host.h"
 #include "engine/backends/headless/headless_audio.h"
 
 using namespace game;
@@ -46,5 +49,83 @@ void BM_PreloadAllSounds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreloadAllSounds)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The heaviest frame of play: two colour bombs swapped on a full 9 by 11
+// board (every balloon flies into them and bursts), every particle family
+// bursting on all its slots and the snow falling; each frame is an update and
+// a software drawing at content scale 2. The scenario restarts, untimed,
+// once its second of bursts has passed.
+void BM_HeaviestFrame(benchmark::State& state) {
+    const bool draw = state.range(0) != 0;
+    eng::Runtime rt(5);
+    FakeAudio audio;
+    GameConfig gameconfig(nullptr, &rt);
+    gameconfig.console = [](const std::string&) {};
+    KeySound keysound(rt, audio, gameconfig, "/res");
+    keysound.preloadDefaults();
+    eng::headless::HeadlessHost host(rt, FQ_BENCH_RESOURCE_DIR);
+    Levels levels;
+    Level level(rt, gameconfig, keysound, levels);
+    rt.stage().insert(0, std::make_shared<eng::Group>());
+    static_cast<eng::Group*>(rt.stage().child(0))->newImage("bg2.jpg", 500, 710, 160, 240);
+    Particles particles(rt, keysound, rt.stage().newGroup());
+    level.setParticles(&particles);
+
+    std::vector<std::string> rows;
+    for (int r = 0; r < 11; ++r) {
+        std::string line;
+        for (int c = 0; c < 9; ++c) line += std::string(c ? " " : "") + "abcdef"[(c + 2 * r) % 6];
+        rows.push_back(line);
+    }
+    rows[0][0] = 'Z';
+    rows[0][2] = 'Z';
+    DrawnBoard board;
+    std::string error;
+    parseBoard(rows, board, error);
+    board.def.scorecap = 100000000;
+
+    auto setUp = [&] {
+        level.jumpstart("3", board.def, &board.cells);
+        // Close the objectives panel as a player would.
+        for (int i = 0; i < 300 && !level.boardLanded(); ++i) {
+            host.advance(50);
+            for (const auto& child : level.layer(Level::ObjectivesPanel)->children()) {
+                if (child->kind() != eng::Kind::Image) continue;
+                eng::Vec2 c = child->contentBounds().centre();
+                rt.input().queueTouch(eng::TouchPhase::Began, 0, c.x, c.y);
+                host.step();
+                rt.input().queueTouch(eng::TouchPhase::Ended, 0, c.x, c.y);
+                host.step();
+                break;
+            }
+        }
+        particles.letitsnow();
+        host.advance(2000);
+        const auto& bomb = level.cell(11).candy;  // top left
+        eng::Vec2 p = bomb->view->localToContent(0, 0);
+        rt.input().queueTouch(eng::TouchPhase::Began, 0, p.x, p.y);
+        host.step();
+        rt.input().queueTouch(eng::TouchPhase::Ended, 0, p.x + 30, p.y);
+        host.step();
+        host.advance(150);  // the swap lands; every balloon flies in
+        for (int slot = 0; slot < 3; ++slot)
+            for (const char* family : {"pop", "popa", "popb", "popc", "popd", "pope", "popf"})
+                particles.spawnparticle(family, 10, 40.0f + slot * 100, 240);
+        host.draw(2);
+    };
+    setUp();
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 60 == 0) {
+            state.PauseTiming();
+            setUp();
+            state.ResumeTiming();
+        }
+        host.step();
+        if (draw) host.draw(2);
+    }
+}
+// Argument 0: the frame's update alone; 1: update and software drawing.
+BENCHMARK(BM_HeaviestFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(180);
 
 }  // namespace

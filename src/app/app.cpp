@@ -13,6 +13,9 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
       launch_(rt, gameconfig_) {
     gameconfig_.setKeySound(&keysound_);
     level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
+    // Particles fly above the board.
+    particles_ = std::make_unique<game::Particles>(rt_, keysound_, rt_.stage().newGroup());
+    level_->setParticles(particles_.get());
 }
 
 bool App::loadLevels(std::string& error) {

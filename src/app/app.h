@@ -12,6 +12,7 @@
 #include "board/levels.h"
 #include "engine/audio.h"
 #include "engine/files.h"
+#include "effects/particles.h"
 #include "engine/runtime.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
@@ -43,6 +44,7 @@ public:
     game::KeySound& keysound() { return keysound_; }
     game::Levels& levels() { return levels_; }
     game::Level& level() { return *level_; }
+    game::Particles& particles() { return *particles_; }
 
 private:
     eng::Runtime& rt_;
@@ -52,6 +54,7 @@ private:
     game::KeySound keysound_;
     game::Levels levels_;
     std::unique_ptr<game::Level> level_;
+    std::unique_ptr<game::Particles> particles_;
     LaunchScene launch_;
     bool launchShown_ = false;
 };

@@ -5,6 +5,7 @@
 // a net turns red and falls while its balloon stays, and an ordinary balloon
 // swells and pops with fragments of its colour.
 #include "board/level.h"
+#include "effects/particles.h"
 
 namespace game {
 
@@ -47,25 +48,24 @@ void Level::flashtile(int k) {
 void Level::sparkle(const PieceRef& piece, const std::string& kind, float size) {
     if (!piece || !piece->view || !piece->view->isAlive()) return;
     Vec2 at = piece->view->localToContent(0, 0);
-    auto star = rt_.stage().newImage(kind == "snow" || kind == "snowjelly" ? "snow.png" : "colored_stars.png", size,
-                                     size, at.x, at.y);
+    auto star = effects_->newImage(kind == "snow" || kind == "snowjelly" ? "snow.png" : "colored_stars.png", size,
+                                   size, at.x, at.y);
+    effects_->toFront();
     if (kind == "snowjelly") star->setFillColor(0.19f, 0.19f, 0.19f);
     star->alpha = 0.01f;
     Random& rnd = rt_.random();
     std::weak_ptr<ImageObject> weak = star;
     float turn = static_cast<float>(rnd.random(360));
-    boardAnims_.add(rt_.tweens().to(star, TweenTo{.xScale = 1.5f, .yScale = 1.5f, .rotation = turn, .alpha = 1.0f}, 300,
-                                    [this, weak] {
-                                        auto s = weak.lock();
-                                        if (!s) return;
-                                        Random& r = rt_.random();
-                                        float again = static_cast<float>(r.random(360));
-                                        boardAnims_.add(rt_.tweens().to(
-                                            s, TweenTo{.xScale = 1.0f, .yScale = 1.0f, .rotation = again, .alpha = 0.01f},
-                                            300 + r.random(500), [weak] {
-                                                if (auto s2 = weak.lock()) s2->removeSelf();
-                                            }));
-                                    }));
+    rt_.tweens().to(star, TweenTo{.xScale = 1.5f, .yScale = 1.5f, .rotation = turn, .alpha = 1.0f}, 300, [this, weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        Random& r = rt_.random();
+        float again = static_cast<float>(r.random(360));
+        rt_.tweens().to(s, TweenTo{.xScale = 1.0f, .yScale = 1.0f, .rotation = again, .alpha = 0.01f}, 300 + r.random(500),
+                        [weak] {
+                            if (auto s2 = weak.lock()) s2->removeSelf();
+                        });
+    });
 }
 
 void Level::hitjelly(int k) {
@@ -76,24 +76,23 @@ void Level::hitjelly(int k) {
         sparkle(c.candy, "snowjelly", 50);
         // A chip of the layer flies off the tile and drops below the screen.
         Vec2 at = c.tile->localToContent(0, 0);
-        auto chip = rt_.stage().newRect(at.x, at.y, 33, 33, 3);
+        auto chip = effects_->newRect(at.x, at.y, 33, 33, 3);
         chip->fill = c.pulp->fill;
         Random& rnd = rt_.random();
         float dx = static_cast<float>(rnd.random(50) - rnd.random(50));
         float dy = static_cast<float>(rnd.random(50) - rnd.random(50));
         float turn = static_cast<float>(rnd.random(50));
         std::weak_ptr<RectObject> weak = chip;
-        boardAnims_.add(rt_.tweens().to(chip,
-                                        TweenTo{.x = at.x + dx, .y = at.y + dy, .xScale = 1.2f, .yScale = 1.2f,
-                                                .rotation = turn, .alpha = 0.5f},
-                                        300, [this, weak] {
-                                            auto ch = weak.lock();
-                                            if (!ch) return;
-                                            boardAnims_.add(rt_.tweens().to(ch, TweenTo{.y = 600.0f, .xScale = 1.0f, .yScale = 1.0f},
-                                                                            500, [weak] {
-                                                                                if (auto c2 = weak.lock()) c2->removeSelf();
-                                                                            }));
-                                        }));
+        rt_.tweens().to(chip,
+                        TweenTo{.x = at.x + dx, .y = at.y + dy, .xScale = 1.2f, .yScale = 1.2f, .rotation = turn,
+                                .alpha = 0.5f},
+                        300, [this, weak] {
+                            auto ch = weak.lock();
+                            if (!ch) return;
+                            rt_.tweens().to(ch, TweenTo{.y = 600.0f, .xScale = 1.0f, .yScale = 1.0f}, 500, [weak] {
+                                if (auto c2 = weak.lock()) c2->removeSelf();
+                            });
+                        });
         c.set -= 1;
         shadejelly(k);
     }
@@ -101,9 +100,9 @@ void Level::hitjelly(int k) {
 }
 
 void Level::spawnAt(const PieceRef& p, const std::string& family) {
-    if (!spawnParticles || !p || !p->view || !p->view->isAlive()) return;
+    if (!particles_ || !p || !p->view || !p->view->isAlive()) return;
     Vec2 at = p->view->localToContent(0, 0);
-    spawnParticles(family, at.x, at.y);
+    particles_->spawnparticle(family, 10, at.x, at.y);
 }
 
 void Level::exitPiece(const PieceRef& p) {

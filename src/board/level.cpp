@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "effects/particles.h"
 #include "shell/utilities.h"
 
 namespace game {
@@ -23,7 +24,9 @@ Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Leve
       panelAnims_(rt.tweens()),
       bannerAnims_(rt.tweens()),
       oneShots_(rt.timers()) {
-    for (auto& l : layers_) l = rt_.stage().newGroup();
+    root_ = rt_.stage().newGroup();
+    for (auto& l : layers_) l = root_->newGroup();
+    effects_ = root_->newGroup();
     for (const char* id : kColourIds) colours_.push_back({id, "1", {}});
 }
 
@@ -441,7 +444,9 @@ void Level::free() {
     // any goes, then start again with fresh ones on the stage.
     for (auto& l : layers_) gameconfig_.groupClean(l);
     for (auto& l : layers_) l->removeSelf();
-    for (auto& l : layers_) l = rt_.stage().newGroup();
+    for (auto& l : layers_) l = root_->newGroup();
+    gameconfig_.groupClean(effects_);
+    effects_->toFront();
     geometry_.bottom.clear();
     status_ = LevelStatus{};
     boardAnims_.cancelAll();

@@ -24,6 +24,8 @@
 
 namespace game {
 
+class Particles;
+
 // A balloon (or blocker) on the board: a display group on the pieces layer
 // and the fields the rules read.
 struct Piece {
@@ -190,8 +192,9 @@ public:
     // Whether the swapped pair forms a combination; if so its effect starts.
     bool docombo(int origin, int destination);
 
-    // Where bursts ask for fragments: a particle family and a content point.
-    std::function<void(const std::string& family, float x, float y)> spawnParticles;
+    // The particle effects the board uses: fragments of bursts, and the
+    // snowfall that stops when a level begins and starts when it is won.
+    void setParticles(Particles* particles) { particles_ = particles; }
 
     bool scanboard(bool resolveonly);
     // The marked text of one line: runs replaced by "x", and "1" or "w" where
@@ -286,7 +289,12 @@ private:
     KeySound& keysound_;
     const Levels& levels_;
 
+    eng::Ref<eng::Group> root_;  // holds the layers, so they keep their place on the stage
     eng::Ref<eng::Group> layers_[LayerCount];
+    // Glints and pulp chips, above every layer; their tweens run to their
+    // end whatever a swap cancels, and the layer goes with the level.
+    eng::Ref<eng::Group> effects_;
+    Particles* particles_ = nullptr;
     eng::TweenList boardAnims_, panelAnims_, bannerAnims_;
     eng::TimerList oneShots_;
     eng::TimerHandle countdown_, ticker_;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "board/level.h"
+#include "effects/particles.h"
 #include "shell/utilities.h"
 #include "sound/voice.h"
 
@@ -123,6 +124,7 @@ void Level::buildhud() {
 }
 
 void Level::showobjectives() {
+    if (particles_) particles_->stopsnow();
     auto board = layers_[BoardContainer];
     board->insert(layers_[Tiles]);
     board->insert(layers_[Pieces]);
@@ -347,6 +349,7 @@ void Level::showcompleted() {
     stopclocks();
     keysound_.endlevel();
     keysound_.stinger();
+    if (particles_) particles_->letitsnow();
 }
 
 void Level::praise(bool reshuffle) {

@@ -122,6 +122,39 @@ TEST_F(LevelFixture, FreeDuringTheObjectivesPanelLeavesNothingBehind) {
     EXPECT_EQ(rt.stage().numChildren(), started);
 }
 
+int countObjects(const eng::DisplayObject& o) {
+    int n = 1;
+    if (o.isGroup())
+        for (const auto& c : static_cast<const eng::Group&>(o).children()) n += countObjects(*c);
+    return n;
+}
+
+TEST_F(LevelFixture, GlintsAndChipsNeverOutliveTheLevelOrFreezeOnASwap) {
+    int empty = countObjects(rt.stage());
+    startDrawn({
+        "a c d e a",
+        "c d e a c",
+        "a b^2 d b^1 b^3",
+        "d e a c d",
+        "e a c d e",
+    });
+    drag(8, "right");
+    advance(200);  // pulp chips and glints are flying
+    level->free();
+    advance(2000);  // the greeting banner, which is not the level's, has gone too
+    EXPECT_EQ(countObjects(rt.stage()), empty) << "the level's effects went with it";
+
+    startDrawn(kSwapBoard);
+    drag(8, "right");
+    ASSERT_TRUE(settle());
+    advance(2000);  // every glint has ended
+    int settledCount = countObjects(rt.stage());
+    drag(1, "up");  // a swap cancels the board's animations
+    ASSERT_TRUE(settle());
+    advance(2000);
+    EXPECT_EQ(countObjects(rt.stage()), settledCount);
+}
+
 TEST_F(LevelFixture, ALevelWithoutObjectivesIsWonByTheFirstSettle) {
     startDrawn(kSwapBoard, -1, -1, -1);
     drag(8, "right");
