@@ -12,6 +12,7 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
       keysound_(rt, audio, gameconfig_, files.resourceDir()),
       launch_(rt, gameconfig_) {
     gameconfig_.setKeySound(&keysound_);
+    launch_.onPlay = [this] { startLevel("3", 1); };
     level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
     // Particles fly above the board.
     particles_ = std::make_unique<game::Particles>(rt_, keysound_, rt_.stage().newGroup());

@@ -70,6 +70,26 @@ void LaunchScene::show() {
         return true;
     });
 
+    auto play = layer_->newGroup();
+    play->x = 240;
+    play->y = 275;
+    play->newImage("playbtn.png", 60, 60);
+    std::weak_ptr<Group> weakPlay = play;
+    play->setTouchListener([this, weakPlay](const TouchEvent& e) {
+        auto b = weakPlay.lock();
+        if (!b) return false;
+        if (e.phase == TouchPhase::Began) {
+            rt_.input().setFocus(b, e.id);
+            b->xScale = b->yScale = 1.2f;
+        } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
+            rt_.input().setFocus(nullptr, e.id);
+            b->xScale = b->yScale = 1;
+            // Deferred: starting play frees this scene, listener included.
+            if (e.phase == TouchPhase::Ended && onPlay) rt_.timers().after(0, onPlay);
+        }
+        return true;
+    });
+
     layer_->newText("engine test scene", 160, 466, "Gill Sans MT Condensed", 12)->fill =
         Paint::solid({0.2f, 0.2f, 0.3f, 1});
 }

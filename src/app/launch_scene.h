@@ -1,8 +1,10 @@
 // What launching shows until the splash is in: a small scene that uses every
 // kind of display object (images, a turning group, rectangles with round
 // corners, gradient and outline, a circle, a line, plain, boxed and raised
-// text) and a button that counts its taps.
+// text), a button that counts its taps and one that starts play.
 #pragma once
+
+#include <functional>
 
 #include "engine/runtime.h"
 #include "shell/gameconfig.h"
@@ -12,6 +14,10 @@ namespace app {
 class LaunchScene {
 public:
     LaunchScene(eng::Runtime& rt, game::GameConfig& gameconfig) : rt_(rt), gameconfig_(gameconfig), tweens_(rt.tweens()) {}
+    // Runs when the player presses "Play" (until the menus come, it starts
+    // the first level).
+    std::function<void()> onPlay;
+
     void show();
     void free();
     int taps() const { return taps_; }

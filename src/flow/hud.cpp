@@ -266,6 +266,9 @@ void Level::ticktimer() {
         showgameover("You ran out of time.");
     }
     setBoxValue(TimeBox, text);
+    // After the first tick the value stands with its left edge at -20.
+    if (auto* box = layers_[TimeBox]->numChildren() ? dynamic_cast<Group*>(layers_[TimeBox]->child(0)) : nullptr)
+        if (auto* t = dynamic_cast<TextObject*>(box->child(1))) t->anchorX = 0, t->x = -20;
 }
 
 void Level::evaluateturn() {

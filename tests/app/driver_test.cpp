@@ -176,6 +176,15 @@ TEST(Driver, BrokenLevelTableStopsTheGameWithTheLevelAndField) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(Driver, ThePlayButtonOfTheLaunchSceneStartsTheFirstLevel) {
+    GameRun r = play("advance 100\npress image:playbtn.png\nadvance 100\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]["level"]["levelid"], 1);
+    EXPECT_EQ(out[0]["panel"], "objectives");
+}
+
 TEST(Driver, UnhandledBackKeyEndsTheGame) {
     GameRun r = play("key back\nstate\n");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -155,6 +155,19 @@ TEST_F(LevelFixture, GlintsAndChipsNeverOutliveTheLevelOrFreezeOnASwap) {
     EXPECT_EQ(countObjects(rt.stage()), settledCount);
 }
 
+TEST_F(LevelFixture, TheCountdownShowsTheFullTimeAtItsFirstTickAndEndsTheLevel) {
+    startDrawn(kSwapBoard, -1, 2);
+    EXPECT_EQ(level->hudTexts()["time"], "00:00");
+    advance(500 + 1000 + 50);  // the HUD fades in, then the first tick
+    EXPECT_EQ(level->hudTexts()["time"], "00:02");
+    advance(1000);
+    EXPECT_EQ(level->hudTexts()["time"], "00:01");
+    advance(1000);
+    EXPECT_EQ(level->hudTexts()["time"], "Expired");
+    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->endMessage(), "You ran out of time.");
+}
+
 TEST_F(LevelFixture, ALevelWithoutObjectivesIsWonByTheFirstSettle) {
     startDrawn(kSwapBoard, -1, -1, -1);
     drag(8, "right");
