@@ -9,6 +9,7 @@
 #include "board/level.h"
 #include "effects/particles.h"
 #include "engine/backends/headless/headless_host.h"
+#include "engine/backends/sdl/window_host.h"
 #include "engine/backends/headless/headless_audio.h"
 
 using namespace game;
@@ -127,5 +128,67 @@ void BM_HeaviestFrame(benchmark::State& state) {
 }
 // Argument 0: the frame's update alone; 1: update and software drawing.
 BENCHMARK(BM_HeaviestFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(180);
+
+// The same heaviest frame in the real window on the accelerated renderer
+// (run under a display, e.g. xvfb-run; skipped without one). The window runs
+// on its real clock, so the scene is set up once and the frames that follow
+// the swap are measured: frame update, drawing and present.
+void BM_HeaviestFrameWindow(benchmark::State& state) {
+    eng::Runtime rt(5);
+    FakeAudio audio;
+    GameConfig gameconfig(nullptr, &rt);
+    gameconfig.console = [](const std::string&) {};
+    KeySound keysound(rt, audio, gameconfig, "/res");
+    keysound.preloadDefaults();
+    eng::sdl::WindowHost host(rt, FQ_BENCH_RESOURCE_DIR, "benchmark");
+    if (!host.ok()) {
+        state.SkipWithError("no display for a window");
+        return;
+    }
+    Levels levels;
+    Level level(rt, gameconfig, keysound, levels);
+    rt.stage().insert(0, std::make_shared<eng::Group>());
+    static_cast<eng::Group*>(rt.stage().child(0))->newImage("bg2.jpg", 500, 710, 160, 240);
+    Particles particles(rt, keysound, rt.stage().newGroup());
+    level.setParticles(&particles);
+    std::vector<std::string> rows;
+    for (int r = 0; r < 11; ++r) {
+        std::string line;
+        for (int c = 0; c < 9; ++c) line += std::string(c ? " " : "") + "abcdef"[(c + 2 * r) % 6];
+        rows.push_back(line);
+    }
+    rows[0][0] = 'Z';
+    rows[0][2] = 'Z';
+    DrawnBoard board;
+    std::string error;
+    parseBoard(rows, board, error);
+    board.def.scorecap = 100000000;
+    level.jumpstart("3", board.def, &board.cells);
+    for (int i = 0; i < 100 && !level.boardLanded(); ++i) {
+        host.advance(50);
+        for (const auto& child : level.layer(Level::ObjectivesPanel)->children()) {
+            if (child->kind() != eng::Kind::Image) continue;
+            eng::Vec2 c = child->contentBounds().centre();
+            rt.input().queueTouch(eng::TouchPhase::Began, 0, c.x, c.y);
+            host.step();
+            rt.input().queueTouch(eng::TouchPhase::Ended, 0, c.x, c.y);
+            host.step();
+            break;
+        }
+    }
+    particles.letitsnow();
+    host.advance(2000);
+    eng::Vec2 p = level.cell(11).candy->view->localToContent(0, 0);
+    rt.input().queueTouch(eng::TouchPhase::Began, 0, p.x, p.y);
+    host.step();
+    rt.input().queueTouch(eng::TouchPhase::Ended, 0, p.x + 30, p.y);
+    host.step();
+    host.advance(150);
+    for (int slot = 0; slot < 3; ++slot)
+        for (const char* family : {"pop", "popa", "popb", "popc", "popd", "pope", "popf"})
+            particles.spawnparticle(family, 10, 40.0f + slot * 100, 240);
+    for (auto _ : state) host.step();
+}
+BENCHMARK(BM_HeaviestFrameWindow)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

@@ -39,10 +39,11 @@ public:
     void step() override;
     void run() override;
     bool screenshot(const std::string& path, float scale, std::string& error) override;
+    // Draws and presents the current scene (what step() does after the frame).
+    void draw();
 
 private:
     void pumpEvents();
-    void draw();
     void toggleFullscreen();
 
     Runtime& runtime_;
