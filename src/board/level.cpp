@@ -30,7 +30,12 @@ Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Leve
     for (const char* id : kColourIds) colours_.push_back({id, "1", {}});
 }
 
-Level::~Level() { removeHandlers(); }
+// Nothing of the level may call back once it has gone: its animations,
+// timers and display layers go with it.
+Level::~Level() {
+    free();
+    root_->removeSelf();
+}
 
 std::vector<Ref<Group>> Level::getlevelgroups() const {
     return std::vector<Ref<Group>>(std::begin(layers_), std::end(layers_));
