@@ -53,73 +53,82 @@ BENCHMARK(BM_PreloadAllSounds)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The heaviest frame of play: two colour bombs swapped on a full 9 by 11
 // board (every balloon flies into them and bursts), every particle family
-// bursting on all its slots and the snow falling; each frame is an update and
-// a software drawing at content scale 2. The scenario restarts, untimed,
-// once its second of bursts has passed.
-void BM_HeaviestFrame(benchmark::State& state) {
-    const bool draw = state.range(0) != 0;
-    eng::Runtime rt(5);
+// bursting on all its slots and the snow falling. The same scene is measured
+// on the headless host (software drawing at content scale 2) and in the real
+// window (accelerated renderer).
+struct HeaviestScene {
+    eng::Runtime& rt;
+    eng::Host& host;
     FakeAudio audio;
-    GameConfig gameconfig(nullptr, &rt);
-    gameconfig.console = [](const std::string&) {};
-    KeySound keysound(rt, audio, gameconfig, "/res");
-    keysound.preloadDefaults();
-    eng::headless::HeadlessHost host(rt, FQ_BENCH_RESOURCE_DIR);
+    GameConfig gameconfig{nullptr, &rt};
+    KeySound keysound{rt, audio, gameconfig, "/res"};
     Levels levels;
-    Level level(rt, gameconfig, keysound, levels);
-    rt.stage().insert(0, std::make_shared<eng::Group>());
-    static_cast<eng::Group*>(rt.stage().child(0))->newImage("bg2.jpg", 500, 710, 160, 240);
-    Particles particles(rt, keysound, rt.stage().newGroup());
-    level.setParticles(&particles);
-
-    std::vector<std::string> rows;
-    for (int r = 0; r < 11; ++r) {
-        std::string line;
-        for (int c = 0; c < 9; ++c) line += std::string(c ? " " : "") + "abcdef"[(c + 2 * r) % 6];
-        rows.push_back(line);
-    }
-    rows[0][0] = 'Z';
-    rows[0][2] = 'Z';
+    Level level{rt, gameconfig, keysound, levels};
+    std::unique_ptr<Particles> particles;
     DrawnBoard board;
-    std::string error;
-    parseBoard(rows, board, error);
-    board.def.scorecap = 100000000;
 
-    auto setUp = [&] {
+    HeaviestScene(eng::Runtime& runtime, eng::Host& h) : rt(runtime), host(h) {
+        gameconfig.console = [](const std::string&) {};
+        keysound.preloadDefaults();
+        rt.stage().insert(0, std::make_shared<eng::Group>());
+        static_cast<eng::Group*>(rt.stage().child(0))->newImage("bg2.jpg", 500, 710, 160, 240);
+        particles = std::make_unique<Particles>(rt, keysound, rt.stage().newGroup());
+        level.setParticles(particles.get());
+        std::vector<std::string> rows;
+        for (int r = 0; r < 11; ++r) {
+            std::string line;
+            for (int c = 0; c < 9; ++c) line += std::string(c ? " " : "") + "abcdef"[(c + 2 * r) % 6];
+            rows.push_back(line);
+        }
+        rows[0][0] = 'Z';
+        rows[0][2] = 'Z';
+        std::string error;
+        parseBoard(rows, board, error);
+        board.def.scorecap = 100000000;
+    }
+    void touch(float x1, float y1, float x2, float y2) {
+        rt.input().queueTouch(eng::TouchPhase::Began, 0, x1, y1);
+        host.step();
+        rt.input().queueTouch(eng::TouchPhase::Ended, 0, x2, y2);
+        host.step();
+    }
+    // Starts the board, closes the objectives panel as a player would, lets
+    // the snow build up, swaps the bombs and bursts every family.
+    void setUp() {
         level.jumpstart("3", board.def, &board.cells);
-        // Close the objectives panel as a player would.
         for (int i = 0; i < 300 && !level.boardLanded(); ++i) {
             host.advance(50);
             for (const auto& child : level.layer(Level::ObjectivesPanel)->children()) {
                 if (child->kind() != eng::Kind::Image) continue;
                 eng::Vec2 c = child->contentBounds().centre();
-                rt.input().queueTouch(eng::TouchPhase::Began, 0, c.x, c.y);
-                host.step();
-                rt.input().queueTouch(eng::TouchPhase::Ended, 0, c.x, c.y);
-                host.step();
+                touch(c.x, c.y, c.x, c.y);
                 break;
             }
         }
-        particles.letitsnow();
+        particles->letitsnow();
         host.advance(2000);
-        const auto& bomb = level.cell(11).candy;  // top left
-        eng::Vec2 p = bomb->view->localToContent(0, 0);
-        rt.input().queueTouch(eng::TouchPhase::Began, 0, p.x, p.y);
-        host.step();
-        rt.input().queueTouch(eng::TouchPhase::Ended, 0, p.x + 30, p.y);
-        host.step();
+        eng::Vec2 p = level.cell(11).candy->view->localToContent(0, 0);  // the top left bomb
+        touch(p.x, p.y, p.x + 30, p.y);
         host.advance(150);  // the swap lands; every balloon flies in
         for (int slot = 0; slot < 3; ++slot)
             for (const char* family : {"pop", "popa", "popb", "popc", "popd", "pope", "popf"})
-                particles.spawnparticle(family, 10, 40.0f + slot * 100, 240);
-        host.draw(2);
-    };
-    setUp();
+                particles->spawnparticle(family, 10, 40.0f + slot * 100, 240);
+    }
+};
+
+// The scene restarts, untimed, once its second of bursts has passed.
+void BM_HeaviestFrame(benchmark::State& state) {
+    const bool draw = state.range(0) != 0;
+    eng::Runtime rt(5);
+    eng::headless::HeadlessHost host(rt, FQ_BENCH_RESOURCE_DIR);
+    HeaviestScene scene(rt, host);
+    scene.setUp();
+    host.draw(2);
     int frame = 0;
     for (auto _ : state) {
         if (++frame % 60 == 0) {
             state.PauseTiming();
-            setUp();
+            scene.setUp();
             state.ResumeTiming();
         }
         host.step();
@@ -129,64 +138,18 @@ void BM_HeaviestFrame(benchmark::State& state) {
 // Argument 0: the frame's update alone; 1: update and software drawing.
 BENCHMARK(BM_HeaviestFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(180);
 
-// The same heaviest frame in the real window on the accelerated renderer
-// (run under a display, e.g. xvfb-run; skipped without one). The window runs
-// on its real clock, so the scene is set up once and the frames that follow
-// the swap are measured: frame update, drawing and present.
+// In the real window (run under a display, e.g. xvfb-run; skipped without
+// one). The window runs on its real clock, so the scene is set up once and
+// the frames that follow the swap are measured: update, drawing and present.
 void BM_HeaviestFrameWindow(benchmark::State& state) {
     eng::Runtime rt(5);
-    FakeAudio audio;
-    GameConfig gameconfig(nullptr, &rt);
-    gameconfig.console = [](const std::string&) {};
-    KeySound keysound(rt, audio, gameconfig, "/res");
-    keysound.preloadDefaults();
     eng::sdl::WindowHost host(rt, FQ_BENCH_RESOURCE_DIR, "benchmark");
     if (!host.ok()) {
         state.SkipWithError("no display for a window");
         return;
     }
-    Levels levels;
-    Level level(rt, gameconfig, keysound, levels);
-    rt.stage().insert(0, std::make_shared<eng::Group>());
-    static_cast<eng::Group*>(rt.stage().child(0))->newImage("bg2.jpg", 500, 710, 160, 240);
-    Particles particles(rt, keysound, rt.stage().newGroup());
-    level.setParticles(&particles);
-    std::vector<std::string> rows;
-    for (int r = 0; r < 11; ++r) {
-        std::string line;
-        for (int c = 0; c < 9; ++c) line += std::string(c ? " " : "") + "abcdef"[(c + 2 * r) % 6];
-        rows.push_back(line);
-    }
-    rows[0][0] = 'Z';
-    rows[0][2] = 'Z';
-    DrawnBoard board;
-    std::string error;
-    parseBoard(rows, board, error);
-    board.def.scorecap = 100000000;
-    level.jumpstart("3", board.def, &board.cells);
-    for (int i = 0; i < 100 && !level.boardLanded(); ++i) {
-        host.advance(50);
-        for (const auto& child : level.layer(Level::ObjectivesPanel)->children()) {
-            if (child->kind() != eng::Kind::Image) continue;
-            eng::Vec2 c = child->contentBounds().centre();
-            rt.input().queueTouch(eng::TouchPhase::Began, 0, c.x, c.y);
-            host.step();
-            rt.input().queueTouch(eng::TouchPhase::Ended, 0, c.x, c.y);
-            host.step();
-            break;
-        }
-    }
-    particles.letitsnow();
-    host.advance(2000);
-    eng::Vec2 p = level.cell(11).candy->view->localToContent(0, 0);
-    rt.input().queueTouch(eng::TouchPhase::Began, 0, p.x, p.y);
-    host.step();
-    rt.input().queueTouch(eng::TouchPhase::Ended, 0, p.x + 30, p.y);
-    host.step();
-    host.advance(150);
-    for (int slot = 0; slot < 3; ++slot)
-        for (const char* family : {"pop", "popa", "popb", "popc", "popd", "pope", "popf"})
-            particles.spawnparticle(family, 10, 40.0f + slot * 100, 240);
+    HeaviestScene scene(rt, host);
+    scene.setUp();
     for (auto _ : state) host.step();
 }
 BENCHMARK(BM_HeaviestFrameWindow)->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -55,39 +55,18 @@ void LaunchScene::show() {
     face->strokeWidth = 2;
     face->setStrokeColor(1, 1, 1);
     counter_ = button->newText("Tap me", 0, 0, "Architects Daughter", 20);
-    std::weak_ptr<Group> weakButton = button;
-    button->setTouchListener([this, weakButton](const TouchEvent& e) {
-        auto b = weakButton.lock();
-        if (!b) return false;
-        if (e.phase == TouchPhase::Began) {
-            rt_.input().setFocus(b, e.id);
-            b->xScale = b->yScale = 1.2f;
-        } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
-            rt_.input().setFocus(nullptr, e.id);
-            tweens_.add(rt_.tweens().to(b, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 100));
-            if (e.phase == TouchPhase::Ended) counter_->setText("Taps: " + std::to_string(++taps_));
-        }
-        return true;
+    std::weak_ptr<TextObject> weakCounter = counter_;
+    gameconfig_.makeButton(button, 1.2f, [this, weakCounter] {
+        if (auto c = weakCounter.lock()) c->setText("Taps: " + std::to_string(++taps_));
     });
 
     auto play = layer_->newGroup();
     play->x = 240;
     play->y = 275;
     play->newImage("playbtn.png", 60, 60);
-    std::weak_ptr<Group> weakPlay = play;
-    play->setTouchListener([this, weakPlay](const TouchEvent& e) {
-        auto b = weakPlay.lock();
-        if (!b) return false;
-        if (e.phase == TouchPhase::Began) {
-            rt_.input().setFocus(b, e.id);
-            b->xScale = b->yScale = 1.2f;
-        } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
-            rt_.input().setFocus(nullptr, e.id);
-            b->xScale = b->yScale = 1;
-            // Deferred: starting play frees this scene, listener included.
-            if (e.phase == TouchPhase::Ended && onPlay) rt_.timers().after(0, onPlay);
-        }
-        return true;
+    // Deferred: starting play frees this scene, its buttons included.
+    gameconfig_.makeButton(play, 1.2f, [this] {
+        if (onPlay) rt_.timers().after(0, onPlay);
     });
 
     layer_->newText("engine test scene", 160, 466, "Gill Sans MT Condensed", 12)->fill =

@@ -73,20 +73,8 @@ void Level::buildhud() {
     button->newImage("settings.png", 35, 35, -21, 0);
     button->newText("Options", 10, -5, fonts[1], 12);
     button->props.set("id", std::string("settings"));
-    std::weak_ptr<Group> weakButton = button;
-    button->setTouchListener([this, weakButton](const TouchEvent& e) {
-        auto b = weakButton.lock();
-        if (!b) return true;
-        if (e.phase == TouchPhase::Began) {
-            rt_.input().setFocus(b, e.id);
-            b->xScale = b->yScale = 1.2f;
-        } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
-            rt_.input().setFocus(nullptr, e.id);
-            b->xScale = b->yScale = 1;
-            // The options menu comes with the in-level screens.
-        }
-        return true;
-    });
+    // The options menu comes with the in-level screens.
+    gameconfig_.makeButton(button, 1.2f, nullptr);
     hud->insert(layers_[OptionsButton]);
 
     makeBox(ScoreBox, 50, 38, 85, "Score", "0");
@@ -186,22 +174,13 @@ void Level::showobjectives() {
     auto resume = panel->newImage("resume.png", 50, 50, 0, 193);
     resume->props.set("id", std::string("objective_close"));
     std::weak_ptr<ImageObject> weakResume = resume;
-    resume->setTouchListener([this, weakResume](const TouchEvent& e) {
+    gameconfig_.makeButton(resume, 1.2f, [this, weakResume] {
         auto b = weakResume.lock();
-        if (!b) return true;
-        if (e.phase == TouchPhase::Began) {
-            rt_.input().setFocus(b, e.id);
-            b->xScale = b->yScale = 1.2f;
-            return true;
-        }
-        if (e.phase != TouchPhase::Ended && e.phase != TouchPhase::Cancelled) return true;
-        rt_.input().setFocus(nullptr, e.id);
-        b->xScale = b->yScale = 1;
-        if (e.phase != TouchPhase::Ended || b->props.str("id") != "objective_close") return true;
+        if (!b || b->props.str("id") != "objective_close") return;
         keysound_.select();
         b->props.set("id", std::string(""));  // a second release does nothing
         auto panelGroup = layers_[ObjectivesPanel];
-        float rest = panelGroup->props.num("origy", 240);
+        float rest = static_cast<float>(panelGroup->props.num("origy", 240));
         panelAnims_.add(rt_.tweens().to(panelGroup, TweenTo{.y = rest - 30}, 300, [this, panelGroup] {
             keysound_.levelintro();
             keysound_.dovoiceintro();
@@ -215,7 +194,6 @@ void Level::showobjectives() {
                 startplay();
             }));
         }));
-        return true;
     });
     gameconfig_.popdown(panelAnims_, panel);
     panel->toFront();

@@ -92,6 +92,12 @@ public:
     void danceresume();
     int danceAngle() const { return danceAngle_; }
 
+    // The game's buttons: the touch is taken when it begins and the object
+    // grows to `grow`; when the touch ends it shrinks back and, for a touch
+    // that ended (not one cancelled), `onRelease` runs. The touch never
+    // passes on to what lies below.
+    void makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease);
+
     // ---- display helpers ----
 
     // Empties a display group in place: members are removed from the front

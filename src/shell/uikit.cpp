@@ -103,6 +103,25 @@ void GameConfig::shakeit(eng::TweenList& list, const eng::Ref<eng::DisplayObject
     (*run)(0);
 }
 
+void GameConfig::makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease) {
+    if (!rt_ || !obj) return;
+    std::weak_ptr<eng::DisplayObject> weak = obj;
+    eng::Runtime* rt = rt_;
+    obj->setTouchListener([rt, weak, grow, onRelease](const eng::TouchEvent& e) {
+        auto b = weak.lock();
+        if (!b) return true;
+        if (e.phase == eng::TouchPhase::Began) {
+            rt->input().setFocus(b, e.id);
+            b->xScale = b->yScale = grow;
+        } else if (e.phase == eng::TouchPhase::Ended || e.phase == eng::TouchPhase::Cancelled) {
+            rt->input().setFocus(nullptr, e.id);
+            b->xScale = b->yScale = 1;
+            if (e.phase == eng::TouchPhase::Ended && onRelease) onRelease();
+        }
+        return true;
+    });
+}
+
 void GameConfig::initdancefruit(const eng::Ref<eng::Group>& logo) {
     if (!rt_) return;
     danceLogo_ = logo;
