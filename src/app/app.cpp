@@ -10,13 +10,30 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
       audio_(audio),
       gameconfig_(&files, &rt),
       keysound_(rt, audio, gameconfig_, files.resourceDir()),
+      navigator_(rt),
       launch_(rt, gameconfig_) {
-    gameconfig_.setKeySound(&keysound_);
+    gameconfig_.onSwitchesLoaded = [this] { keysound_.checksound(); };
     launch_.onPlay = [this] { startLevel("3", 1); };
+    navigator_.adopt(launch_);
     level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
-    // Particles fly above the board.
+    navigator_.adopt(*level_);
+    // The end dialogs and the options menu are wired to the level's onWon,
+    // onLost and onOptions as they come; until then a level ends in its
+    // status, and the options button does nothing.
+    // Particles fly above the screens.
     particles_ = std::make_unique<game::Particles>(rt_, keysound_, rt_.stage().newGroup());
     level_->setParticles(particles_.get());
+    navigator_.onChange = [this] { syncModal(); };
+}
+
+// The configuration flags of the modal windows over the main screen.
+void App::syncModal() {
+    game::AppConfig& cfg = gameconfig_.getAppConfig();
+    cfg.modaled = false;
+    cfg.modaledwindow = "";
+    for (const eng::Screen* w : navigator_.modals())
+        if (w->name() == "about" || w->name() == "howto" || w->name() == "exitdialog") cfg.modaled = true;
+    if (!navigator_.modals().empty() && navigator_.modals().back()->name() == "exitdialog") cfg.modaledwindow = "exitbox";
 }
 
 bool App::loadLevels(std::string& error) {
@@ -41,24 +58,15 @@ void App::start() {
     keysound_.preloadDefaults();
     gameconfig_.openSettings();
     keysound_.ambience();
-    launch_.show();
-    launchShown_ = true;
+    navigator_.show(launch_, [this] { launch_.show(); });
 }
 
 void App::startLevel(const std::string& mode, int levelNumber) {
-    if (launchShown_) {
-        launch_.free();
-        launchShown_ = false;
-    }
-    level_->jumpstart(mode, levelNumber);
+    navigator_.show(*level_, [&] { level_->jumpstart(mode, levelNumber); });
 }
 
 void App::startDrawn(const std::string& mode, const game::DrawnBoard& board) {
-    if (launchShown_) {
-        launch_.free();
-        launchShown_ = false;
-    }
-    level_->jumpstart(mode, board.def, &board.cells, 0);
+    navigator_.show(*level_, [&] { level_->jumpstart(mode, board.def, &board.cells, 0); });
 }
 
 nlohmann::ordered_json App::state() const {
@@ -66,10 +74,11 @@ nlohmann::ordered_json App::state() const {
     s["time"] = static_cast<int64_t>(std::floor(rt_.now() + 1e-6));
     const game::Level& lv = *level_;
     auto& st = const_cast<game::Level&>(lv).getlevelstatus();
-    bool inLevel = !st.status.empty();
+    game::LevelReadout view = lv.readout();
+    bool inLevel = navigator_.current() == level_.get() && view.playing;
     if (inLevel) {
         s["screen"] = "level";
-        s["panel"] = lv.layer(game::Level::ObjectivesPanel)->numChildren() > 0 ? "objectives" : "";
+        s["panel"] = view.objectivesOpen ? "objectives" : "";
     }
     const game::AppConfig& cfg = gameconfig_.getAppConfig();
     s["config"] = {{"soundstate", cfg.soundstate},   {"musicstate", cfg.musicstate},
@@ -102,9 +111,8 @@ nlohmann::ordered_json App::state() const {
         l["scorecap"] = al.scorecap;
         l["board"] = lv.boardRows();
         nlohmann::ordered_json hud = nlohmann::ordered_json::object();
-        auto texts = lv.hudTexts();
         for (const char* box : {"score", "time", "moves", "target", "pulp", "popcorn", "net"})
-            if (texts.count(box)) hud[box] = texts[box];
+            if (view.hud.count(box)) hud[box] = view.hud[box];
         l["hud"] = hud;
         s["level"] = l;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/launch_scene.h"
+#include "app/navigator.h"
 #include "board/board_tokens.h"
 #include "board/level.h"
 #include "board/levels.h"
@@ -45,18 +46,22 @@ public:
     game::Levels& levels() { return levels_; }
     game::Level& level() { return *level_; }
     game::Particles& particles() { return *particles_; }
+    Navigator& navigator() { return navigator_; }
 
 private:
+    void syncModal();
+
+    // Members go in reverse order: the screens first, then what they use.
     eng::Runtime& rt_;
     eng::Files& files_;
     eng::Audio& audio_;
     game::GameConfig gameconfig_;
     game::KeySound keysound_;
     game::Levels levels_;
-    std::unique_ptr<game::Level> level_;
+    Navigator navigator_;
     std::unique_ptr<game::Particles> particles_;
+    std::unique_ptr<game::Level> level_;
     LaunchScene launch_;
-    bool launchShown_ = false;
 };
 
 }  // namespace app

@@ -208,17 +208,10 @@ void Driver::execute(const std::vector<std::string>& w, const std::string& rest,
 
 void Driver::beginPlay() {
     game::Level& level = app_.level();
-    // The panel drops in; then its resume button is pressed.
+    // The panel drops in; once it rests its resume button is pressed.
     for (int i = 0; i < 200 && !level.boardLanded(); ++i) {
         host_.advance(100);
-        auto panel = level.layer(game::Level::ObjectivesPanel);
-        for (const auto& child : panel->children()) {
-            if (child->kind() != Kind::Image || static_cast<ImageObject&>(*child).file != "resume.png") continue;
-            if (panel->y != panel->props.num("origy", panel->y)) break;  // still dropping in
-            Vec2 c = child->contentBounds().centre();
-            touch(c.x, c.y, c.x, c.y);
-            break;
-        }
+        if (auto at = level.readout().closeObjectivesAt) touch(at->x, at->y, at->x, at->y);
     }
     if (!level.boardLanded()) throw ScriptError("the level did not begin");
 }

@@ -7,7 +7,8 @@ namespace app {
 using namespace eng;
 
 void LaunchScene::show() {
-    layer_ = rt_.stage().newGroup();
+    free();
+    layer_ = root()->newGroup();
 
     auto title = layer_->newEmbossedText("Fizzlum Quirk", 160, 42, "Rockwell", 34);
     title->fill = Paint::solid({1, 0.85f, 0.2f, 1});
@@ -64,9 +65,8 @@ void LaunchScene::show() {
     play->x = 240;
     play->y = 275;
     play->newImage("playbtn.png", 60, 60);
-    // Deferred: starting play frees this scene, its buttons included.
     gameconfig_.makeButton(play, 1.2f, [this] {
-        if (onPlay) rt_.timers().after(0, onPlay);
+        if (onPlay) onPlay();
     });
 
     layer_->newText("engine test scene", 160, 466, "Gill Sans MT Condensed", 12)->fill =
@@ -79,9 +79,9 @@ void LaunchScene::spin() {
 }
 
 void LaunchScene::free() {
-    tweens_.cancelAll();
+    stopAll();
     gameconfig_.groupClean(layer_);
-    if (layer_) layer_->removeSelf();
+    clearRoot();
     layer_.reset();
     wheel_.reset();
     counter_.reset();

@@ -7,27 +7,26 @@
 #include <functional>
 
 #include "engine/runtime.h"
+#include "engine/screen.h"
 #include "shell/gameconfig.h"
 
 namespace app {
 
-class LaunchScene {
+class LaunchScene : public eng::Screen {
 public:
-    LaunchScene(eng::Runtime& rt, game::GameConfig& gameconfig) : rt_(rt), gameconfig_(gameconfig), tweens_(rt.tweens()) {}
+    LaunchScene(eng::Runtime& rt, game::GameConfig& gameconfig) : Screen(rt, "launch"), gameconfig_(gameconfig) {}
     // Runs when the player presses "Play" (until the menus come, it starts
     // the first level).
     std::function<void()> onPlay;
 
     void show();
-    void free();
+    void free() override;
     int taps() const { return taps_; }
 
 private:
     void spin();
 
-    eng::Runtime& rt_;
     game::GameConfig& gameconfig_;
-    eng::TweenList tweens_;
     eng::Ref<eng::Group> layer_;
     eng::Ref<eng::Group> wheel_;
     eng::Ref<eng::TextObject> counter_;

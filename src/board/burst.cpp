@@ -56,16 +56,16 @@ void Level::sparkle(const PieceRef& piece, const std::string& kind, float size) 
     Random& rnd = rt_.random();
     std::weak_ptr<ImageObject> weak = star;
     float turn = static_cast<float>(rnd.random(360));
-    rt_.tweens().to(star, TweenTo{.xScale = 1.5f, .yScale = 1.5f, .rotation = turn, .alpha = 1.0f}, 300, [this, weak] {
+    effectAnims_.add(rt_.tweens().to(star, TweenTo{.xScale = 1.5f, .yScale = 1.5f, .rotation = turn, .alpha = 1.0f}, 300, [this, weak] {
         auto s = weak.lock();
         if (!s) return;
         Random& r = rt_.random();
         float again = static_cast<float>(r.random(360));
-        rt_.tweens().to(s, TweenTo{.xScale = 1.0f, .yScale = 1.0f, .rotation = again, .alpha = 0.01f}, 300 + r.random(500),
-                        [weak] {
-                            if (auto s2 = weak.lock()) s2->removeSelf();
-                        });
-    });
+        effectAnims_.add(rt_.tweens().to(s, TweenTo{.xScale = 1.0f, .yScale = 1.0f, .rotation = again, .alpha = 0.01f},
+                                         300 + r.random(500), [weak] {
+                                             if (auto s2 = weak.lock()) s2->removeSelf();
+                                         }));
+    }));
 }
 
 void Level::hitjelly(int k) {
@@ -83,16 +83,16 @@ void Level::hitjelly(int k) {
         float dy = static_cast<float>(rnd.random(50) - rnd.random(50));
         float turn = static_cast<float>(rnd.random(50));
         std::weak_ptr<RectObject> weak = chip;
-        rt_.tweens().to(chip,
+        effectAnims_.add(rt_.tweens().to(chip,
                         TweenTo{.x = at.x + dx, .y = at.y + dy, .xScale = 1.2f, .yScale = 1.2f, .rotation = turn,
                                 .alpha = 0.5f},
                         300, [this, weak] {
                             auto ch = weak.lock();
                             if (!ch) return;
-                            rt_.tweens().to(ch, TweenTo{.y = 600.0f, .xScale = 1.0f, .yScale = 1.0f}, 500, [weak] {
+                            effectAnims_.add(rt_.tweens().to(ch, TweenTo{.y = 600.0f, .xScale = 1.0f, .yScale = 1.0f}, 500, [weak] {
                                 if (auto c2 = weak.lock()) c2->removeSelf();
-                            });
-                        });
+                            }));
+                        }));
         c.set -= 1;
         shadejelly(k);
     }

@@ -16,26 +16,25 @@ const char* const kColourIds[] = {"a", "b", "c", "d", "e", "f"};
 }
 
 Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Levels& levels)
-    : rt_(rt),
+    : Screen(rt, "level"),
       gameconfig_(gameconfig),
       keysound_(keysound),
       levels_(levels),
       boardAnims_(rt.tweens()),
       panelAnims_(rt.tweens()),
       bannerAnims_(rt.tweens()),
-      oneShots_(rt.timers()) {
-    root_ = rt_.stage().newGroup();
-    for (auto& l : layers_) l = root_->newGroup();
-    effects_ = root_->newGroup();
+      effectAnims_(rt.tweens()),
+      oneShots_(rt.timers()),
+      clocks_(rt.timers()) {
+    for (auto& l : layers_) l = root()->newGroup();
+    effects_ = root()->newGroup();
     for (const char* id : kColourIds) colours_.push_back({id, "1", {}});
 }
 
 // Nothing of the level may call back once it has gone: its animations,
-// timers and display layers go with it.
-Level::~Level() {
-    free();
-    root_->removeSelf();
-}
+// timers, listeners and display layers go with it (the lists cancel what
+// they hold when they go, the screen takes its root).
+Level::~Level() { free(); }
 
 std::vector<Ref<Group>> Level::getlevelgroups() const {
     return std::vector<Ref<Group>>(std::begin(layers_), std::end(layers_));
@@ -449,7 +448,7 @@ void Level::free() {
     // any goes, then start again with fresh ones on the stage.
     for (auto& l : layers_) gameconfig_.groupClean(l);
     for (auto& l : layers_) l->removeSelf();
-    for (auto& l : layers_) l = root_->newGroup();
+    for (auto& l : layers_) l = root()->newGroup();
     gameconfig_.groupClean(effects_);
     effects_->toFront();
     geometry_.bottom.clear();
@@ -457,7 +456,12 @@ void Level::free() {
     boardAnims_.cancelAll();
     panelAnims_.cancelAll();
     bannerAnims_.cancelAll();
+    effectAnims_.cancelAll();
     oneShots_.cancelAll();
+    clocks_.cancelAll();
+    stopAll();
+    boxValues_.clear();
+    resumeButton_.reset();
     boardLanded_ = false;
     pendingResolveOnly_ = false;
     pendingItems_.clear();
@@ -473,40 +477,45 @@ void Level::stopclocks() {
 
 void Level::installHandlers() {
     removeHandlers();
-    keyHandler_ = rt_.input().addKeyListener([this](const KeyEvent& k) {
-        if (k.phase != KeyPhase::Up || (k.keyName != "back" && k.keyName != "menu")) return false;
-        // The options menu comes with the in-level screens; the release is
-        // the level's either way.
-        return true;
-    });
-    watcher_ = rt_.addFrameListener([this](double) {
+    keysOn_ = true;
+    listeners_.onFrame([this](double) {
         if (status_.cascading && status_.cascadedone >= status_.cascadecount && !pendingResolveOnly_)
             status_.cascading = false;
     });
 }
 
 void Level::removeHandlers() {
-    if (keyHandler_) rt_.input().removeListener(keyHandler_);
-    if (watcher_) rt_.removeFrameListener(watcher_);
-    keyHandler_ = {};
-    watcher_ = {};
+    keysOn_ = false;
+    listeners_.removeAll();
+}
+
+bool Level::onKey(const KeyEvent& k) {
+    if (!keysOn_) return false;
+    if (k.phase != KeyPhase::Up || (k.keyName != "back" && k.keyName != "menu")) return false;
+    // The release is the level's in every status; only play opens the menu.
+    if (status_.status == "playing" && onOptions) onOptions(layers_[OptionsButton]);
+    return true;
 }
 
 // ---- what the driver and the screens read ----
 
-std::map<std::string, std::string> Level::hudTexts() const {
-    std::map<std::string, std::string> out;
+LevelReadout Level::readout() const {
+    LevelReadout r;
+    r.playing = !status_.status.empty();
+    const auto& panel = layers_[ObjectivesPanel];
+    r.objectivesOpen = r.playing && panel->numChildren() > 0;
+    // At rest: dropped in, and the button not yet pressed.
+    if (r.objectivesOpen && resumeButton_ && resumeButton_->isAlive() &&
+        resumeButton_->props.str("id") == "objective_close" && panel->y == panel->props.num("origy", panel->y))
+        r.closeObjectivesAt = resumeButton_->contentBounds().centre();
     const std::pair<Layer, const char*> boxes[] = {{ScoreBox, "score"},   {TimeBox, "time"},  {MovesBox, "moves"},
                                                    {TargetBox, "target"}, {PulpBox, "pulp"}, {PopcornBox, "popcorn"},
                                                    {NetBox, "net"}};
     for (const auto& [layer, name] : boxes) {
-        const auto& g = layers_[layer];
-        if (g->numChildren() < 1) continue;
-        auto* box = dynamic_cast<Group*>(g->child(0));
-        if (!box || box->numChildren() < 2) continue;
-        if (auto* t = dynamic_cast<TextObject*>(box->child(1))) out[name] = t->text();
+        auto it = boxValues_.find(layer);
+        if (it != boxValues_.end() && it->second->isAlive()) r.hud[name] = it->second->text();
     }
-    return out;
+    return r;
 }
 
 std::vector<std::string> Level::boardRows() const {

@@ -19,6 +19,7 @@
 
 #include "board/levels.h"
 #include "engine/runtime.h"
+#include "engine/screen.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -119,7 +120,20 @@ struct PresetCell {
     std::string item;       // a mystery balloon's item; empty draws one
 };
 
-class Level {
+// What the level shows, read out for the scenario driver and the app: no
+// reader has to guess from display objects.
+struct LevelReadout {
+    bool playing = false;           // a level is built (any status)
+    bool objectivesOpen = false;    // the objectives panel is up
+    // The centre of the panel's resume button once the panel has come to
+    // rest and waits for the player; empty otherwise.
+    std::optional<eng::Vec2> closeObjectivesAt;
+    std::map<std::string, std::string> hud;  // value text by box name
+};
+
+// The level is one screen among others. It tells the app how it ends and
+// when the player asks for the options menu; the dialogs are the app's.
+class Level : public eng::Screen {
 public:
     enum Layer {
         Pieces, Tiles, BoardContainer, ScoreBox, TimeBox, MovesBox, PopcornBox, TargetBox, PulpBox, NetBox,
@@ -128,8 +142,13 @@ public:
 
     Level(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Levels& levels);
     ~Level();
-    Level(const Level&) = delete;
-    Level& operator=(const Level&) = delete;
+
+    // Set by the app. A level reports each of these once per level start.
+    std::function<void()> onWon;   // completed, every special fired
+    std::function<void()> onLost;  // out of swaps or time; endMessage() says which
+    // The options button or the back or menu key during play, with the
+    // options button (the menu dims it while it is open).
+    std::function<void(const eng::Ref<eng::Group>& optionsButton)> onOptions;
 
     // Builds and starts level `levelNumber` of mode `mode` ("1" to "5").
     void jumpstart(const std::string& mode, int levelNumber);
@@ -137,7 +156,9 @@ public:
     // cell's content fixed (cells in cell-number order).
     void jumpstart(const std::string& mode, const LevelDefinition& def,
                    const std::vector<PresetCell>* preset = nullptr, int levelNumber = 0);
-    void free();
+    void free() override;
+    // The key handler, while a level is built (Part of the touch rules).
+    bool onKey(const eng::KeyEvent& k) override;
 
     LevelStatus& getlevelstatus() { return status_; }
     std::vector<eng::Ref<eng::Group>> getlevelgroups() const;
@@ -161,8 +182,7 @@ public:
     bool boardLanded() const { return boardLanded_; }
     // No swap, resolve, refill or combination is under way or scheduled.
     bool settled() const;
-    // The value text of each box the level shows, by box name.
-    std::map<std::string, std::string> hudTexts() const;
+    LevelReadout readout() const;
     // The board in the driver's tokens, top row first.
     std::vector<std::string> boardRows() const;
 
@@ -284,19 +304,21 @@ private:
     void installHandlers();
     void removeHandlers();
 
-    eng::Runtime& rt_;
     GameConfig& gameconfig_;
     KeySound& keysound_;
     const Levels& levels_;
 
-    eng::Ref<eng::Group> root_;  // holds the layers, so they keep their place on the stage
-    eng::Ref<eng::Group> layers_[LayerCount];
+    eng::Ref<eng::Group> layers_[LayerCount];  // in the screen's root
     // Glints and pulp chips, above every layer; their tweens run to their
     // end whatever a swap cancels, and the layer goes with the level.
     eng::Ref<eng::Group> effects_;
     Particles* particles_ = nullptr;
     eng::TweenList boardAnims_, panelAnims_, bannerAnims_;
+    // Glints, chips and collected ingredients: they run to their end
+    // whatever a swap cancels, and stop only when the level goes.
+    eng::TweenList effectAnims_;
     eng::TimerList oneShots_;
+    eng::TimerList clocks_;  // the ticker, the countdown, the hint's delay and pulse
     eng::TimerHandle countdown_, ticker_;
     eng::TimerHandle hintDelay_, hintPulse_;
     std::vector<int> hintList_;
@@ -321,7 +343,11 @@ private:
     PieceRef swapOrigin_, swapDestination_;
     eng::Vec2 touchStart_, touchEnd_;
 
-    eng::ListenerHandle keyHandler_, watcher_;
+    bool keysOn_ = false;  // the key handler is installed
+    // The value text of each box, by layer, and the objectives panel's
+    // resume button.
+    std::map<int, eng::Ref<eng::TextObject>> boxValues_;
+    eng::Ref<eng::ImageObject> resumeButton_;
     bool boardLanded_ = false;
     float boardRestX_ = 0, boardRestY_ = 0;
     std::string endMessage_;

@@ -61,15 +61,15 @@ eng::ParticleType fragmentType(const std::string& image, float size, double fade
 }  // namespace
 
 Particles::Particles(eng::Runtime& rt, KeySound& keysound, eng::Ref<eng::Group> layer)
-    : rt_(rt), keysound_(keysound), system_(std::move(layer), rt.random()), lastFrame_(rt.now()) {
+    : rt_(rt), keysound_(keysound), system_(std::move(layer), rt.random()), lastFrame_(rt.now()), listeners_(rt) {
     createAll();
-    frame_ = rt_.addFrameListener([this](double now) {
+    listeners_.onFrame([this](double now) {
         system_.step(now - lastFrame_);
         lastFrame_ = now;
     });
 }
 
-Particles::~Particles() { rt_.removeFrameListener(frame_); }
+Particles::~Particles() = default;
 
 void Particles::createAll() {
     system_.newType("Snow", snowType());

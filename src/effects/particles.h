@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/particles.h"
+#include "engine/listeners.h"
 #include "engine/runtime.h"
 #include "sound/keysound.h"
 
@@ -38,8 +39,8 @@ private:
     eng::Runtime& rt_;
     KeySound& keysound_;
     eng::ParticleSystem system_;
-    eng::ListenerHandle frame_;
     double lastFrame_ = 0;
+    eng::Listeners listeners_;  // the step of every frame
 };
 
 }  // namespace game

@@ -65,7 +65,7 @@ void DisplayObject::toFront() {
     auto keep = shared_from_this();
     int i = g->indexOf(this);
     g->children_.erase(g->children_.begin() + i);
-    g->children_.push_back(keep);
+    g->children_.insert(g->children_.begin() + g->topIndex(this), keep);
 }
 
 void DisplayObject::toBack() {
@@ -140,8 +140,15 @@ void Group::insert(int index, const Ref<DisplayObject>& obj) {
     if (obj->parent_) obj->parent_->detach(obj.get());
     obj->removed_ = false;
     obj->parent_ = this;
-    index = std::clamp(index, 0, numChildren());
+    index = std::clamp(index, 0, topIndex(obj.get()));
     children_.insert(children_.begin() + index, keep);
+}
+
+int Group::topIndex(const DisplayObject* obj) const {
+    int n = numChildren();
+    if (obj->staysOnTop) return n;
+    while (n > 0 && children_[static_cast<size_t>(n - 1)]->staysOnTop) --n;
+    return n;
 }
 
 void Group::detach(DisplayObject* obj) {

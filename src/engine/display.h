@@ -103,6 +103,9 @@ public:
     bool isVisible = true;
     // Hidden or fully transparent objects take no touches unless this is set.
     bool isHitTestable = false;
+    // Kept above its siblings that are not: what is inserted or brought to
+    // the front later still goes below it (an alert layer on the stage).
+    bool staysOnTop = false;
     // Where the object's position sits within its own box: 0,0 top left,
     // 0.5,0.5 centre (the default), 1,1 bottom right. Groups have no anchor.
     float anchorX = 0.5f, anchorY = 0.5f;
@@ -122,7 +125,13 @@ public:
 
     void setTouchListener(TouchListener listener) { touch_ = std::move(listener); }
     bool hasTouchListener() const { return static_cast<bool>(touch_); }
-    bool deliverTouch(const TouchEvent& event) { return touch_ ? touch_(event) : false; }
+    // The listener runs from a copy: it may remove its own object (a button
+    // that closes its screen) without pulling itself from under its feet.
+    bool deliverTouch(const TouchEvent& event) {
+        if (!touch_) return false;
+        TouchListener fn = touch_;
+        return fn(event);
+    }
 
     void translate(float dx, float dy) { x += dx; y += dy; }
     void scale(float sx, float sy) { xScale *= sx; yScale *= sy; }
@@ -206,6 +215,9 @@ protected:
 private:
     friend class DisplayObject;
     void detach(DisplayObject* obj);
+    // Where obj may go at the front: after everything, or below the members
+    // that stay on top.
+    int topIndex(const DisplayObject* obj) const;
     std::vector<Ref<DisplayObject>> children_;
 };
 

@@ -78,6 +78,11 @@ std::vector<Ref<DisplayObject>> Input::hitObjects(float x, float y) const {
 }
 
 void Input::deliverTouch(const Raw& r, double now) {
+    delivering_ = r.id;
+    struct Reset {
+        int& id;
+        ~Reset() { id = -1; }
+    } reset{delivering_};
     if (r.phase == TouchPhase::Began) {
         touches_[r.id] = Active{r.x, r.y, {}, false};
     } else if (!touches_.count(r.id)) {
@@ -134,13 +139,14 @@ void Input::deliverTouch(const Raw& r, double now) {
 void Input::deliverKey(const KeyEvent& k) {
     auto listeners = keyListeners_;
     bool handled = false;
-    // Latest first: the screen shown last answers first.
-    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
-        if (!listening(keyListeners_, it->id)) continue;
-        if (it->fn(k)) {
-            handled = true;
-            break;
+    // Front tier first; within a tier the latest first: the screen shown
+    // last answers first.
+    for (KeyTier tier : {KeyTier::Front, KeyTier::Screens}) {
+        for (auto it = listeners.rbegin(); it != listeners.rend() && !handled; ++it) {
+            if (it->tier != tier || !listening(keyListeners_, it->id)) continue;
+            if (it->fn(k)) handled = true;
         }
+        if (handled) break;
     }
     if (!handled && k.keyName == "back" && k.phase == KeyPhase::Up) backUnhandled_ = true;
 }
@@ -162,19 +168,49 @@ DisplayObject* Input::focus(int id) const {
     return o.get();
 }
 
-ListenerHandle Input::addTouchListener(TouchListener fn) {
+void Input::cancelTouches(double now) {
+    // The touch being delivered right now (the tap that opened a modal
+    // window, say) runs to its end as it is.
+    std::map<int, Active> live;
+    for (auto it = touches_.begin(); it != touches_.end();) {
+        if (it->first == delivering_) {
+            ++it;
+            continue;
+        }
+        live.insert(*it);
+        it = touches_.erase(it);
+    }
+    for (auto& [id, act] : live) {
+        if (!act.focused) continue;
+        auto obj = act.focus.lock();
+        if (!obj || !obj->isAlive()) continue;
+        TouchEvent ev;
+        ev.phase = TouchPhase::Cancelled;
+        ev.id = id;
+        ev.x = ev.xStart = act.xStart;
+        ev.y = ev.yStart = act.yStart;
+        ev.time = now;
+        ev.target = obj.get();
+        obj->deliverTouch(ev);
+    }
+}
+
+TouchListenerHandle Input::addTouchListener(TouchListener fn) {
     touchListeners_.push_back({nextId_, std::move(fn), false});
-    return ListenerHandle{nextId_++};
+    return TouchListenerHandle{nextId_++};
 }
 
-ListenerHandle Input::addKeyListener(KeyListener fn) {
-    keyListeners_.push_back({nextId_, std::move(fn), false});
-    return ListenerHandle{nextId_++};
+KeyListenerHandle Input::addKeyListener(KeyListener fn, KeyTier tier) {
+    keyListeners_.push_back({nextId_, std::move(fn), false, tier});
+    return KeyListenerHandle{nextId_++};
 }
 
-void Input::removeListener(ListenerHandle h) {
+void Input::removeListener(TouchListenerHandle h) {
     for (auto& l : touchListeners_)
         if (l.id == h.id) l.dead = true, l.fn = nullptr;
+}
+
+void Input::removeListener(KeyListenerHandle h) {
     for (auto& l : keyListeners_)
         if (l.id == h.id) l.dead = true, l.fn = nullptr;
 }

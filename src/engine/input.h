@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/handle.h"
 
 namespace eng {
 
@@ -27,14 +28,16 @@ struct KeyEvent {
 // Returns true when the key was handled.
 using KeyListener = std::function<bool(const KeyEvent&)>;
 
-struct ListenerHandle {
-    uint64_t id = 0;
-    explicit operator bool() const { return id != 0; }
-};
+// Key listeners are asked tier by tier: the front tier (an alert, which
+// takes every key while it is open) before the screens' own.
+enum class KeyTier { Screens, Front };
 
 class Input {
 public:
-    explicit Input(Stage& stage) : stage_(stage) {}
+    explicit Input(Stage& stage) : stage_(stage), self_(this) {}
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    std::weak_ptr<Input> weak() const { return self_.weak(); }
 
     // Queueing, from the backend; delivered by deliver().
     void queueTouch(TouchPhase phase, int id, float x, float y);
@@ -46,9 +49,17 @@ public:
     void setFocus(const Ref<DisplayObject>& obj, int id = 0);
     DisplayObject* focus(int id = 0) const;
 
-    ListenerHandle addTouchListener(TouchListener fn);
-    ListenerHandle addKeyListener(KeyListener fn);
-    void removeListener(ListenerHandle h);
+    // Ends every touch under way as cancelled: a captured touch gets its
+    // "cancelled" phase, and nothing sees the rest of those touches. Used
+    // when something modal opens over what the finger is on.
+    void cancelTouches(double now);
+
+    // Listeners of touches that no object handled.
+    TouchListenerHandle addTouchListener(TouchListener fn);
+    // Within a tier the listener added last is asked first.
+    KeyListenerHandle addKeyListener(KeyListener fn, KeyTier tier = KeyTier::Screens);
+    void removeListener(TouchListenerHandle h);
+    void removeListener(KeyListenerHandle h);
 
     // Set when a release of "back" was left unhandled: the platform would end the app.
     bool backUnhandled() const { return backUnhandled_; }
@@ -75,6 +86,7 @@ private:
         uint64_t id = 0;
         F fn;
         bool dead = false;
+        KeyTier tier = KeyTier::Screens;
     };
 
     void deliverTouch(const Raw& r, double now);
@@ -87,6 +99,8 @@ private:
     std::vector<Listener<TouchListener>> touchListeners_;
     std::vector<Listener<KeyListener>> keyListeners_;
     bool backUnhandled_ = false;
+    int delivering_ = -1;  // the touch whose phase is being delivered
+    SelfToken<Input> self_;
 };
 
 }  // namespace eng

@@ -1,23 +1,59 @@
 #include "engine/runtime.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace eng {
 
 Runtime::Runtime(uint32_t seed)
-    : stage_(std::make_shared<Stage>()), tweens_(now_), timers_(now_), input_(*stage_), random_(seed) {}
+    : stage_(std::make_shared<Stage>()), tweens_(now_), timers_(now_), input_(*stage_), random_(seed), self_(this) {}
+
+void Mailbox::post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(m_);
+    posted_.push_back(std::move(fn));
+}
+
+std::vector<std::function<void()>> Mailbox::take() {
+    std::lock_guard<std::mutex> lock(m_);
+    return std::exchange(posted_, {});
+}
+
+void Mailbox::begin() {
+    std::lock_guard<std::mutex> lock(m_);
+    ++pending_;
+}
+
+void Mailbox::finish(std::function<void()> outcome) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (outcome) posted_.push_back(std::move(outcome));
+    if (--pending_ == 0) idle_.notify_all();
+}
+
+int Mailbox::pending() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return pending_;
+}
+
+bool Mailbox::waitIdle(double ms) {
+    std::unique_lock<std::mutex> lock(m_);
+    auto limit = std::chrono::microseconds(static_cast<int64_t>(std::max(0.0, ms) * 1000));
+    return idle_.wait_for(lock, limit, [this] { return pending_ == 0; });
+}
+
+void Runtime::deliverNotices() {
+    for (auto& n : mailbox_->take())
+        if (n) n();
+}
 
 void Runtime::frame(double now) {
     now_ = std::max(now_, now);
     ++frames_;
 
-    std::vector<std::function<void()>> notices;
-    {
-        std::lock_guard<std::mutex> lock(postMutex_);
-        notices.swap(posted_);
-    }
+    auto notices = mailbox_->take();
     input_.deliver(now_);
-    for (auto& n : notices) n();
+    for (auto& n : notices)
+        if (n) n();
     if (input_.backUnhandled()) requestQuit();
 
     timers_.update(now_);
@@ -32,12 +68,12 @@ void Runtime::frame(double now) {
     std::erase_if(frameListeners_, [](const FrameListener& l) { return l.dead; });
 }
 
-ListenerHandle Runtime::addFrameListener(std::function<void(double)> fn) {
+FrameListenerHandle Runtime::addFrameListener(std::function<void(double)> fn) {
     frameListeners_.push_back({nextListener_, std::move(fn), false});
-    return ListenerHandle{nextListener_++};
+    return FrameListenerHandle{nextListener_++};
 }
 
-void Runtime::removeFrameListener(ListenerHandle h) {
+void Runtime::removeFrameListener(FrameListenerHandle h) {
     for (auto& l : frameListeners_)
         if (l.id == h.id) {
             l.dead = true;
@@ -45,9 +81,5 @@ void Runtime::removeFrameListener(ListenerHandle h) {
         }
 }
 
-void Runtime::post(std::function<void()> fn) {
-    std::lock_guard<std::mutex> lock(postMutex_);
-    posted_.push_back(std::move(fn));
-}
 
 }  // namespace eng

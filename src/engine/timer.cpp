@@ -3,6 +3,7 @@
 #include "engine/timer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace eng {
 
@@ -114,21 +115,40 @@ void TimerManager::update(double now) {
     pending_.clear();
 }
 
+TimerList::TimerList(TimerManager& manager) : state_(std::make_shared<State>(State{manager.weak(), {}})) {}
+
+TimerList::TimerList(TimerList&& other) noexcept
+    : state_(std::exchange(other.state_, std::make_shared<State>(State{other.state_->manager, {}}))) {}
+
+TimerList& TimerList::operator=(TimerList&& other) noexcept {
+    if (this != &other) {
+        cancelAll();
+        state_ = std::exchange(other.state_, std::make_shared<State>(State{other.state_->manager, {}}));
+    }
+    return *this;
+}
+
 TimerHandle TimerList::add(TimerHandle h) {
-    if (handles_.size() >= 256)
-        std::erase_if(handles_, [this](TimerHandle x) { return !manager_->isActive(x); });
-    if (h) handles_.push_back(h);
+    auto& handles = state_->handles;
+    if (handles.size() >= 256) {
+        auto m = state_->manager.lock();
+        std::erase_if(handles, [&m](TimerHandle x) { return !m || !m->isActive(x); });
+    }
+    if (h) handles.push_back(h);
     return h;
 }
 
 bool TimerList::anyActive() const {
-    return std::any_of(handles_.begin(), handles_.end(), [this](TimerHandle h) { return manager_->isActive(h); });
+    auto m = state_->manager.lock();
+    return m && std::any_of(state_->handles.begin(), state_->handles.end(),
+                            [&m](TimerHandle h) { return m->isActive(h); });
 }
 
 void TimerList::cancelAll() {
-    auto list = std::move(handles_);
-    handles_.clear();
-    for (auto h : list) manager_->cancel(h);
+    auto list = std::move(state_->handles);
+    state_->handles.clear();
+    if (auto m = state_->manager.lock())
+        for (auto h : list) m->cancel(h);
 }
 
 }  // namespace eng

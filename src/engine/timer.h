@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/handle.h"
 
 namespace eng {
 
-struct TimerHandle {
-    uint64_t id = 0;
-    explicit operator bool() const { return id != 0; }
-};
 
 struct TimerEvent {
     int count = 0;  // 1 for the first firing
@@ -25,7 +22,10 @@ struct TimerEvent {
 
 class TimerManager {
 public:
-    explicit TimerManager(const double& now) : now_(now) {}
+    explicit TimerManager(const double& now) : now_(now), self_(this) {}
+    TimerManager(const TimerManager&) = delete;
+    TimerManager& operator=(const TimerManager&) = delete;
+    std::weak_ptr<TimerManager> weak() const { return self_.weak(); }
 
     // Fires after `delay` ms, `iterations` times (0 = without end).
     TimerHandle start(double delay, std::function<void(const TimerEvent&)> fn, int iterations = 1,
@@ -58,20 +58,32 @@ private:
     bool updating_ = false;
     std::vector<Entry> entries_;  // creation order, ids ascend
     std::vector<Entry> pending_;
+    SelfToken<TimerManager> self_;
 };
 
-// The timers one screen started, cancelled together when it goes.
+// The timers one screen started, cancelled together when the list is
+// cleared or destroyed. Lists move, they do not copy.
 class TimerList {
+    struct State {
+        std::weak_ptr<TimerManager> manager;
+        std::vector<TimerHandle> handles;
+    };
+
 public:
-    explicit TimerList(TimerManager& manager) : manager_(&manager) {}
+    explicit TimerList(TimerManager& manager);
+    ~TimerList() { cancelAll(); }
+    TimerList(TimerList&& other) noexcept;
+    TimerList& operator=(TimerList&& other) noexcept;
+    TimerList(const TimerList&) = delete;
+    TimerList& operator=(const TimerList&) = delete;
+
     TimerHandle add(TimerHandle h);
     void cancelAll();
-    size_t size() const { return handles_.size(); }
+    size_t size() const { return state_->handles.size(); }
     bool anyActive() const;
 
 private:
-    TimerManager* manager_;
-    std::vector<TimerHandle> handles_;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace eng

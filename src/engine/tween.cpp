@@ -3,6 +3,7 @@
 #include "engine/tween.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace eng {
 
@@ -124,18 +125,47 @@ void TweenManager::update(double now) {
     pending_.clear();
 }
 
-TweenHandle TweenList::add(TweenHandle h) {
-    if (handles_.size() >= 256) {
-        std::erase_if(handles_, [this](TweenHandle x) { return !manager_->isRunning(x); });
+TweenList::TweenList(TweenManager& manager) : state_(std::make_shared<State>(State{manager.weak(), {}})) {}
+
+// The moved-from list stays usable, empty, on the same manager.
+TweenList::TweenList(TweenList&& other) noexcept
+    : state_(std::exchange(other.state_, std::make_shared<State>(State{other.state_->manager, {}}))) {}
+
+TweenList& TweenList::operator=(TweenList&& other) noexcept {
+    if (this != &other) {
+        cancelAll();
+        state_ = std::exchange(other.state_, std::make_shared<State>(State{other.state_->manager, {}}));
     }
-    if (h) handles_.push_back(h);
+    return *this;
+}
+
+void TweenList::track(State& s, TweenHandle h) {
+    if (s.handles.size() >= 256) {
+        auto m = s.manager.lock();
+        std::erase_if(s.handles, [&m](TweenHandle x) { return !m || !m->isRunning(x); });
+    }
+    if (h) s.handles.push_back(h);
+}
+
+TweenHandle TweenList::add(TweenHandle h) {
+    track(*state_, h);
+    return h;
+}
+
+TweenHandle TweenList::Weak::add(TweenHandle h) const {
+    if (auto s = state_.lock()) {
+        track(*s, h);
+    } else if (auto m = manager_.lock()) {
+        m->cancel(h);
+    }
     return h;
 }
 
 void TweenList::cancelAll() {
-    auto list = std::move(handles_);
-    handles_.clear();
-    for (auto h : list) manager_->cancel(h);
+    auto list = std::move(state_->handles);
+    state_->handles.clear();
+    if (auto m = state_->manager.lock())
+        for (auto h : list) m->cancel(h);
 }
 
 }  // namespace eng

@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/handle.h"
 
 namespace eng {
 
-struct TweenHandle {
-    uint64_t id = 0;
-    explicit operator bool() const { return id != 0; }
-};
 
 // The end values; a field left empty is not animated.
 struct TweenTo {
@@ -33,7 +30,10 @@ struct TweenParams {
 class TweenManager {
 public:
     // `now` is read whenever a tween is started.
-    explicit TweenManager(const double& now) : now_(now) {}
+    explicit TweenManager(const double& now) : now_(now), self_(this) {}
+    TweenManager(const TweenManager&) = delete;
+    TweenManager& operator=(const TweenManager&) = delete;
+    std::weak_ptr<TweenManager> weak() const { return self_.weak(); }
 
     TweenHandle to(const Ref<DisplayObject>& target, TweenParams params);
     TweenHandle to(const Ref<DisplayObject>& target, const TweenTo& to, double time,
@@ -71,19 +71,50 @@ private:
     bool updating_ = false;
     std::vector<Entry> entries_;  // in start order, so ids ascend
     std::vector<Entry> pending_;  // started during an update pass
+    SelfToken<TweenManager> self_;
 };
 
-// The tweens one screen or effect started, cancelled together when it goes.
+// The tweens one screen or effect started. The list cancels them all when
+// it is cleared or destroyed, so an owner that holds its tweens in a list
+// cannot be called back once it has gone. Lists move, they do not copy.
 class TweenList {
+    struct State {
+        std::weak_ptr<TweenManager> manager;
+        std::vector<TweenHandle> handles;
+    };
+
 public:
-    explicit TweenList(TweenManager& manager) : manager_(&manager) {}
+    // A reference to a list that a tween's completion may hold to chain the
+    // next tween into the same list. Once the list has gone, what is added
+    // through it is cancelled at once.
+    class Weak {
+    public:
+        Weak() = default;
+        TweenHandle add(TweenHandle h) const;
+        bool expired() const { return state_.expired(); }
+
+    private:
+        friend class TweenList;
+        Weak(std::weak_ptr<State> s, std::weak_ptr<TweenManager> m) : state_(std::move(s)), manager_(std::move(m)) {}
+        std::weak_ptr<State> state_;
+        std::weak_ptr<TweenManager> manager_;
+    };
+
+    explicit TweenList(TweenManager& manager);
+    ~TweenList() { cancelAll(); }
+    TweenList(TweenList&& other) noexcept;
+    TweenList& operator=(TweenList&& other) noexcept;
+    TweenList(const TweenList&) = delete;
+    TweenList& operator=(const TweenList&) = delete;
+
     TweenHandle add(TweenHandle h);
     void cancelAll();
-    size_t size() const { return handles_.size(); }
+    size_t size() const { return state_->handles.size(); }
+    Weak weak() const { return Weak(state_, state_->manager); }
 
 private:
-    TweenManager* manager_;
-    std::vector<TweenHandle> handles_;
+    static void track(State& s, TweenHandle h);
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace eng

@@ -33,17 +33,17 @@ void Level::collectIngredients(bool& marked) {
         float side = static_cast<float>(rnd.random(50) - rnd.random(50));
         std::weak_ptr<Piece> weak = p;
         // Not board animations: a swap must not stop a collected ingredient mid-flight.
-        rt_.tweens().to(p->view,
+        effectAnims_.add(rt_.tweens().to(p->view,
                         TweenTo{.x = p->view->x + side, .y = p->view->y - up, .xScale = 2.0f, .yScale = 2.0f,
                                 .rotation = 360.0f, .alpha = 1.0f},
                         500, [this, weak] {
                             auto q = weak.lock();
                             if (!q) return;
-                            rt_.tweens().to(q->view, TweenTo{.y = 480.0f, .xScale = 2.5f, .yScale = 2.5f, .rotation = 0.0f},
+                            effectAnims_.add(rt_.tweens().to(q->view, TweenTo{.y = 480.0f, .xScale = 2.5f, .yScale = 2.5f, .rotation = 0.0f},
                                             300, [this, weak] {
                                                 if (auto r = weak.lock()) destroyPiece(r);
-                                            });
-                        });
+                                            }));
+                        }));
     }
 }
 

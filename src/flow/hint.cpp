@@ -15,7 +15,7 @@ bool isColour(const std::string& id) { return id.size() == 1 && id[0] >= 'a' && 
 void Level::lookformove() {
     if (status_.status != "playing") return;
     rt_.timers().cancel(hintDelay_);
-    hintDelay_ = rt_.timers().after(gameconfig_.getAppConfig().hintdelay, [this] { searchMove(); });
+    hintDelay_ = clocks_.add(rt_.timers().after(gameconfig_.getAppConfig().hintdelay, [this] { searchMove(); }));
 }
 
 void Level::stophint() {
@@ -126,7 +126,7 @@ void Level::searchMove() {
     rt_.timers().cancel(hintPulse_);
     pulse_ = 1;
     pulseGrowing_ = true;
-    hintPulse_ = rt_.timers().start(50, [this](const TimerEvent&) {
+    hintPulse_ = clocks_.add(rt_.timers().start(50, [this](const TimerEvent&) {
         for (int k : hintList_) {
             if (pulseGrowing_) {
                 pulse_ += 0.02f;
@@ -137,7 +137,7 @@ void Level::searchMove() {
             }
             if (hasCell(k) && cell(k).candy) cell(k).candy->view->xScale = cell(k).candy->view->yScale = pulse_;
         }
-    }, 0);
+    }, 0));
 }
 
 void Level::reshuffleboard() {

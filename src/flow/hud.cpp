@@ -32,7 +32,7 @@ Ref<Group> Level::makeBox(Layer layer, float x, float y, float width, const std:
     back->fill = Paint::solid(fill);
     back->strokeWidth = 1;
     back->setStrokeColor(0, 0, 0);
-    box->newText(value, 0, 7, fonts[0], 16);
+    boxValues_[layer] = box->newText(value, 0, 7, fonts[0], 16);
     auto band = box->newRect(0, -7, width, 10);
     band->strokeWidth = 1;
     band->fill = Paint::linear(randomColour(rnd), {1, 1, 1, 1}, GradientDirection::Right);
@@ -43,11 +43,8 @@ Ref<Group> Level::makeBox(Layer layer, float x, float y, float width, const std:
 }
 
 void Level::setBoxValue(Layer layer, const std::string& value) {
-    const auto& g = layers_[layer];
-    if (g->numChildren() < 1) return;
-    auto* box = dynamic_cast<Group*>(g->child(0));
-    if (!box || box->numChildren() < 2) return;
-    if (auto* t = dynamic_cast<TextObject*>(box->child(1))) t->setText(value);
+    auto it = boxValues_.find(layer);
+    if (it != boxValues_.end()) it->second->setText(value);
 }
 
 void Level::buildhud() {
@@ -73,13 +70,18 @@ void Level::buildhud() {
     button->newImage("settings.png", 35, 35, -21, 0);
     button->newText("Options", 10, -5, fonts[1], 12);
     button->props.set("id", std::string("settings"));
-    // The options menu comes with the in-level screens.
-    gameconfig_.makeButton(button, 1.2f, nullptr);
+    std::weak_ptr<Group> weakButton = button;
+    gameconfig_.makeButton(button, 1.2f, [this, weakButton] {
+        auto b = weakButton.lock();
+        if (!b || b->alpha <= 0.5f || status_.status != "playing") return;
+        keysound_.select();
+        if (onOptions) onOptions(layers_[OptionsButton]);
+    });
     hud->insert(layers_[OptionsButton]);
 
     makeBox(ScoreBox, 50, 38, 85, "Score", "0");
-    auto* scoreText = dynamic_cast<TextObject*>(static_cast<Group*>(layers_[ScoreBox]->child(0))->child(1));
-    if (scoreText) scoreText->anchorY = 0, scoreText->y = -3;
+    boxValues_[ScoreBox]->anchorY = 0;
+    boxValues_[ScoreBox]->y = -3;
 
     float sx = geometry_.xscore, sy = geometry_.yscore;
     auto slot = [&](Layer layer, const std::string& caption, const std::string& value) {
@@ -93,9 +95,9 @@ void Level::buildhud() {
     };
     const LevelDefinition& def = active_.def;
     if (active_.expires > -1) {
-        auto b = slot(TimeBox, "Time Left", "00:00");
-        auto* t = dynamic_cast<TextObject*>(b->child(1));
-        if (t) t->anchorX = 0, t->anchorY = 0, t->x = 0, t->y = -4;
+        slot(TimeBox, "Time Left", "00:00");
+        auto& t = boxValues_[TimeBox];
+        t->anchorX = 0, t->anchorY = 0, t->x = 0, t->y = -4;
         status_.hastimer = true;
     }
     if (active_.movesleft > -1) {
@@ -172,6 +174,7 @@ void Level::showobjectives() {
     bottomRule->strokeColor = {0.58f, 0.58f, 0.58f, 1};
 
     auto resume = panel->newImage("resume.png", 50, 50, 0, 193);
+    resumeButton_ = resume;
     resume->props.set("id", std::string("objective_close"));
     std::weak_ptr<ImageObject> weakResume = resume;
     gameconfig_.makeButton(resume, 1.2f, [this, weakResume] {
@@ -202,7 +205,7 @@ void Level::showobjectives() {
 void Level::startplay() {
     layers_[Tiles]->toFront();
     layers_[Pieces]->toFront();
-    ticker_ = rt_.timers().start(20, [this](const TimerEvent&) { tickscore(); }, 0);
+    ticker_ = clocks_.add(rt_.timers().start(20, [this](const TimerEvent&) { tickscore(); }, 0));
     auto board = layers_[BoardContainer];
     float rest = boardRestY_;
     panelAnims_.add(rt_.tweens().to(board, TweenTo{.y = rest}, 200, [this, board, rest] {
@@ -211,7 +214,7 @@ void Level::startplay() {
                 boardLanded_ = true;
                 panelAnims_.add(rt_.tweens().to(layers_[HudContainer], TweenTo{.alpha = 1.0f}, 500, [this] {
                     if (status_.hastimer)
-                        countdown_ = rt_.timers().start(1000, [this](const TimerEvent&) { ticktimer(); }, 0);
+                        countdown_ = clocks_.add(rt_.timers().start(1000, [this](const TimerEvent&) { ticktimer(); }, 0));
                 }));
             }));
         }));
@@ -245,8 +248,7 @@ void Level::ticktimer() {
     }
     setBoxValue(TimeBox, text);
     // After the first tick the value stands with its left edge at -20.
-    if (auto* box = layers_[TimeBox]->numChildren() ? dynamic_cast<Group*>(layers_[TimeBox]->child(0)) : nullptr)
-        if (auto* t = dynamic_cast<TextObject*>(box->child(1))) t->anchorX = 0, t->x = -20;
+    if (auto it = boxValues_.find(TimeBox); it != boxValues_.end()) it->second->anchorX = 0, it->second->x = -20;
 }
 
 void Level::evaluateturn() {
@@ -322,6 +324,7 @@ void Level::showgameover(const std::string& message) {
     endMessage_ = message;
     stopclocks();
     keysound_.gameover();
+    if (onLost) onLost();
 }
 
 void Level::showcompleted() {
@@ -331,6 +334,7 @@ void Level::showcompleted() {
     keysound_.endlevel();
     keysound_.stinger();
     if (particles_) particles_->letitsnow();
+    if (onWon) onWon();
 }
 
 void Level::praise(bool reshuffle) {

@@ -12,6 +12,7 @@ GameConfig::GameConfig(eng::Files* files, eng::Runtime* rt)
     : files_(files), rt_(rt), probeHost_(build::kProbeHost), probePort_(std::atoi(build::kProbePort)) {
     console = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     if (rt_) kitTweens_ = std::make_unique<eng::TweenList>(rt_->tweens());
+    if (rt_) kitTimers_ = std::make_unique<eng::TimerList>(rt_->timers());
 }
 
 std::vector<std::string> GameConfig::applySettings(const std::map<std::string, std::string>& settings) {

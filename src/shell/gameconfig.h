@@ -17,8 +17,6 @@
 
 namespace game {
 
-class KeySound;
-
 class GameConfig {
 public:
     // Where the module's console lines go (standard error by default, so
@@ -29,8 +27,9 @@ public:
     // files the stores do nothing, without a runtime nothing animates.
     explicit GameConfig(eng::Files* files = nullptr, eng::Runtime* rt = nullptr);
 
-    // The sound manager whose volumes follow the stored switches.
-    void setKeySound(KeySound* keysound) { keysound_ = keysound; }
+    // Runs when the stored switches have been loaded into the configuration
+    // (the sound manager applies them to its volumes).
+    std::function<void()> onSwitchesLoaded;
 
     AppConfig& getAppConfig() { return config_; }
     const AppConfig& getAppConfig() const { return config_; }
@@ -119,13 +118,13 @@ private:
 
     eng::Files* files_;
     eng::Runtime* rt_;
-    KeySound* keysound_ = nullptr;
     AppConfig config_;
     LayoutAdjust adj_;
     nlohmann::json promotion_ = nlohmann::json::object();
     std::string probeHost_;
     int probePort_ = 80;
-    std::unique_ptr<eng::TweenList> kitTweens_;  // popGroupTemp's own, never cancelled
+    std::unique_ptr<eng::TweenList> kitTweens_;  // popGroupTemp's own, cancelled only when the module goes
+    std::unique_ptr<eng::TimerList> kitTimers_;  // the logo's sway
     eng::TimerHandle danceTimer_;
     std::weak_ptr<eng::Group> danceLogo_;
     int danceAngle_ = 0;

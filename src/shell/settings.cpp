@@ -1,7 +1,6 @@
 // The settings store: the player's three sound switches in settings.json.
 #include "engine/files.h"
 #include "shell/gameconfig.h"
-#include "sound/keysound.h"
 
 namespace game {
 
@@ -64,7 +63,7 @@ nlohmann::ordered_json GameConfig::openSettings() {
     config_.soundstate = settings_["soundstate"].get<std::string>();
     config_.musicstate = settings_["musicstate"].get<std::string>();
     config_.bannerstate = settings_["bannerstate"].get<std::string>();
-    if (keysound_) keysound_->checksound();
+    if (onSwitchesLoaded) onSwitchesLoaded();
     return settings_;
 }
 

@@ -52,7 +52,8 @@ void KeySound::effect(const char* operation, const char* file, bool randomPitch)
     eng::PlayOptions opt;
     opt.pitch = randomPitch ? (rt_.random().random(160) + 100) / 180.0f : 1.0f;
     uint64_t epoch = countEpoch_;
-    opt.onComplete = [this, epoch](const eng::PlayEnded&) {
+    opt.onComplete = [this, epoch, life = std::weak_ptr<char>(life_)](const eng::PlayEnded&) {
+        if (life.expired()) return;
         AppConfig& c = gameconfig_.getAppConfig();
         if (epoch == countEpoch_ && c.numchannels > 0) c.numchannels -= 1;
     };
@@ -140,10 +141,10 @@ void KeySound::clip(const std::string& stem) {
 void KeySound::dovoiceintro() {
     const Phrase& phrase = drawPhrase(introPhrases(), rt_.random());
     uint64_t id = nextIntro_++;
-    IntroBanner& b = intros_[id];
-    b.group = rt_.stage().newGroup();
-    b.tweens = std::make_unique<eng::TweenList>(rt_.tweens());
-    runCaptionBanner(rt_, gameconfig_, b.group, phrase.caption, kIntroBanner, *b.tweens, [this, id] {
+    IntroBanner& b = intros_.emplace(id, IntroBanner{rt_.stage().newGroup(), eng::TweenList(rt_.tweens())}).first->second;
+    // The banner's tweens live in the banner's own list, which goes with
+    // this module: the completion below can never outlive it.
+    runCaptionBanner(rt_, gameconfig_, b.group, phrase.caption, kIntroBanner, b.tweens, [this, id] {
         auto it = intros_.find(id);
         if (it == intros_.end()) return;
         // Each greeting lives in a group of its own; it goes when it is done.
@@ -151,7 +152,7 @@ void KeySound::dovoiceintro() {
         it->second.group->removeSelf();
         auto finished = std::move(it->second);
         intros_.erase(it);
-        finished.tweens->cancelAll();
+        finished.tweens.cancelAll();
     });
     clip(phrase.clip);
 }

@@ -107,7 +107,7 @@ public:
 private:
     struct IntroBanner {
         eng::Ref<eng::Group> group;
-        std::unique_ptr<eng::TweenList> tweens;
+        eng::TweenList tweens;
     };
     eng::SoundId sound(const std::string& file) const;
     void effect(const char* operation, const char* file, bool randomPitch);
@@ -122,6 +122,9 @@ private:
     std::vector<std::string> played_;
     std::map<uint64_t, IntroBanner> intros_;
     uint64_t nextIntro_ = 1;
+    // Watched by the audio device's end notices, which may arrive after the
+    // module has gone (the device outlives it).
+    std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 
 }  // namespace game

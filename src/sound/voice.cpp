@@ -101,7 +101,7 @@ void runCaptionBanner(eng::Runtime& rt, GameConfig& gameconfig, const eng::Ref<e
 
     auto& tw = rt.tweens();
     std::weak_ptr<Group> weak = group;
-    TweenList* list = &tweens;
+    auto list = tweens.weak();
     Runtime* runtime = &rt;
     double hold = style.holdMs;
     tweens.add(tw.to(group, TweenTo{.y = 240.0f}, 300, [weak, list, runtime, hold, done] {
@@ -109,10 +109,10 @@ void runCaptionBanner(eng::Runtime& rt, GameConfig& gameconfig, const eng::Ref<e
         if (!g) return;
         Random& r = runtime->random();
         float tilt = static_cast<float>(r.random(10) - r.random(10));
-        list->add(runtime->tweens().to(g, TweenTo{.y = 230.0f, .rotation = tilt}, hold, [weak, list, runtime, done] {
+        list.add(runtime->tweens().to(g, TweenTo{.y = 230.0f, .rotation = tilt}, hold, [weak, list, runtime, done] {
             auto g2 = weak.lock();
             if (!g2) return;
-            list->add(runtime->tweens().to(g2, TweenTo{.y = -50.0f, .rotation = 0.0f}, 200, [done] {
+            list.add(runtime->tweens().to(g2, TweenTo{.y = -50.0f, .rotation = 0.0f}, 200, [done] {
                 if (done) done();
             }));
         }));

@@ -87,7 +87,7 @@ TEST_F(LevelFixture, EntryListsArePlacedWhereTheEntrySays) {
     EXPECT_EQ(level->activeLevel().movesleft, 27);
     EXPECT_EQ(level->activeLevel().scorecap, 16500);
     EXPECT_EQ(st.levelmodelabel, "Hard");
-    auto hud = level->hudTexts();
+    auto hud = level->readout().hud;
     EXPECT_EQ(hud["moves"], "27");
     EXPECT_EQ(hud["target"], "16,500");
     EXPECT_EQ(hud["pulp"], "0 of 9");
@@ -157,13 +157,13 @@ TEST_F(LevelFixture, GlintsAndChipsNeverOutliveTheLevelOrFreezeOnASwap) {
 
 TEST_F(LevelFixture, TheCountdownShowsTheFullTimeAtItsFirstTickAndEndsTheLevel) {
     startDrawn(kSwapBoard, -1, 2);
-    EXPECT_EQ(level->hudTexts()["time"], "00:00");
+    EXPECT_EQ(level->readout().hud["time"], "00:00");
     advance(500 + 1000 + 50);  // the HUD fades in, then the first tick
-    EXPECT_EQ(level->hudTexts()["time"], "00:02");
+    EXPECT_EQ(level->readout().hud["time"], "00:02");
     advance(1000);
-    EXPECT_EQ(level->hudTexts()["time"], "00:01");
+    EXPECT_EQ(level->readout().hud["time"], "00:01");
     advance(1000);
-    EXPECT_EQ(level->hudTexts()["time"], "Expired");
+    EXPECT_EQ(level->readout().hud["time"], "Expired");
     EXPECT_EQ(level->getlevelstatus().status, "gameover");
     EXPECT_EQ(level->endMessage(), "You ran out of time.");
 }
@@ -243,11 +243,11 @@ TEST_F(LevelFixture, SwapWithoutARunGoesBackAndCostsNothing) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(board(), before);
     EXPECT_EQ(level->activeLevel().movesleft, 10);
-    EXPECT_EQ(level->hudTexts()["moves"], "10");
+    EXPECT_EQ(level->readout().hud["moves"], "10");
     drag(8, "right");
     ASSERT_TRUE(settle());
     EXPECT_EQ(level->activeLevel().movesleft, 9);
-    EXPECT_EQ(level->hudTexts()["moves"], "9");
+    EXPECT_EQ(level->readout().hud["moves"], "9");
 }
 
 TEST_F(LevelFixture, ScanlineMarksRunsAndPlacesSpecials) {
@@ -499,7 +499,7 @@ TEST_F(LevelFixture, IngredientsAreCollectedOnlyFromTheBottomRow) {
     ASSERT_TRUE(settle());
     auto& st = level->getlevelstatus();
     EXPECT_EQ(st.ingdone, 1) << "the bottom one only";
-    EXPECT_EQ(level->hudTexts()["popcorn"], "1 of 2");
+    EXPECT_EQ(level->readout().hud["popcorn"], "1 of 2");
     EXPECT_GE(st.scorebuffer, 1000 + 150);
 }
 

@@ -107,7 +107,7 @@ TEST_F(InputFixture, CaptureByARemovedObjectEndsTheTouchForEveryone) {
 }
 
 TEST_F(InputFixture, ListenerRemovedDuringDispatchIsNotCalled) {
-    ListenerHandle second;
+    TouchListenerHandle second;
     input.addTouchListener([&](const TouchEvent&) {
         log.push_back("first");
         input.removeListener(second);

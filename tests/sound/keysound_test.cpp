@@ -30,7 +30,7 @@ struct KeySoundFixture : ::testing::Test {
         gameconfig = std::make_unique<GameConfig>(files.get());
         gameconfig->console = [](const std::string&) {};
         keysound = std::make_unique<KeySound>(rt, audio, *gameconfig, (root / "res").string());
-        gameconfig->setKeySound(keysound.get());
+        gameconfig->onSwitchesLoaded = [this] { keysound->checksound(); };
         keysound->preloadDefaults();
     }
     void TearDown() override { fs::remove_all(root); }

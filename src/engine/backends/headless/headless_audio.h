@@ -60,7 +60,7 @@ private:
     Runtime& runtime_;
     bool decoding_ = false;
     std::string error_;
-    ListenerHandle frameListener_;
+    FrameListenerHandle frameListener_;
     std::vector<double> lengths_;
     std::array<Play, kChannels> channels_;
     int reserved_ = 0;
