@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -198,6 +200,13 @@ void Driver::execute(const std::vector<std::string>& w, const std::string& rest,
         nlohmann::ordered_json j;
         j["played"] = app_.keysound().takePlayed();
         out << j.dump() << '\n';
+    } else if (cmd == "links") {
+        expectArgs(w, 0, 0, "links");
+        nlohmann::ordered_json j;
+        j["opened"] = rt.links().takeOpened();
+        out << j.dump() << '\n';
+    } else if (cmd == "netwait") {
+        netwait(w, out);
     } else if (cmd == "alert") {
         if (rest.empty()) throw ScriptError("usage: alert BUTTON");
         throw ScriptError("no alert is open");
@@ -288,6 +297,29 @@ void Driver::swap(const std::vector<std::string>& w) {
     float dx = dir == "left" ? -30 : dir == "right" ? 30 : 0;
     float dy = dir == "up" ? -30 : dir == "down" ? 30 : 0;
     touch(c.x, c.y, c.x + dx, c.y + dy);
+}
+
+void Driver::netwait(const std::vector<std::string>& w, std::ostream& out) {
+    expectArgs(w, 0, 1, "netwait [MAX]");
+    double max = w.size() > 1 ? number(w[1], "MAX") : 10000;
+    if (max < 0) throw ScriptError("MAX must not be negative");
+    Runtime& rt = host_.runtime();
+    auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    // An outcome may start more work (a fetch after a probe): wait for that too.
+    bool idle = false;
+    for (;;) {
+        idle = rt.waitForWork(std::max(0.0, max - elapsed()));
+        rt.deliverNotices();
+        if (!idle || !rt.workPending()) break;
+    }
+    idle = idle && !rt.workPending();
+    nlohmann::ordered_json j;
+    j["netwait"] = idle;
+    j["ms"] = static_cast<int64_t>(std::lround(elapsed()));
+    out << j.dump() << '\n';
 }
 
 void Driver::settle(const std::vector<std::string>& w, std::ostream& out) {

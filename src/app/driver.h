@@ -30,6 +30,7 @@ private:
     void board(const std::vector<std::string>& words);
     void swap(const std::vector<std::string>& words);
     void settle(const std::vector<std::string>& words, std::ostream& out);
+    void netwait(const std::vector<std::string>& words, std::ostream& out);
     // Closes the objectives panel as a player would and waits for the board.
     void beginPlay();
     // The next line of the script (for commands that read a block).

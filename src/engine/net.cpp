@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -45,13 +46,18 @@ bool connectWithin(const addrinfo* ai, int timeoutMs) {
 
 }  // namespace
 
-bool tcpProbe(const std::string& host, int port, int timeoutMs) {
-    if (host.empty() || port <= 0 || port > 65535) return false;
+void tcpProbeAsync(const std::string& host, int port, int timeoutMs, std::function<void(bool)> done) {
+    if (host.empty() || port <= 0 || port > 65535) {
+        std::thread([done = std::move(done)] {
+            if (done) done(false);
+        }).detach();
+        return;
+    }
     auto state = std::make_shared<ProbeState>();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    // The name lookup cannot be given a time limit, so the probe runs on a
-    // thread of its own; when it overruns, the answer is no and the thread
-    // finishes by itself later.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    // The name lookup cannot be given a time limit, so the lookup and the
+    // connect run on one thread and the answer is given by another at the
+    // deadline at the latest; a lookup that overruns finishes by itself later.
     std::thread([state, host, port, deadline] {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
@@ -72,9 +78,15 @@ bool tcpProbe(const std::string& host, int port, int timeoutMs) {
         state->ok = ok;
         state->cv.notify_all();
     }).detach();
-    std::unique_lock<std::mutex> lock(state->m);
-    state->cv.wait_until(lock, deadline, [&] { return state->done; });
-    return state->done && state->ok;
+    std::thread([state, deadline, done = std::move(done)] {
+        bool ok = false;
+        {
+            std::unique_lock<std::mutex> lock(state->m);
+            state->cv.wait_until(lock, deadline, [&] { return state->done; });
+            ok = state->done && state->ok;
+        }
+        if (done) done(ok);
+    }).detach();
 }
 
 }  // namespace eng

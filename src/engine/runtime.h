@@ -14,6 +14,7 @@
 
 #include "engine/display.h"
 #include "engine/input.h"
+#include "engine/links.h"
 #include "engine/random.h"
 #include "engine/timer.h"
 #include "engine/tween.h"
@@ -73,6 +74,7 @@ public:
     TimerManager& timers() { return timers_; }
     Input& input() { return input_; }
     Random& random() { return random_; }
+    Links& links() { return links_; }
 
     // Engine time in ms: the time of the frame being run (or last run).
     double now() const { return now_; }
@@ -116,6 +118,7 @@ private:
     TimerManager timers_;
     Input input_;
     Random random_;
+    Links links_;
     std::vector<FrameListener> frameListeners_;
     uint64_t nextListener_ = 1;
     std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();

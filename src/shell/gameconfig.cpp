@@ -59,7 +59,18 @@ void GameConfig::setEnv(const std::string& os) {
     else if (os == "iOS" || os == "Windows" || os == "macOS") adj_ = {0, 0, 0};
 }
 
-bool GameConfig::testNetworkConnection() { return eng::tcpProbe(probeHost_, probePort_, 2500); }
+void GameConfig::testNetworkConnection(std::function<void(bool)> then) {
+    if (!rt_) {
+        if (then) then(false);
+        return;
+    }
+    auto ticket = std::make_shared<eng::WorkTicket>(rt_->startWork());
+    eng::tcpProbeAsync(probeHost_, probePort_, kProbeTimeoutMs, [ticket, then = std::move(then)](bool reachable) {
+        ticket->finish([then, reachable] {
+            if (then) then(reachable);
+        });
+    });
+}
 
 void GameConfig::groupClean(eng::DisplayObject* obj) {
     if (!obj || !obj->isGroup()) return;

@@ -46,8 +46,12 @@ public:
     void assignPromotion(const nlohmann::json& feed) { promotion_ = feed; }
     const nlohmann::json& returnPromotion() const { return promotion_; }
 
-    // Whether the network can be reached; gives up after a few seconds.
-    bool testNetworkConnection();
+    // Whether the network can be reached: a connection to the probe host,
+    // given up after 2.5 s. The probe runs off the event thread; `then` gets
+    // the answer on the event thread, frames going on meanwhile. Callers
+    // whose screen may go before the answer guard `then`.
+    void testNetworkConnection(std::function<void(bool reachable)> then);
+    static constexpr int kProbeTimeoutMs = 2500;
 
     // The three lettering styles, by position: 1 large lettering, 2 ordinary
     // text, 3 small print.

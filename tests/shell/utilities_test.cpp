@@ -8,7 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
 #include "engine/net.h"
+#include "engine/runtime.h"
+#include "support/loopback.h"
 #include "shell/gameconfig.h"
 
 using namespace game;
@@ -74,26 +81,92 @@ TEST(AppConfigRecord, PlatformOffsetsOfTheMainScreen) {
     EXPECT_EQ(gc.getAdj().dot_x, 0);
 }
 
-TEST(NetworkProbe, ConnectsToAListenerAndRefusesOtherwise) {
-    int srv = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(srv, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(srv, 4), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(srv, reinterpret_cast<sockaddr*>(&addr), &len);
-    int port = ntohs(addr.sin_port);
-    EXPECT_TRUE(eng::tcpProbe("127.0.0.1", port, 1000));
-    ::close(srv);
-    EXPECT_FALSE(eng::tcpProbe("127.0.0.1", port, 1000)) << "nothing listens any more";
-    EXPECT_FALSE(eng::tcpProbe("name.that.does.not.resolve.invalid", 80, 1000));
-    EXPECT_FALSE(eng::tcpProbe("", 80, 1000));
-    EXPECT_FALSE(eng::tcpProbe("127.0.0.1", 0, 1000));
+// The probe's answer, waited for here; the game never waits for it.
+bool probeNow(const std::string& host, int port, int timeoutMs = 1000) {
+    std::promise<bool> answer;
+    auto got = answer.get_future();
+    eng::tcpProbeAsync(host, port, timeoutMs, [&answer](bool ok) { answer.set_value(ok); });
+    return got.get();
+}
 
+TEST(NetworkProbe, ConnectsToAListenerAndRefusesOtherwise) {
+    testsupport::Loopback listener;
+    int port = listener.port();
+    EXPECT_TRUE(probeNow("127.0.0.1", port));
+    listener.close();
+    struct Case {
+        std::string host;
+        int port;
+        const char* what;
+    } cases[] = {{"127.0.0.1", port, "nothing listens any more"},
+                 {"name.that.does.not.resolve.invalid", 80, "no such name"},
+                 {"", 80, "no host"},
+                 {"127.0.0.1", 0, "no port"},
+                 {"127.0.0.1", 70000, "no port"}};
+    for (const auto& c : cases) EXPECT_FALSE(probeNow(c.host, c.port)) << c.what;
+}
+
+struct ProbeFixture : ::testing::Test {
+    eng::Runtime rt{1};
+    GameConfig gc{nullptr, &rt};
+    double now = 0;
+    void frame() { rt.frame(now += eng::Runtime::kFrameMs); }
+    void aimAt(int port) { gc.applySettings({{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(port)}}); }
+};
+
+// The answer is a notice on the event thread: it comes at the start of a
+// frame, never in the middle of the caller's code.
+TEST_F(ProbeFixture, AnswersOnTheEventThreadAtTheNextFrame) {
+    testsupport::Loopback listener;
+    aimAt(listener.port());
+    std::vector<bool> answers;
+    gc.testNetworkConnection([&](bool ok) { answers.push_back(ok); });
+    EXPECT_TRUE(rt.workPending() || answers.empty());
+    ASSERT_TRUE(rt.waitForWork(5000));
+    EXPECT_TRUE(answers.empty()) << "delivered only by a frame";
+    frame();
+    EXPECT_EQ(answers, std::vector<bool>{true});
+
+    aimAt(testsupport::Loopback::closedPort());
+    gc.testNetworkConnection([&](bool ok) { answers.push_back(ok); });
+    ASSERT_TRUE(rt.waitForWork(5000));
+    frame();
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+// A connect that hangs (the server's accept queue is full) holds no frame:
+// frames go on at their own pace and the answer, no, comes once the probe's
+// 2.5 s are up.
+TEST_F(ProbeFixture, AHangingConnectHoldsNoFrame) {
+    testsupport::Loopback stalled(/*fill=*/true);
+    ASSERT_TRUE(stalled.hangs()) << "the loopback queue could not be filled";
+    aimAt(stalled.port());
+    std::vector<bool> answers;
+    auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    gc.testNetworkConnection([&](bool ok) { answers.push_back(ok); });
+    double longestFrame = 0;
+    int frames = 0;
+    while (answers.empty() && seconds() < 10) {
+        double before = seconds();
+        frame();
+        longestFrame = std::max(longestFrame, seconds() - before);
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    double took = seconds();
+    ASSERT_EQ(answers, std::vector<bool>{false});
+    EXPECT_GT(frames, 50) << "frames went on while the probe waited";
+    EXPECT_LT(longestFrame, 0.5) << "no frame waits for the probe";
+    EXPECT_GE(took, 2.0) << "the connect really hung";
+    EXPECT_LT(took, 2.5 + 1.5) << "the answer comes once the probe gives up";
+}
+
+TEST(NetworkProbe, WithoutARuntimeTheAnswerIsNo) {
     GameConfig gc;
-    gc.applySettings({{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(port)}});
-    EXPECT_FALSE(gc.testNetworkConnection());
+    std::vector<bool> answers;
+    gc.testNetworkConnection([&](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -64,6 +67,23 @@ TEST_F(HeadlessFixture, FramesAreExactSixtiethsOfASecond) {
     EXPECT_EQ(frames, 61);
     host->step();
     EXPECT_EQ(frames, 62);
+}
+
+// Work started in one frame has its outcome at the start of the next one,
+// however long it takes in real time: a slow network changes how long a run
+// takes, never what happens in it.
+TEST_F(HeadlessFixture, TheNextFrameWaitsForWorkStartedBefore) {
+    std::vector<std::string> log;
+    rt.addFrameListener([&](double now) { log.push_back("frame " + std::to_string(static_cast<int>(now))); });
+    host->step();
+    auto ticket = std::make_shared<WorkTicket>(rt.startWork());
+    std::thread([ticket, &rt = rt, &log] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ticket->finish([&rt, &log] { log.push_back("answer at " + std::to_string(static_cast<int>(rt.now()))); });
+    }).detach();
+    host->step();
+    host->step();
+    EXPECT_EQ(log, (std::vector<std::string>{"frame 16", "answer at 33", "frame 33", "frame 50"}));
 }
 
 TEST_F(HeadlessFixture, TurnedRectangleCoversItsDiamondOnly) {

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <thread>
 
@@ -28,6 +29,15 @@ HeadlessHost::~HeadlessHost() {
 }
 
 void HeadlessHost::step() {
+    // Network work started in the frame before has its outcome delivered in
+    // this one, however long it takes in real time: the virtual timeline
+    // never depends on the network's speed. Each piece of work has its own
+    // time-out; the cap only keeps a lost one from stopping the run.
+    if (!runtime_.waitForWork(kWorkWaitCapMs) && !workOverrun_) {
+        workOverrun_ = true;
+        std::fprintf(stderr, "network work still under way after %d s; the run goes on without it\n",
+                     kWorkWaitCapMs / 1000);
+    }
     clock_.ranFrame();
     runtime_.frame(clock_.now());
 }

@@ -32,8 +32,10 @@ public:
     double now() const { return clock_.now(); }
 
 private:
+    static constexpr int kWorkWaitCapMs = 120000;
     Runtime& runtime_;
     VirtualClock clock_;
+    bool workOverrun_ = false;
     sdl::FontLibrary fonts_;
     sdl::ImageFiles images_;
     // The software renderer is kept per scale, so images are decoded once.

@@ -49,10 +49,13 @@ WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const s
     canvas_ = std::make_unique<SdlCanvas>(renderer_, fonts_, images_);
     runtime_.stage().textMeasurer = &fonts_;
     runtime_.stage().assetChecker = &images_;
+    // The system's browser or store opens the addresses the game opens.
+    runtime_.links().setOpener([](const std::string& address) { return SDL_OpenURL(address.c_str()) == 0; });
     startTicks_ = SDL_GetTicks64();
 }
 
 WindowHost::~WindowHost() {
+    runtime_.links().setOpener(nullptr);
     canvas_.reset();
     runtime_.stage().textMeasurer = nullptr;
     runtime_.stage().assetChecker = nullptr;
