@@ -185,6 +185,43 @@ TEST_F(LevelFixture, TheLastSwapWithAnObjectiveOpenLosesTheLevel) {
     EXPECT_EQ(level->endMessage(), "You ran out of swaps.");
 }
 
+// The level ends in a report to its owner, once, and asks its owner for the
+// options menu from the options button and the back or menu key, in play only.
+TEST_F(LevelFixture, TheLevelReportsItsEndAndTheOptionsRequestToItsOwner) {
+    int won = 0, lost = 0;
+    std::vector<eng::Ref<eng::Group>> asked;
+    level->onWon = [&] { ++won; };
+    level->onLost = [&] { ++lost; };
+    level->onOptions = [&](const eng::Ref<eng::Group>& button) { asked.push_back(button); };
+    auto key = [&](const char* name, eng::KeyPhase phase) { return level->onKey(eng::KeyEvent{name, phase}); };
+
+    startDrawn(kSwapBoard, 1, -1, 1000000);
+    touch(50, 70, 50, 70);
+    EXPECT_FALSE(key("back", eng::KeyPhase::Down)) << "only the release is the level's";
+    EXPECT_TRUE(key("back", eng::KeyPhase::Up));
+    EXPECT_TRUE(key("menu", eng::KeyPhase::Up));
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0], level->layer(game::Level::OptionsButton));
+
+    drag(8, "right");
+    ASSERT_TRUE(settle());
+    advance(3000);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(won, 0);
+    touch(50, 70, 50, 70);
+    EXPECT_TRUE(key("back", eng::KeyPhase::Up)) << "still the level's release, though it opens nothing";
+    EXPECT_EQ(asked.size(), 3u) << "no options menu once the level is over";
+
+    startDrawn(kSwapBoard, -1, -1, -1);
+    drag(8, "right");
+    ASSERT_TRUE(settle());
+    advance(3000);
+    EXPECT_EQ(won, 1);
+    EXPECT_EQ(lost, 1);
+    level->free();
+    EXPECT_FALSE(key("back", eng::KeyPhase::Up)) << "a freed level hears no key";
+}
+
 TEST_F(LevelFixture, DragDistanceDecidesTheSwap) {
     startDrawn(kSwapBoard);
     int b = 8;  // column 2, row 3
