@@ -111,4 +111,22 @@ TEST_F(KitFixture, SwayReachesFortyThenMinusFortyAndPausesWithTheTimer) {
     EXPECT_EQ(gc.danceAngle(), 0);
 }
 
+// Every visit of the main screen starts the sway again: it restarts, it
+// never runs twice as fast, and the pause holds the one sway there is.
+TEST_F(KitFixture, AStartedSwayReplacesTheOneBefore) {
+    auto logo = rt.stage().newGroup();
+    for (int i = 0; i < 32; ++i) logo->newRect(0, 0, 1, 1);
+    gc.initdancefruit(logo);
+    runTo(10 * 1000.0 / 60);
+    gc.initdancefruit(logo);
+    size_t timers = rt.timers().active();
+    gc.initdancefruit(logo);
+    EXPECT_EQ(rt.timers().active(), timers);
+    runTo(30 * 1000.0 / 60);
+    EXPECT_EQ(gc.danceAngle(), 20) << "one degree a tick, from the last start";
+    gc.dancepause();
+    runTo(60 * 1000.0 / 60);
+    EXPECT_EQ(gc.danceAngle(), 20);
+}
+
 }  // namespace
