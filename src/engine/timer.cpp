@@ -115,40 +115,4 @@ void TimerManager::update(double now) {
     pending_.clear();
 }
 
-TimerList::TimerList(TimerManager& manager) : state_(std::make_shared<State>(State{manager.weak(), {}})) {}
-
-TimerList::TimerList(TimerList&& other) noexcept
-    : state_(std::exchange(other.state_, std::make_shared<State>(State{other.state_->manager, {}}))) {}
-
-TimerList& TimerList::operator=(TimerList&& other) noexcept {
-    if (this != &other) {
-        cancelAll();
-        state_ = std::exchange(other.state_, std::make_shared<State>(State{other.state_->manager, {}}));
-    }
-    return *this;
-}
-
-TimerHandle TimerList::add(TimerHandle h) {
-    auto& handles = state_->handles;
-    if (handles.size() >= 256) {
-        auto m = state_->manager.lock();
-        std::erase_if(handles, [&m](TimerHandle x) { return !m || !m->isActive(x); });
-    }
-    if (h) handles.push_back(h);
-    return h;
-}
-
-bool TimerList::anyActive() const {
-    auto m = state_->manager.lock();
-    return m && std::any_of(state_->handles.begin(), state_->handles.end(),
-                            [&m](TimerHandle h) { return m->isActive(h); });
-}
-
-void TimerList::cancelAll() {
-    auto list = std::move(state_->handles);
-    state_->handles.clear();
-    if (auto m = state_->manager.lock())
-        for (auto h : list) m->cancel(h);
-}
-
 }  // namespace eng

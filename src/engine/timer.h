@@ -11,6 +11,7 @@
 
 #include "engine/display.h"
 #include "engine/handle.h"
+#include "engine/handle_list.h"
 
 namespace eng {
 
@@ -37,6 +38,7 @@ public:
     void pause(TimerHandle h);
     void resume(TimerHandle h);
     bool isActive(TimerHandle h) const;  // started, not ended or cancelled
+    bool isLive(TimerHandle h) const { return isActive(h); }
     bool isPaused(TimerHandle h) const;
     void update(double now);
     size_t active() const;
@@ -62,28 +64,11 @@ private:
 };
 
 // The timers one screen started, cancelled together when the list is
-// cleared or destroyed. Lists move, they do not copy.
-class TimerList {
-    struct State {
-        std::weak_ptr<TimerManager> manager;
-        std::vector<TimerHandle> handles;
-    };
-
+// cleared or destroyed.
+class TimerList : public HandleList<TimerManager, TimerHandle> {
 public:
-    explicit TimerList(TimerManager& manager);
-    ~TimerList() { cancelAll(); }
-    TimerList(TimerList&& other) noexcept;
-    TimerList& operator=(TimerList&& other) noexcept;
-    TimerList(const TimerList&) = delete;
-    TimerList& operator=(const TimerList&) = delete;
-
-    TimerHandle add(TimerHandle h);
-    void cancelAll();
-    size_t size() const { return state_->handles.size(); }
-    bool anyActive() const;
-
-private:
-    std::shared_ptr<State> state_;
+    using HandleList::HandleList;
+    bool anyActive() const { return anyLive(); }
 };
 
 }  // namespace eng

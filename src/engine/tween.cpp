@@ -125,33 +125,6 @@ void TweenManager::update(double now) {
     pending_.clear();
 }
 
-TweenList::TweenList(TweenManager& manager) : state_(std::make_shared<State>(State{manager.weak(), {}})) {}
-
-// The moved-from list stays usable, empty, on the same manager.
-TweenList::TweenList(TweenList&& other) noexcept
-    : state_(std::exchange(other.state_, std::make_shared<State>(State{other.state_->manager, {}}))) {}
-
-TweenList& TweenList::operator=(TweenList&& other) noexcept {
-    if (this != &other) {
-        cancelAll();
-        state_ = std::exchange(other.state_, std::make_shared<State>(State{other.state_->manager, {}}));
-    }
-    return *this;
-}
-
-void TweenList::track(State& s, TweenHandle h) {
-    if (s.handles.size() >= 256) {
-        auto m = s.manager.lock();
-        std::erase_if(s.handles, [&m](TweenHandle x) { return !m || !m->isRunning(x); });
-    }
-    if (h) s.handles.push_back(h);
-}
-
-TweenHandle TweenList::add(TweenHandle h) {
-    track(*state_, h);
-    return h;
-}
-
 TweenHandle TweenList::Weak::add(TweenHandle h) const {
     if (auto s = state_.lock()) {
         track(*s, h);
@@ -159,13 +132,6 @@ TweenHandle TweenList::Weak::add(TweenHandle h) const {
         m->cancel(h);
     }
     return h;
-}
-
-void TweenList::cancelAll() {
-    auto list = std::move(state_->handles);
-    state_->handles.clear();
-    if (auto m = state_->manager.lock())
-        for (auto h : list) m->cancel(h);
 }
 
 }  // namespace eng

@@ -11,6 +11,7 @@
 
 #include "engine/display.h"
 #include "engine/handle.h"
+#include "engine/handle_list.h"
 
 namespace eng {
 
@@ -42,6 +43,7 @@ public:
     }
     void cancel(TweenHandle h);
     bool isRunning(TweenHandle h) const;
+    bool isLive(TweenHandle h) const { return isRunning(h); }
     // Advances every tween to `now`; completions fire in the order the
     // tweens were started.
     void update(double now);
@@ -74,15 +76,9 @@ private:
     SelfToken<TweenManager> self_;
 };
 
-// The tweens one screen or effect started. The list cancels them all when
-// it is cleared or destroyed, so an owner that holds its tweens in a list
-// cannot be called back once it has gone. Lists move, they do not copy.
-class TweenList {
-    struct State {
-        std::weak_ptr<TweenManager> manager;
-        std::vector<TweenHandle> handles;
-    };
-
+// The tweens one screen or effect started, cancelled together when the list
+// is cleared or destroyed.
+class TweenList : public HandleList<TweenManager, TweenHandle> {
 public:
     // A reference to a list that a tween's completion may hold to chain the
     // next tween into the same list. Once the list has gone, what is added
@@ -100,21 +96,8 @@ public:
         std::weak_ptr<TweenManager> manager_;
     };
 
-    explicit TweenList(TweenManager& manager);
-    ~TweenList() { cancelAll(); }
-    TweenList(TweenList&& other) noexcept;
-    TweenList& operator=(TweenList&& other) noexcept;
-    TweenList(const TweenList&) = delete;
-    TweenList& operator=(const TweenList&) = delete;
-
-    TweenHandle add(TweenHandle h);
-    void cancelAll();
-    size_t size() const { return state_->handles.size(); }
+    using HandleList::HandleList;
     Weak weak() const { return Weak(state_, state_->manager); }
-
-private:
-    static void track(State& s, TweenHandle h);
-    std::shared_ptr<State> state_;
 };
 
 }  // namespace eng
