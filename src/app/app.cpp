@@ -4,6 +4,28 @@
 
 namespace app {
 
+namespace {
+
+// The alert in the game's lettering and colours: a dark see-through panel
+// with a white edge and a yellow title, as the game's own panels.
+eng::AlertStyle alertStyle(const std::vector<std::string>& fonts) {
+    eng::AlertStyle st;
+    st.titleFont = fonts[0];
+    st.messageFont = st.buttonFont = fonts[1];
+    st.titleSize = 22;
+    st.messageSize = 15;
+    st.buttonSize = 16;
+    st.panel = {0, 0, 0, 0.8f};
+    st.outline = {1, 1, 1, 1};
+    st.title = {1, 1, 0, 1};
+    st.message = {1, 1, 1, 1};
+    st.button = {0.44f, 0, 0, 0.85f};
+    st.buttonText = {1, 1, 1, 1};
+    return st;
+}
+
+}  // namespace
+
 App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     : rt_(rt),
       files_(files),
@@ -11,7 +33,10 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
       gameconfig_(&files, &rt),
       keysound_(rt, audio, gameconfig_, files.resourceDir()),
       navigator_(rt),
+      alerts_(rt),
       launch_(rt, gameconfig_) {
+    alerts_.setStyle(alertStyle(gameconfig_.getfont()));
+    gameconfig_.setAlerts(&alerts_);
     gameconfig_.onSwitchesLoaded = [this] { keysound_.checksound(); };
     launch_.onPlay = [this] { startLevel("3", 1); };
     navigator_.adopt(launch_);
@@ -80,6 +105,8 @@ nlohmann::ordered_json App::state() const {
         s["screen"] = "level";
         s["panel"] = view.objectivesOpen ? "objectives" : "";
     }
+    if (auto open = alerts_.current())
+        s["alert"] = {{"title", open->title}, {"message", open->message}, {"buttons", open->buttons}};
     const game::AppConfig& cfg = gameconfig_.getAppConfig();
     s["config"] = {{"soundstate", cfg.soundstate},   {"musicstate", cfg.musicstate},
                    {"bannerstate", cfg.bannerstate}, {"levelstarts", cfg.levelstarts},

@@ -11,6 +11,7 @@
 #include "board/board_tokens.h"
 #include "board/level.h"
 #include "board/levels.h"
+#include "engine/alert.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "effects/particles.h"
@@ -47,6 +48,7 @@ public:
     game::Level& level() { return *level_; }
     game::Particles& particles() { return *particles_; }
     Navigator& navigator() { return navigator_; }
+    eng::Alerts& alerts() { return alerts_; }
 
 private:
     void syncModal();
@@ -59,6 +61,8 @@ private:
     game::KeySound keysound_;
     game::Levels levels_;
     Navigator navigator_;
+    // Above the navigator's layers and whatever is added later.
+    eng::Alerts alerts_;
     std::unique_ptr<game::Particles> particles_;
     std::unique_ptr<game::Level> level_;
     LaunchScene launch_;

@@ -139,6 +139,16 @@ void Driver::press(const std::string& what) {
     touch(c.x, c.y, c.x, c.y);
 }
 
+void Driver::pressAlert(const std::string& label) {
+    Alerts& alerts = app_.alerts();
+    if (!alerts.isOpen()) throw ScriptError("no alert is open");
+    auto at = alerts.buttonCentre(label);
+    if (!at) throw ScriptError("the alert has no button \"" + label + "\"");
+    size_t before = alerts.answered();
+    touch(at->x, at->y, at->x, at->y);
+    if (alerts.answered() == before) throw ScriptError("the alert did not take the press of \"" + label + "\"");
+}
+
 void Driver::execute(const std::vector<std::string>& w, const std::string& rest, std::ostream& out) {
     const std::string& cmd = w[0];
     Runtime& rt = host_.runtime();
@@ -209,7 +219,7 @@ void Driver::execute(const std::vector<std::string>& w, const std::string& rest,
         netwait(w, out);
     } else if (cmd == "alert") {
         if (rest.empty()) throw ScriptError("usage: alert BUTTON");
-        throw ScriptError("no alert is open");
+        pressAlert(rest);
     } else {
         throw ScriptError("unknown command \"" + cmd + "\"");
     }

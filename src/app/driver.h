@@ -26,6 +26,8 @@ private:
     void execute(const std::vector<std::string>& words, const std::string& rest, std::ostream& out);
     void touch(float x1, float y1, float x2, float y2);
     void press(const std::string& what);
+    // Presses the open alert's button by tapping its centre.
+    void pressAlert(const std::string& label);
     void start(const std::vector<std::string>& words);
     void board(const std::vector<std::string>& words);
     void swap(const std::vector<std::string>& words);

@@ -37,6 +37,8 @@ struct AlertView {
 class Alerts {
 public:
     explicit Alerts(Runtime& rt);
+    // An alert still open goes with its layer; its answer never comes.
+    ~Alerts();
     Alerts(const Alerts&) = delete;
     Alerts& operator=(const Alerts&) = delete;
 
@@ -54,6 +56,38 @@ public:
     // Where the shown alert's button with this label is, in content
     // coordinates (for the scenario driver, which taps it).
     std::optional<Vec2> buttonCentre(const std::string& label) const;
+    // How many alerts have been answered so far (the driver checks that its
+    // press was taken).
+    size_t answered() const { return answered_; }
+
+private:
+    struct Pending {
+        AlertView view;
+        AlertAnswer onAnswer;
+    };
+    struct Button {
+        std::string label;
+        std::weak_ptr<Group> view;
+    };
+
+    // Puts the front of the queue on the layer.
+    void build();
+    void buildButton(Group& panel, int index, const std::string& label, float x, float y, float w,
+                     float h);
+    void clearLayer();
+    // Exactly once per alert: the answering button leaves with the layer,
+    // and a button only answers a touch it took when the touch began.
+    void answer(int index);
+
+    Runtime& rt_;
+    AlertStyle style_;
+    // The front is the alert on the layer; the rest wait behind it.
+    std::deque<Pending> queue_;
+    Ref<Group> layer_;
+    std::vector<Button> buttons_;
+    size_t answered_ = 0;
+    TweenList tweens_;
+    Listeners listeners_;
 };
 
 }  // namespace eng

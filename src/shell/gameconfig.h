@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/alert.h"
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/runtime.h"
@@ -56,6 +57,19 @@ public:
     // The three lettering styles, by position: 1 large lettering, 2 ordinary
     // text, 3 small print.
     std::vector<std::string> getfont() const { return {"Rockwell", "Architects Daughter", "Gill Sans MT Condensed"}; }
+
+    // ---- alerts ----
+
+    // The alerts the game shows its messages in (the app's; null in tests
+    // that need none).
+    void setAlerts(eng::Alerts* alerts) { alerts_ = alerts; }
+    // Shows a message with one or two buttons above everything; onAnswer
+    // gets the button pressed. Without alerts nothing shows and nothing
+    // calls back.
+    void alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
+               eng::AlertAnswer onAnswer = nullptr) {
+        if (alerts_) alerts_->show(title, message, std::move(buttons), std::move(onAnswer));
+    }
 
     // ---- settings store (settings.json) ----
 
@@ -122,6 +136,7 @@ private:
 
     eng::Files* files_;
     eng::Runtime* rt_;
+    eng::Alerts* alerts_ = nullptr;
     AppConfig config_;
     LayoutAdjust adj_;
     nlohmann::json promotion_ = nlohmann::json::object();

@@ -1,7 +1,15 @@
 // The scenario driver, through the built game binary: output lines, touch
 // commands, screenshots, errors and exit codes, and byte-for-byte repeats.
+// The alert commands also run against the game in this process, where the
+// test itself asks the game for an alert (no screen of the game shows one
+// from a script yet).
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/driver.h"
+#include "engine/backends/headless/headless_host.h"
+#include "engine/null_audio.h"
 
 #include <array>
 #include <cstdio>
@@ -189,6 +197,104 @@ TEST(Driver, UnhandledBackKeyEndsTheGame) {
     GameRun r = play("key back\nstate\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "") << "the game ended before the state line";
+}
+
+TEST(Driver, WithoutAnOpenAlertStateShowsNoneAndPressingOneIsAnError) {
+    GameRun r = play("advance 100\nstate\nstart 3 1\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (auto& s : lines(r.out)) EXPECT_FALSE(s.contains("alert")) << s.dump();
+    struct Case {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {"alert\n", "error: line 1: usage: alert BUTTON\n"},
+        {"advance 100\nalert Not now\n", "error: line 2: no alert is open\n"},
+        {"start 3 1\nalert OK\n", "error: line 2: no alert is open\n"},
+    };
+    for (const auto& c : cases) {
+        GameRun e = play(c.script);
+        EXPECT_EQ(e.status, 2) << c.script;
+        EXPECT_NE(e.err.find(c.message), std::string::npos) << "got: " << e.err;
+    }
+}
+
+// The game built as main() builds it, headless, driven by scripts in turns
+// so that the test can ask for alerts between them.
+struct GameInProcess : ::testing::Test {
+    fs::path dir = scratch() / "in-process";
+    eng::Runtime rt{3};
+    eng::Files files{(dir / "docs").string(), FQ_TEST_RESOURCE_DIR};
+    eng::NullAudio audio;
+    eng::headless::HeadlessHost host{rt, FQ_TEST_RESOURCE_DIR};
+    app::App game{rt, files, audio};
+    app::Driver driver{host, game};
+    std::vector<std::string> answers;
+
+    void SetUp() override {
+        fs::create_directories(dir / "docs");
+        std::string error;
+        ASSERT_TRUE(game.loadLevels(error)) << error;
+        game.start();
+    }
+    // Runs a script; returns its output lines, and the error text in `err`.
+    std::vector<nlohmann::ordered_json> run(const std::string& script, int expectStatus = 0,
+                                            std::string* err = nullptr) {
+        std::istringstream in(script);
+        std::ostringstream out, errors;
+        EXPECT_EQ(driver.run(in, out, errors), expectStatus) << errors.str();
+        if (err) *err = errors.str();
+        std::vector<nlohmann::ordered_json> v;
+        std::istringstream lines(out.str());
+        for (std::string l; std::getline(lines, l);) v.push_back(nlohmann::ordered_json::parse(l));
+        return v;
+    }
+    void ask(const std::string& title, std::vector<std::string> buttons) {
+        game.gameconfig().alert(title, "Would you like to?", std::move(buttons),
+                                [this, title](int i, const std::string& label) {
+                                    answers.push_back(title + ":" + std::to_string(i) + ":" + label);
+                                });
+    }
+    static std::vector<std::string> keys(const nlohmann::ordered_json& j) {
+        std::vector<std::string> k;
+        for (auto& [key, value] : j.items()) k.push_back(key);
+        return k;
+    }
+};
+
+TEST_F(GameInProcess, StateShowsTheOpenAlertInItsPlaceAndAlertPressesItsButton) {
+    run("advance 100\n");
+    ask("Rate the game", {"Not now", "Rate it"});
+    ask("Second", {});
+    auto out = run("state\nalert Rate it\nstate\nalert OK\nstate\n");
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "alert", "config"}));
+    EXPECT_EQ(out[0]["alert"].dump(),
+              R"({"title":"Rate the game","message":"Would you like to?","buttons":["Not now","Rate it"]})");
+    EXPECT_EQ(out[1]["alert"]["title"], "Second") << "the queued alert comes up";
+    EXPECT_EQ(out[1]["alert"]["buttons"], nlohmann::json::parse(R"(["OK"])"));
+    EXPECT_FALSE(out[2].contains("alert"));
+    EXPECT_EQ(answers, (std::vector<std::string>{"Rate the game:1:Rate it", "Second:0:OK"}));
+
+    run("start 3 1\n");
+    ask("Quit?", {"Yes", "No"});
+    out = run("state\n");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "screen", "panel", "alert", "config", "level"}));
+}
+
+TEST_F(GameInProcess, AnOpenAlertKeepsThePlayerOffTheScreenBelow) {
+    run("advance 100\n");
+    ask("Wait", {"Fine"});
+    std::string err;
+    run("alert Later\n", 2, &err);
+    EXPECT_EQ(err, "error: line 1: the alert has no button \"Later\"\n");
+    // The launch scene's counter and the back key, which would end the game.
+    auto out = run("press Tap me\nkey back\nalert Fine\npress Tap me\ntexts\n");
+    ASSERT_EQ(out.size(), 1u);
+    std::string texts = out[0].dump();
+    EXPECT_NE(texts.find("\"Taps: 1\""), std::string::npos) << "only the press after the answer counted: " << texts;
+    EXPECT_FALSE(rt.quitRequested());
+    EXPECT_EQ(answers, (std::vector<std::string>{"Wait:0:Fine"}));
 }
 
 TEST(Driver, ScreenshotHasTheAskedScale) {
