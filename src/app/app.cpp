@@ -30,10 +30,10 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     : rt_(rt),
       files_(files),
       audio_(audio),
+      alerts_(rt),
       gameconfig_(&files, &rt),
       keysound_(rt, audio, gameconfig_, files.resourceDir()),
       navigator_(rt),
-      alerts_(rt),
       launch_(rt, gameconfig_) {
     alerts_.setStyle(alertStyle(gameconfig_.getfont()));
     gameconfig_.setAlerts(&alerts_);

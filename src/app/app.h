@@ -57,12 +57,13 @@ private:
     eng::Runtime& rt_;
     eng::Files& files_;
     eng::Audio& audio_;
+    // Drawn above the navigator's layers and whatever is added later; it
+    // outlives gameconfig, which shows alerts through it.
+    eng::Alerts alerts_;
     game::GameConfig gameconfig_;
     game::KeySound keysound_;
     game::Levels levels_;
     Navigator navigator_;
-    // Above the navigator's layers and whatever is added later.
-    eng::Alerts alerts_;
     std::unique_ptr<game::Particles> particles_;
     std::unique_ptr<game::Level> level_;
     LaunchScene launch_;

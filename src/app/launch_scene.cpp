@@ -69,6 +69,17 @@ void LaunchScene::show() {
         if (onPlay) onPlay();
     });
 
+    // The like button, as the main screen will have it: the maker's social
+    // page, when the network can be reached.
+    auto like = layer_->newGroup();
+    like->x = 276;
+    like->y = 420;
+    like->newImage("fblike.png", 44, 44);
+    gameconfig_.makeButton(like, 1.2f, [this] {
+        gameconfig_.openOnline(gameconfig_.getAppConfig().fbpage,
+                               "Internet connectivity is required to go to App's FaceBook Page");
+    });
+
     layer_->newText("engine test scene", 160, 466, "Gill Sans MT Condensed", 12)->fill =
         Paint::solid({0.2f, 0.2f, 0.3f, 1});
 }

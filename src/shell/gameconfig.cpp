@@ -72,6 +72,18 @@ void GameConfig::testNetworkConnection(std::function<void(bool)> then) {
     });
 }
 
+void GameConfig::openOnline(const std::string& address, const std::string& offlineMessage) {
+    if (!probing_.insert(address).second) return;
+    testNetworkConnection([this, address, offlineMessage, life = std::weak_ptr<char>(life_)](bool reachable) {
+        if (life.expired()) return;
+        probing_.erase(address);
+        if (reachable && rt_)
+            rt_->links().open(address);
+        else
+            alert("Notification", offlineMessage, {"OK"});
+    });
+}
+
 void GameConfig::groupClean(eng::DisplayObject* obj) {
     if (!obj || !obj->isGroup()) return;
     emptyLevel(static_cast<eng::Group&>(*obj), 1);

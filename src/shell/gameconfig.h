@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ public:
     // whose screen may go before the answer guard `then`.
     void testNetworkConnection(std::function<void(bool reachable)> then);
     static constexpr int kProbeTimeoutMs = 2500;
+
+    // A link the player tapped (a web or store page): opened once the probe
+    // says the network can be reached; otherwise the alert "Notification"
+    // with `offlineMessage` and one button "OK". A second tap on the same
+    // link while its probe runs does nothing.
+    void openOnline(const std::string& address, const std::string& offlineMessage);
 
     // The three lettering styles, by position: 1 large lettering, 2 ordinary
     // text, 3 small print.
@@ -137,6 +144,9 @@ private:
     eng::Files* files_;
     eng::Runtime* rt_;
     eng::Alerts* alerts_ = nullptr;
+    std::set<std::string> probing_;  // links whose probe is under way
+    // Watched by probe answers, which come a frame or more after the ask.
+    std::shared_ptr<char> life_ = std::make_shared<char>();
     AppConfig config_;
     LayoutAdjust adj_;
     nlohmann::json promotion_ = nlohmann::json::object();

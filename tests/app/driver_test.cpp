@@ -10,6 +10,7 @@
 #include "app/driver.h"
 #include "engine/backends/headless/headless_host.h"
 #include "engine/null_audio.h"
+#include "support/loopback.h"
 
 #include <array>
 #include <cstdio>
@@ -295,6 +296,55 @@ TEST_F(GameInProcess, AnOpenAlertKeepsThePlayerOffTheScreenBelow) {
     EXPECT_NE(texts.find("\"Taps: 1\""), std::string::npos) << "only the press after the answer counted: " << texts;
     EXPECT_FALSE(rt.quitRequested());
     EXPECT_EQ(answers, (std::vector<std::string>{"Wait:0:Fine"}));
+}
+
+// A tapped web link: the probe runs while frames go on, and its answer opens
+// the page, or, offline, shows the alert and opens nothing. The virtual
+// timeline is the same either way and whatever the network's speed.
+TEST(Driver, AWebLinkOpensOnlineAndAlertsOffline) {
+    testsupport::Loopback online;
+    const std::string fbpage = "https://www.facebook.com/quillorygames";
+    const std::string script =
+        "advance 300\npress image:fblike.png\nnetwait\nlinks\nstate\nadvance 100\nstate\nlinks\n";
+    auto run = [&](int port) {
+        return play(script, "--setting probe.host=127.0.0.1 --setting probe.port=" + std::to_string(port) +
+                                " --setting fbpage=" + fbpage);
+    };
+
+    GameRun on = run(online.port());
+    ASSERT_EQ(on.status, 0) << on.err;
+    auto a = lines(on.out);
+    ASSERT_EQ(a.size(), 5u) << on.out;
+    EXPECT_EQ(a[0]["netwait"], true);
+    EXPECT_EQ(a[1]["opened"], nlohmann::json::array({fbpage}));
+    EXPECT_FALSE(a[2].contains("alert"));
+    EXPECT_EQ(a[2]["time"], 333) << "netwait does not move the clock";
+    EXPECT_EQ(a[4]["opened"], nlohmann::json::array()) << "opened once";
+
+    GameRun off = run(testsupport::Loopback::closedPort());
+    ASSERT_EQ(off.status, 0) << off.err;
+    auto b = lines(off.out);
+    ASSERT_EQ(b.size(), 5u) << off.out;
+    EXPECT_EQ(b[1]["opened"], nlohmann::json::array());
+    EXPECT_EQ(b[2]["alert"]["title"], "Notification");
+    EXPECT_EQ(b[2]["alert"]["message"], "Internet connectivity is required to go to App's FaceBook Page");
+    EXPECT_EQ(b[2]["alert"]["buttons"], nlohmann::json::array({"OK"}));
+    EXPECT_EQ(b[3]["alert"], b[2]["alert"]) << "the alert waits for its answer";
+    EXPECT_EQ(a[3]["time"], b[3]["time"]);
+}
+
+// Without netwait the next frame waits for the probe's answer, so a script
+// that only advances sees the same run; the alert is then answered.
+TEST(Driver, TheProbesAnswerComesAtTheNextFrameAndTheAlertIsAnswered) {
+    GameRun r = play("advance 300\npress image:fblike.png\nadvance 17\nstate\nalert OK\nstate\nlinks\n",
+                     "--setting probe.host=127.0.0.1 --setting probe.port=" +
+                         std::to_string(testsupport::Loopback::closedPort()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 3u) << r.out;
+    EXPECT_TRUE(out[0].contains("alert")) << r.out;
+    EXPECT_FALSE(out[1].contains("alert"));
+    EXPECT_EQ(out[2]["opened"], nlohmann::json::array());
 }
 
 TEST(Driver, ScreenshotHasTheAskedScale) {
