@@ -323,54 +323,72 @@ TEST_F(LevelFixture, ScanlineMarksRunsAndPlacesSpecials) {
     }
 }
 
-TEST_F(LevelFixture, DraggingRightIntoARunOfFourLeavesTheStripedBalloonOnTheDraggedCell) {
-    // Row 4 reads "a b d b b b": the b of column 2 goes right onto column 3.
-    startDrawn({
-        "a c d e a c",
-        "c d e a c d",
-        "a b d b b b",
-        "d e a c d e",
-        "e a c d e a",
-        "c d e a c d",
-    });
-    drag(10, "right");  // column 2, row 4
-    advance(400);
-    EXPECT_EQ(level->cell(16).special, "1") << "column 3, row 4";
-    EXPECT_EQ(level->cell(16).candy->direction, "horizontal");
-    EXPECT_EQ(level->cell(16).candy->image->file, "candyb1.png");
-    EXPECT_FLOAT_EQ(level->cell(16).candy->addrotation, 90);
-    ASSERT_TRUE(settle());
-}
-
-TEST_F(LevelFixture, DraggingDownIntoARowOfFourMakesAColumnClearingStripe) {
-    startDrawn({
-        "a c b e a",
-        "b b d b c",
-        "a d e a d",
-        "d e a c b",
-        "e a c d e",
-    });
-    drag(15, "down");  // column 3, row 5 ("b") goes down onto row 4
-    advance(400);
-    EXPECT_EQ(level->cell(14).special, "1");
-    EXPECT_EQ(level->cell(14).candy->direction, "vertical");
-    ASSERT_TRUE(settle());
-}
-
-TEST_F(LevelFixture, DraggingLeftIntoARunOfFourBurstsWithoutASpecial) {
-    // Row 3: "b b b d b": the b at column 5 goes left onto column 4.
-    startDrawn({
-        "a c d e a",
-        "c d e a c",
-        "b b b d b",
-        "d e a c d",
-        "e a c d e",
-    });
-    drag(23, "left");  // column 5, row 3
-    advance(400);
-    for (int k = 1; k <= 25; ++k) EXPECT_EQ(level->cell(k).special, "") << k;
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(level->getlevelstatus().cascaders >= 1, true);
+// A swap that makes a run of four leaves a striped balloon where the last
+// swapped cell of the line lies in the run, turned the way of the swap; when
+// that cell lies outside the run, the four burst without a special.
+TEST_F(LevelFixture, ARunOfFourBySwapDirection) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int dragged;
+        const char* dir;
+        int striped;  // the cell that holds the stripe; 0 for none
+        const char* direction;
+        const char* image;
+        float rotation;
+    } cases[] = {
+        // Row 4 reads "a b d b b b": the b of column 2 goes right onto column 3.
+        {"right into a row",
+         {
+             "a c d e a c",
+             "c d e a c d",
+             "a b d b b b",
+             "d e a c d e",
+             "e a c d e a",
+             "c d e a c d",
+         },
+         10, "right", 16, "horizontal", "candyb1.png", 90},
+        // Column 3, row 5 ("b") goes down onto row 4: row 4 reads "b b b b c".
+        {"down into a row",
+         {
+             "a c b e a",
+             "b b d b c",
+             "a d e a d",
+             "d e a c b",
+             "e a c d e",
+         },
+         15, "down", 14, "vertical", "candyb1.png", 0},
+        // Row 3: "b b b d b": the b at column 5 goes left onto column 4; the
+        // last swapped cell of the row, column 5, is outside the run.
+        {"left into a row",
+         {
+             "a c d e a",
+             "c d e a c",
+             "b b b d b",
+             "d e a c d",
+             "e a c d e",
+         },
+         23, "left", 0, "", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDrawn(c.rows);
+        drag(c.dragged, c.dir);
+        advance(400);
+        for (int k = 1; k <= level->columns() * level->rows(); ++k) {
+            const BoardCell& cell = level->cell(k);
+            if (k != c.striped) {
+                EXPECT_EQ(cell.special, "") << k;
+                continue;
+            }
+            EXPECT_EQ(cell.special, "1") << k;
+            EXPECT_EQ(cell.candy->direction, c.direction);
+            EXPECT_EQ(cell.candy->image->file, c.image);
+            EXPECT_FLOAT_EQ(cell.candy->addrotation, c.rotation);
+        }
+        ASSERT_TRUE(settle());
+        EXPECT_GE(level->getlevelstatus().cascaders, 1);
+    }
 }
 
 TEST_F(LevelFixture, CrossingRunsMakeAWrappedBalloonOnTheSharedCell) {
@@ -538,6 +556,65 @@ TEST_F(LevelFixture, IngredientsAreCollectedOnlyFromTheBottomRow) {
     EXPECT_EQ(st.ingdone, 1) << "the bottom one only";
     EXPECT_EQ(level->readout().hud["popcorn"], "1 of 2");
     EXPECT_GE(st.scorebuffer, 1000 + 150);
+}
+
+// A level that goes in the middle of a turn takes the turn with it: none of
+// its animations, timers or sounds runs on, and nothing calls into it (the
+// sanitizer build reports any call into the level that has gone).
+TEST_F(LevelFixture, ALevelDestroyedInTheMiddleOfATurnLeavesNothingRunning) {
+    struct Case {
+        const char* name;
+        double afterSwap;  // ms from the end of the drag
+        bool swapping, falling;
+    } cases[] = {
+        {"while the pair swaps", 50, true, false},
+        {"while the run bursts", 300, false, false},
+        {"while the new balloons fall", 750, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        level.reset();
+        advance(5000);
+        size_t tweensBefore = rt.tweens().running(), timersBefore = rt.timers().active();
+        int stageBefore = rt.stage().numChildren();
+
+        level = std::make_unique<Level>(rt, gameconfig, keysound, levels);
+        int ended = 0, options = 0;
+        level->onWon = [&] { ++ended; };
+        level->onLost = [&] { ++ended; };
+        level->onOptions = [&](const eng::Ref<eng::Group>&) { ++options; };
+        startDrawn(kSwapBoard, 5, 60);  // a countdown and the score's ticker repeat
+        std::weak_ptr<eng::Group> root = level->root();
+        std::weak_ptr<eng::Group> piece = level->cell(8).candy->view;
+        drag(8, "right");
+        advance(c.afterSwap);
+        ASSERT_FALSE(level->settled()) << "still in the turn";
+        ASSERT_EQ(level->getlevelstatus().swapping, c.swapping);
+        bool falling = false;
+        for (int k = 1; k <= level->columns() * level->rows(); ++k) {
+            const PieceRef& p = level->cell(k).candy;
+            falling |= p && p->view->y != p->origy;
+        }
+        ASSERT_EQ(falling, c.falling);
+        ASSERT_GT(rt.tweens().running() + rt.timers().active(), tweensBefore + timersBefore);
+
+        level.reset();
+        size_t plays = audio.plays.size();
+        EXPECT_EQ(rt.timers().active(), timersBefore) << "the level's timers ended with it";
+        EXPECT_EQ(root.lock(), nullptr) << "the level's display went with it";
+        EXPECT_EQ(piece.lock(), nullptr);
+        rt.input().queueKey("back", eng::KeyPhase::Up);  // the level no longer takes keys
+        advance(5000);
+        // The greeting, which is not the level's, has ended by now too.
+        EXPECT_EQ(rt.stage().numChildren(), stageBefore);
+        EXPECT_EQ(rt.tweens().running(), tweensBefore);
+        EXPECT_EQ(rt.timers().active(), timersBefore);
+        EXPECT_EQ(audio.plays.size(), plays) << "no sound of the turn played on";
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(options, 0);
+        EXPECT_TRUE(rt.input().backUnhandled());
+        rt.input().clearBackUnhandled();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace eng;
 
 namespace {
@@ -146,6 +148,84 @@ TEST(Display, PropsKeepGameFields) {
     EXPECT_TRUE(r->props.flag("isfruit"));
     EXPECT_EQ(r->props.num("missing", -1), -1);
     EXPECT_EQ(r->props.str("origx", "none"), "none");  // not a text
+}
+
+// A member that stays on top (the alert layer on the stage) is last whatever
+// comes in or is brought to the front after it; what moves goes just below it.
+TEST(Display, AMemberThatStaysOnTopStaysLast) {
+    struct Case {
+        const char* name;
+        // Changes the group; returns the object that must now sit just below
+        // the one on top (null when the one on top was itself moved).
+        std::function<Ref<DisplayObject>(Group& g, Group& elsewhere, const Ref<DisplayObject>& firstMember,
+                                         const Ref<DisplayObject>& onTop)>
+            act;
+    } cases[] = {
+        {"insert", [](Group& g, Group&, auto&, auto&) {
+             auto r = std::make_shared<RectObject>(1, 1, 0);
+             g.insert(r);
+             return Ref<DisplayObject>(r);
+         }},
+        {"insert past the end", [](Group& g, Group&, auto&, auto&) {
+             auto r = std::make_shared<RectObject>(1, 1, 0);
+             g.insert(99, r);
+             return Ref<DisplayObject>(r);
+         }},
+        {"insert from another group", [](Group& g, Group& elsewhere, auto&, auto&) {
+             auto r = elsewhere.newRect(0, 0, 1, 1);
+             g.insert(r);
+             return Ref<DisplayObject>(r);
+         }},
+        {"newGroup", [](Group& g, Group&, auto&, auto&) { return Ref<DisplayObject>(g.newGroup()); }},
+        {"newRect", [](Group& g, Group&, auto&, auto&) { return Ref<DisplayObject>(g.newRect(0, 0, 1, 1)); }},
+        {"toFront of another member", [](Group&, Group&, auto& first, auto&) {
+             first->toFront();
+             return first;
+         }},
+        {"toFront of the one on top", [](Group&, Group&, auto&, auto& onTop) {
+             onTop->toFront();
+             return Ref<DisplayObject>();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stage = std::make_shared<Stage>();
+        auto g = stage->newGroup();
+        auto elsewhere = stage->newGroup();
+        auto first = g->newRect(0, 0, 1, 1);
+        auto onTop = std::make_shared<Group>();
+        onTop->staysOnTop = true;
+        g->insert(onTop);
+        auto last = g->newRect(0, 0, 1, 1);
+        ASSERT_EQ(g->child(2), onTop.get()) << "what came after it went below it";
+        ASSERT_EQ(g->child(1), last.get());
+
+        Ref<DisplayObject> below = c.act(*g, *elsewhere, first, onTop);
+        int n = g->numChildren();
+        EXPECT_EQ(g->child(n - 1), onTop.get());
+        if (below) {
+            EXPECT_EQ(g->child(n - 2), below.get());
+        }
+        EXPECT_GE(g->indexOf(first.get()), 0) << "nothing was lost";
+        EXPECT_GE(g->indexOf(last.get()), 0);
+    }
+}
+
+TEST(Display, OfTwoMembersThatStayOnTopTheLaterOrTheOneBroughtForwardIsLast) {
+    auto stage = std::make_shared<Stage>();
+    auto a = stage->newGroup();
+    a->staysOnTop = true;
+    auto plain = stage->newGroup();
+    auto b = std::make_shared<Group>();
+    b->staysOnTop = true;
+    stage->insert(b);
+    EXPECT_EQ(stage->child(0), plain.get());
+    EXPECT_EQ(stage->child(1), a.get());
+    EXPECT_EQ(stage->child(2), b.get());
+    a->toFront();
+    EXPECT_EQ(stage->child(2), a.get());
+    plain->toFront();
+    EXPECT_EQ(stage->child(0), plain.get()) << "a plain member never goes above either";
 }
 
 }  // namespace

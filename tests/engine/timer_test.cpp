@@ -1,10 +1,13 @@
 // Timers: due order, repetition, pause and resume, cancellation from inside
-// callbacks, and timers tied to an object.
+// callbacks, timers tied to an object, and the lists that cancel the timers
+// they hold when they go.
 #include "engine/timer.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace eng;
@@ -139,6 +142,82 @@ TEST_F(TimerFixture, ListCancelsItsTimers) {
     list.cancelAll();
     runTo(100);
     EXPECT_EQ(fired, 0);
+}
+
+// Each list below holds a timer that repeats every 100 ms without end.
+struct TimerListFixture : TimerFixture {
+    int fired = 0;
+    TimerHandle repeating(TimerList& list) {
+        return list.add(timers.start(100, [this](const TimerEvent&) { ++fired; }, 0));
+    }
+};
+
+TEST_F(TimerListFixture, DestroyingAListCancelsWhatItHoldsAndNothingElse) {
+    int outside = 0;
+    TimerHandle held, oneShot, unlisted;
+    {
+        TimerList list(timers);
+        held = repeating(list);
+        oneShot = list.add(timers.after(500, [this] { fired += 100; }));
+        unlisted = timers.start(100, [&](const TimerEvent&) { ++outside; }, 0);
+        runTo(250);
+        EXPECT_EQ(fired, 2);
+        EXPECT_TRUE(list.anyActive());
+    }
+    EXPECT_FALSE(timers.isActive(held));
+    EXPECT_FALSE(timers.isActive(oneShot));
+    runTo(2000);
+    EXPECT_EQ(fired, 2) << "nothing of the list fired once it had gone";
+    EXPECT_EQ(outside, 20);
+    timers.cancel(unlisted);
+    runTo(2100);
+    EXPECT_EQ(timers.active(), 0u);
+}
+
+TEST_F(TimerListFixture, AMovedListKeepsItsTimersAndTheDestinationCancelsThem) {
+    auto source = std::make_unique<TimerList>(timers);
+    TimerHandle h = repeating(*source);
+    auto moved = std::make_unique<TimerList>(std::move(*source));
+    EXPECT_FALSE(source->anyActive());
+    source.reset();
+    EXPECT_TRUE(timers.isActive(h));
+    EXPECT_TRUE(moved->anyActive());
+    runTo(300);
+    EXPECT_EQ(fired, 3);
+    moved.reset();
+    EXPECT_FALSE(timers.isActive(h));
+    runTo(1000);
+    EXPECT_EQ(fired, 3);
+}
+
+TEST_F(TimerListFixture, MoveAssignmentCancelsTheTargetsOldTimers) {
+    TimerList target(timers);
+    TimerHandle old = repeating(target);
+    TimerHandle kept;
+    {
+        TimerList other(timers);
+        kept = repeating(other);
+        target = std::move(other);
+    }
+    EXPECT_FALSE(timers.isActive(old));
+    EXPECT_TRUE(timers.isActive(kept));
+    runTo(200);
+    EXPECT_EQ(fired, 2) << "the kept timer alone";
+    target.cancelAll();
+    EXPECT_FALSE(target.anyActive());
+}
+
+TEST(TimerListLifetime, AListThatOutlivesItsManagerGoesQuietly) {
+    double now = 0;
+    auto manager = std::make_unique<TimerManager>(now);
+    TimerList list(*manager);
+    list.add(manager->start(10, [](const TimerEvent&) {}, 0));
+    manager.reset();
+    EXPECT_FALSE(list.anyActive());
+    list.add(TimerHandle{7});
+    TimerList moved(std::move(list));
+    moved.cancelAll();
+    EXPECT_EQ(moved.size(), 0u);
 }
 
 }  // namespace

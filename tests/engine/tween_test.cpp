@@ -1,10 +1,13 @@
-// Tweens: values at given times, completion order, cancellation, and what
-// happens to a tween whose object goes away.
+// Tweens: values at given times, completion order, cancellation, what
+// happens to a tween whose object goes away, and the lists that cancel the
+// tweens they hold when they go.
 #include "engine/tween.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace eng;
@@ -149,6 +152,132 @@ TEST_F(TweenFixture, ZeroDurationCompletesAtTheNextUpdate) {
     runTo(0);
     EXPECT_TRUE(called);
     EXPECT_FLOAT_EQ(r->xScale, 2);
+}
+
+// The lists below hold tweens of 100 ms on one object; `done` counts completions.
+struct TweenListFixture : TweenFixture {
+    Ref<RectObject> r = stage->newRect(0, 0, 5, 5);
+    int done = 0;
+    TweenHandle start(TweenList& list, double ms = 100) {
+        return list.add(tweens.to(r, TweenTo{.x = 100.0f}, ms, [this] { ++done; }));
+    }
+};
+
+TEST_F(TweenListFixture, DestroyingAListCancelsWhatItHoldsAndNothingElse) {
+    TweenHandle held, outside;
+    float stoppedAt = 0;
+    {
+        TweenList list(tweens);
+        held = start(list);
+        start(list, 300);
+        outside = tweens.to(r, TweenTo{.y = 10.0f}, 100, [this] { done += 100; });
+        runTo(50);
+        stoppedAt = r->x;
+        EXPECT_GT(stoppedAt, 0);
+    }
+    EXPECT_FALSE(tweens.isRunning(held));
+    EXPECT_TRUE(tweens.isRunning(outside));
+    runTo(400);
+    EXPECT_EQ(done, 100) << "only the tween outside the list completed";
+    EXPECT_FLOAT_EQ(r->x, stoppedAt) << "the list's tweens stopped where they were";
+    EXPECT_EQ(tweens.running(), 0u);
+}
+
+TEST_F(TweenListFixture, AMovedListKeepsItsTweensAndTheDestinationCancelsThem) {
+    auto source = std::make_unique<TweenList>(tweens);
+    TweenHandle a = start(*source);
+    TweenHandle b = start(*source, 300);
+    auto moved = std::make_unique<TweenList>(std::move(*source));
+    EXPECT_EQ(moved->size(), 2u);
+    source.reset();  // the moved-from list cancels nothing
+    EXPECT_TRUE(tweens.isRunning(a));
+    EXPECT_TRUE(tweens.isRunning(b));
+    runTo(100);
+    EXPECT_EQ(done, 1);
+    moved.reset();
+    EXPECT_FALSE(tweens.isRunning(b));
+    runTo(400);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(TweenListFixture, AMovedFromListStaysUsable) {
+    TweenList source(tweens);
+    start(source);
+    TweenList moved(std::move(source));
+    TweenHandle later = start(source);  // a moved-from list takes new tweens
+    EXPECT_EQ(source.size(), 1u);
+    source.cancelAll();
+    EXPECT_FALSE(tweens.isRunning(later));
+    runTo(100);
+    EXPECT_EQ(done, 1) << "the moved tween still completes";
+}
+
+TEST_F(TweenListFixture, MoveAssignmentCancelsTheTargetsOldTweens) {
+    TweenList target(tweens);
+    TweenHandle old = start(target);
+    TweenHandle kept;
+    {
+        TweenList other(tweens);
+        kept = start(other, 200);
+        target = std::move(other);
+    }
+    EXPECT_FALSE(tweens.isRunning(old));
+    EXPECT_TRUE(tweens.isRunning(kept)) << "the assigned tweens outlive the list they came from";
+    TweenList& same = target;
+    target = std::move(same);  // assigning a list to itself keeps its tweens
+    EXPECT_TRUE(tweens.isRunning(kept));
+    runTo(200);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(TweenListFixture, AChainedTweenJoinsItsListAndGoesWithIt) {
+    auto list = std::make_unique<TweenList>(tweens);
+    TweenList::Weak weak = list->weak();
+    TweenHandle chained;
+    list->add(tweens.to(r, TweenTo{.x = 100.0f}, 100, [&] {
+        chained = weak.add(tweens.to(r, TweenTo{.x = 0.0f}, 100, [this] { ++done; }));
+    }));
+    runTo(100);
+    ASSERT_TRUE(tweens.isRunning(chained));
+    EXPECT_EQ(list->size(), 2u);
+    list.reset();
+    EXPECT_FALSE(tweens.isRunning(chained));
+    runTo(300);
+    EXPECT_EQ(done, 0);
+}
+
+TEST_F(TweenListFixture, AWeakReferenceToAListThatHasGoneCancelsWhatIsAddedThroughIt) {
+    TweenList::Weak weak;
+    EXPECT_TRUE(weak.expired());
+    {
+        TweenList list(tweens);
+        weak = list.weak();
+        EXPECT_FALSE(weak.expired());
+    }
+    EXPECT_TRUE(weak.expired());
+    TweenHandle h = weak.add(tweens.to(r, TweenTo{.x = 100.0f}, 100, [this] { ++done; }));
+    EXPECT_FALSE(tweens.isRunning(h));
+    runTo(200);
+    EXPECT_EQ(done, 0);
+    EXPECT_FLOAT_EQ(r->x, 0);
+}
+
+TEST(TweenListLifetime, AListThatOutlivesItsManagerGoesQuietly) {
+    double now = 0;
+    auto stage = std::make_shared<Stage>();
+    auto r = stage->newRect(0, 0, 5, 5);
+    auto manager = std::make_unique<TweenManager>(now);
+    TweenList list(*manager);
+    TweenList::Weak weak = list.weak();
+    list.add(manager->to(r, TweenTo{.x = 1.0f}, 100));
+    TweenHandle last = manager->to(r, TweenTo{.x = 1.0f}, 100);
+    manager.reset();
+    // Nothing here may reach the manager that has gone.
+    weak.add(last);
+    list.add(TweenHandle{last.id + 1});
+    TweenList moved(std::move(list));
+    moved.cancelAll();
+    EXPECT_EQ(moved.size(), 0u);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "../board/level_fixture.h"
 
@@ -30,19 +33,49 @@ struct SoakFixture : LevelFixture {
         drag(k, dir);
         return true;
     }
+    // What a settled turn guarantees: no swap or wave under way, every
+    // completion the last wave counted has arrived, and a full board with
+    // no cell waiting for a piece.
+    void expectSettledBoard(int turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        const LevelStatus& st = level->getlevelstatus();
+        EXPECT_FALSE(st.swapping);
+        EXPECT_FALSE(st.cascading);
+        EXPECT_GE(st.cascadedone, st.cascadecount);
+        for (int k = 1; k <= level->columns() * level->rows(); ++k) {
+            const BoardCell& c = level->cell(k);
+            ASSERT_TRUE(c.isBlackhole || c.candy) << "cell " << k << " left empty";
+            ASSERT_FALSE(c.ctypeid.empty()) << "cell " << k << " left waiting";
+        }
+        // The last scan found nothing: no three of a colour in a line.
+        for (int k = 1; k <= level->columns() * level->rows(); ++k) {
+            const std::string& id = level->cell(k).ctypeid;
+            if (id.size() != 1 || id[0] < 'a' || id[0] > 'f') continue;
+            int r = (k - 1) % level->rows() + 1, col = (k - 1) / level->rows() + 1;
+            bool upColumn = r + 2 <= level->rows() && level->cell(k + 1).ctypeid == id &&
+                            level->cell(k + 2).ctypeid == id;
+            bool alongRow = col + 2 <= level->columns() && level->cell(k + level->rows()).ctypeid == id &&
+                            level->cell(k + 2 * level->rows()).ctypeid == id;
+            EXPECT_FALSE(upColumn) << "a column run from cell " << k;
+            EXPECT_FALSE(alongRow) << "a row run from cell " << k;
+        }
+        std::vector<std::string> rows = board();
+        ASSERT_EQ(rows.size(), static_cast<size_t>(level->rows()));
+        for (const std::string& line : rows) {
+            std::istringstream tokens(line);
+            std::vector<std::string> cells{std::istream_iterator<std::string>(tokens), {}};
+            EXPECT_EQ(cells.size(), static_cast<size_t>(level->columns())) << line;
+            for (const std::string& t : cells) EXPECT_NE(t, ".") << "a waiting cell in " << line;
+        }
+    }
     void playTurns(int turns, uint32_t seed) {
         eng::Random pick(seed);
         for (int t = 0; t < turns && level->getlevelstatus().status == "playing"; ++t) {
             if (!randomSwap(pick)) break;
             ASSERT_TRUE(settle(30000)) << "turn " << t << " never settled";
             ++turnsPlayed;
-            // Everything the wave counted has arrived.
-            EXPECT_GE(level->getlevelstatus().cascadedone, 0);
-            for (int k = 1; k <= level->columns() * level->rows(); ++k) {
-                const BoardCell& c = level->cell(k);
-                ASSERT_TRUE(c.isBlackhole || c.candy) << "cell " << k << " left empty";
-                ASSERT_FALSE(c.ctypeid.empty()) << "cell " << k << " left waiting";
-            }
+            expectSettledBoard(t);
+            if (::testing::Test::HasFatalFailure()) return;
         }
     }
 };
