@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <cmath>
+#include <set>
 
 namespace app {
 
@@ -101,9 +102,18 @@ nlohmann::ordered_json App::state() const {
     auto& st = const_cast<game::Level&>(lv).getlevelstatus();
     game::LevelReadout view = lv.readout();
     bool inLevel = navigator_.current() == level_.get() && view.playing;
-    if (inLevel) {
-        s["screen"] = "level";
-        s["panel"] = view.objectivesOpen ? "objectives" : "";
+    // The screens and panels the driver knows by name; the launch scene
+    // stands in for a screen that is still to come and is not named.
+    static const std::set<std::string> kScreens = {"splash", "mainscreen", "choosemain", "levelchoose", "level"};
+    static const std::set<std::string> kPanels = {"about",        "howto",    "exitdialog", "leveloptions",
+                                                  "objectives",   "gameover", "completed"};
+    const eng::Screen* shown = navigator_.current();
+    if (shown && kScreens.count(shown->name()) && (shown != level_.get() || view.playing)) {
+        s["screen"] = shown->name();
+        std::string panel = inLevel && view.objectivesOpen ? "objectives" : "";
+        for (const eng::Screen* w : navigator_.modals())
+            if (kPanels.count(w->name())) panel = w->name();
+        s["panel"] = panel;
     }
     if (auto open = alerts_.current())
         s["alert"] = {{"title", open->title}, {"message", open->message}, {"buttons", open->buttons}};
