@@ -334,7 +334,7 @@ void Driver::netwait(const std::vector<std::string>& w, std::ostream& out) {
 
 void Driver::settle(const std::vector<std::string>& w, std::ostream& out) {
     expectArgs(w, 0, 1, "settle [MAX]");
-    double max = w.size() > 1 ? number(w[1], "MAX") : 20000;
+    double max = w.size() > 1 ? number(w[1], "MAX") : 60000;
     if (max < 0) throw ScriptError("MAX must not be negative");
     game::Level& level = app_.level();
     double start = host_.runtime().now();
