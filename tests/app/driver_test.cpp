@@ -211,6 +211,7 @@ TEST(Driver, ADeepOrHugeLevelTableStopsTheGameWithAShortMessage) {
         EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 500);
         EXPECT_EQ(r.out, "");
     }
+    fs::remove_all(scratch());
 }
 
 // What an earlier run can leave in the documents folder: a valid record
@@ -241,6 +242,7 @@ TEST(Driver, AStartCopesWithWhatEarlierRunsLeftInTheDocuments) {
     ss << kept.rdbuf();
     EXPECT_TRUE(ss.str() == deep) << "the player's file is kept as it was";
     EXPECT_FALSE(fs::exists(docs / leftover));
+    fs::remove_all(scratch());
 }
 
 TEST(Driver, ThePlayButtonOfTheLaunchSceneStartsTheFirstLevel) {
