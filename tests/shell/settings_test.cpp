@@ -59,7 +59,12 @@ struct SettingsFixture : ::testing::Test {
         gameconfig = std::make_unique<GameConfig>(files.get());
         gameconfig->console = [this](const std::string& l) { console.push_back(l); };
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        // A test that made the documents folder read-only may have stopped early.
+        std::error_code ec;
+        fs::permissions(root / "docs", fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root);
+    }
 };
 
 TEST_F(SettingsFixture, FirstLaunchCopiesTheShippedFileAndTakesItsSwitches) {
