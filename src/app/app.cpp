@@ -3,6 +3,8 @@
 #include <cmath>
 #include <set>
 
+#include "shell/jsonfile.h"
+
 namespace app {
 
 namespace {
@@ -63,12 +65,17 @@ void App::syncModal() {
 }
 
 bool App::loadLevels(std::string& error) {
-    auto text = files_.readText(eng::Folder::Resources, "leveldefs.json");
-    if (!text) {
+    auto read = game::readJsonFile<nlohmann::json>(files_, eng::Folder::Resources, "leveldefs.json",
+                                                   game::kLevelTableCaps);
+    if (read.problem == game::JsonProblem::Missing) {
         error = "the level table leveldefs.json is missing from " + files_.resourceDir();
         return false;
     }
-    if (!levels_.load(*text, error)) {
+    if (!read.ok()) {
+        error = "the level table leveldefs.json cannot be used: " + read.error;
+        return false;
+    }
+    if (!levels_.loadTable(read.value, error)) {
         error = "the level table leveldefs.json is broken: " + error;
         return false;
     }
@@ -76,6 +83,9 @@ bool App::loadLevels(std::string& error) {
 }
 
 void App::start() {
+    // What a save killed half-way (the game closed by the system, a crash)
+    // left behind in the documents folder goes before anything is read.
+    files_.removeLeftoverTemporaries();
     // The backdrop of every screen, under everything for the whole run. Being
     // larger than the content area, it also covers the letterbox bars.
     auto base = std::make_shared<eng::Group>();

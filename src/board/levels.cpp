@@ -1,5 +1,7 @@
 // The level table: reading leveldefs.json into LevelDefinition entries with a
 // strict check of every entry, and the difficulty modes' limit adjustment.
+// The text goes through the game's JSON reader with the level table's caps,
+// and messages quote values only as short excerpts.
 // A table that fails the check is not used at all, so a typo in one level
 // shows up as a message naming that level and field instead of a board that
 // misbehaves half-way through play.
@@ -10,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
+
+#include "shell/jsonfile.h"
 
 namespace game {
 
@@ -67,11 +71,12 @@ public:
     EntryReader(int level, const json& entry) : level_(level), entry_(entry) {}
 
     bool read(LevelDefinition& def) {
-        if (!entry_.is_object()) return failEntry("must be an object with the level's fields, not " + entry_.dump());
+        if (!entry_.is_object())
+            return failEntry("must be an object with the level's fields, not " + jsonExcerpt(entry_));
         for (const auto& [key, value] : entry_.items()) {
             bool known = false;
             for (const char* f : kFields) known = known || key == f;
-            if (!known) return fail(key, "not a level field");
+            if (!known) return fail(cutText(key, 32), "not a level field");
         }
         for (const char* f : kFields)
             if (std::string(f) != "note" && !entry_.contains(f)) return fail(f, "missing from the entry");
@@ -84,7 +89,7 @@ public:
             !readLimit("scorecap", def.scorecap))
             return false;
         if (entry_.contains("note")) {
-            if (!entry_["note"].is_string()) return fail("note", "must be text, not " + entry_["note"].dump());
+            if (!entry_["note"].is_string()) return fail("note", "must be text, not " + jsonExcerpt(entry_["note"]));
             def.note = entry_["note"].get<std::string>();
         }
         return checkPlacement(def);
@@ -104,12 +109,12 @@ private:
 
     bool readId(std::string& id) {
         const json& j = entry_["id"];
-        if (!j.is_string()) return fail("id", "must be text, not " + j.dump());
+        if (!j.is_string()) return fail("id", "must be text, not " + jsonExcerpt(j));
         id = j.get<std::string>();
         // Level selection and the progress store both go by position, so the
         // captions must match it.
         if (id != std::to_string(level_))
-            return fail("id", "\"" + id + "\" where \"" + std::to_string(level_) +
+            return fail("id", jsonExcerpt(j) + " where \"" + std::to_string(level_) +
                                   "\" belongs (ids run 1, 2, 3 ... in order)");
         return true;
     }
@@ -117,7 +122,7 @@ private:
     bool readBoardSize(BoardSize& size) {
         const json& j = entry_["boardsize"];
         if (!j.is_array() || j.size() != 2 || !wholeNumber(j[0], size.columns) || !wholeNumber(j[1], size.rows))
-            return fail("boardsize", "must be [columns, rows], not " + j.dump());
+            return fail("boardsize", "must be [columns, rows], not " + jsonExcerpt(j));
         if (size.columns < kMinSide || size.columns > kMaxSide || size.rows < kMinSide || size.rows > kMaxSide)
             return fail("boardsize", sizeText(size) + " is outside 3 by 3 to 30 by 30");
         return true;
@@ -128,7 +133,7 @@ private:
     }
 
     bool checkCell(const char* field, const BoardSize& size, const json& j, int& cell) {
-        if (!wholeNumber(j, cell)) return fail(field, j.dump() + " is not a cell number");
+        if (!wholeNumber(j, cell)) return fail(field, jsonExcerpt(j) + " is not a cell number");
         if (cell < 1 || cell > size.columns * size.rows)
             return fail(field, "cell " + std::to_string(cell) + " is off the " + sizeText(size) + " board");
         return true;
@@ -136,7 +141,7 @@ private:
 
     bool readCells(const char* field, const BoardSize& size, std::vector<int>& out) {
         const json& j = entry_[field];
-        if (!j.is_array()) return fail(field, "must be a list of cell numbers, not " + j.dump());
+        if (!j.is_array()) return fail(field, "must be a list of cell numbers, not " + jsonExcerpt(j));
         std::set<int> seen;
         for (const json& item : j) {
             int cell = 0;
@@ -149,12 +154,12 @@ private:
 
     bool readJelly(const BoardSize& size, std::vector<JellyCell>& out) {
         const json& j = entry_["jelly"];
-        if (!j.is_array()) return fail("jelly", "must be a list of [cell, strength] pairs, not " + j.dump());
+        if (!j.is_array()) return fail("jelly", "must be a list of [cell, strength] pairs, not " + jsonExcerpt(j));
         std::set<int> seen;
         for (const json& pair : j) {
             JellyCell jc;
             if (!pair.is_array() || pair.size() != 2 || !wholeNumber(pair[1], jc.strength))
-                return fail("jelly", pair.dump() + " is not a [cell, strength] pair");
+                return fail("jelly", jsonExcerpt(pair) + " is not a [cell, strength] pair");
             if (!checkCell("jelly", size, pair[0], jc.cell)) return false;
             if (jc.strength < 1 || jc.strength > 3)
                 return fail("jelly", "strength " + std::to_string(jc.strength) + " at cell " + std::to_string(jc.cell) +
@@ -168,7 +173,7 @@ private:
 
     bool readLimit(const char* field, int& out) {
         const json& j = entry_[field];
-        if (!wholeNumber(j, out)) return fail(field, j.dump() + " is not a whole number");
+        if (!wholeNumber(j, out)) return fail(field, jsonExcerpt(j) + " is not a whole number");
         if (out < -1) return fail(field, std::to_string(out) + " is neither -1 (none) nor 0 or more");
         return true;
     }
@@ -214,13 +219,17 @@ private:
 bool Levels::load(const std::string& jsonText, std::string& error) {
     levels_.clear();
     error.clear();
-    json table;
-    try {
-        table = json::parse(jsonText);
-    } catch (const json::parse_error& e) {
-        error = std::string("the level table is not valid JSON: ") + e.what();
+    JsonRead<json> read = parseJson<json>(jsonText, kLevelTableCaps);
+    if (!read.ok()) {
+        error = "the level table cannot be used: " + read.error;
         return false;
     }
+    return loadTable(read.value, error);
+}
+
+bool Levels::loadTable(const nlohmann::json& table, std::string& error) {
+    levels_.clear();
+    error.clear();
     if (!table.is_array()) {
         error = "the level table must be a JSON list of levels";
         return false;

@@ -3,6 +3,7 @@
 // difficulty mode adjusts a level's swap limit, time limit and target score.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,14 @@ public:
     // The number of levels that level selection offers.
     static constexpr int kLevelCount = 60;
 
-    // Parses and checks the whole table. On any problem the table is left
-    // empty and `error` names the first one, with the level and the field.
+    // Parses the text (within the level table's caps on size and nesting,
+    // see shell/jsonfile.h) and checks the whole table. On any problem the
+    // table is left empty and `error` names the first one, with the level
+    // and the field.
     bool load(const std::string& jsonText, std::string& error);
+    // Checks a table already read through the JSON reader (readJsonFile with
+    // kLevelTableCaps), the same way.
+    bool loadTable(const nlohmann::json& table, std::string& error);
 
     // Level n, counting from 1; nullptr when there is no such level.
     const LevelDefinition* lookup(int n) const;

@@ -1,10 +1,14 @@
 #include "engine/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +16,30 @@
 namespace eng {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What follows a file's name in the name of its temporary file: ".tmp" and
+// the writer's process id.
+constexpr const char* kTemporaryMark = ".tmp";
+
+// The process id of a NAME.tmp<pid> file name, or 0 for any other name.
+pid_t temporaryOwner(const std::string& fileName) {
+    size_t mark = fileName.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0) return 0;
+    std::string digits = fileName.substr(mark + std::strlen(kTemporaryMark));
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
+    for (char c : digits)
+        if (c < '0' || c > '9') return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+bool processRuns(pid_t pid) {
+    // EPERM: it runs, under another user.
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
 
 Files::Files(std::string documentsDir, std::string resourceDir)
     : documents_(std::move(documentsDir)), resources_(std::move(resourceDir)) {
@@ -42,6 +70,39 @@ std::optional<std::string> Files::readText(Folder folder, const std::string& nam
     return readFile(p);
 }
 
+Files::CappedText Files::readTextUpTo(Folder folder, const std::string& name, std::size_t maxBytes) const {
+    CappedText out;
+    std::string p = path(folder, name);
+    if (p.empty()) {
+        out.status = CappedText::Status::Unreadable;
+        return out;
+    }
+    std::error_code ec;
+    fs::file_status st = fs::status(p, ec);
+    if (!fs::exists(st)) return out;  // Missing
+    out.status = CappedText::Status::Unreadable;
+    if (!fs::is_regular_file(st)) return out;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return out;
+    // Read in pieces until the end or one byte past the cap, whichever
+    // comes first; the file's stated size is not trusted.
+    std::string text;
+    char piece[16384];
+    while (in && text.size() <= maxBytes) {
+        size_t want = std::min(sizeof piece, maxBytes + 1 - text.size());
+        in.read(piece, static_cast<std::streamsize>(want));
+        text.append(piece, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) return out;
+    if (text.size() > maxBytes) {
+        out.status = CappedText::Status::TooLarge;
+        return out;
+    }
+    out.status = CappedText::Status::Read;
+    out.text = std::move(text);
+    return out;
+}
+
 bool Files::writeText(const std::string& name, const std::string& content) const {
     std::string p = path(Folder::Documents, name);
     if (p.empty()) return false;
@@ -59,6 +120,58 @@ bool Files::rename(const std::string& from, const std::string& to) const {
     std::string a = path(Folder::Documents, from), b = path(Folder::Documents, to);
     if (a.empty() || b.empty()) return false;
     return std::rename(a.c_str(), b.c_str()) == 0;
+}
+
+Files::RenameOutcome Files::renameIfFree(const std::string& from, const std::string& to, std::string* reason) const {
+    auto failed = [&](int err) {
+        if (reason) *reason = std::strerror(err);
+        return err == EEXIST || err == ENOTEMPTY ? RenameOutcome::NameTaken : RenameOutcome::Failed;
+    };
+    std::string a = path(Folder::Documents, from), b = path(Folder::Documents, to);
+    if (a.empty() || b.empty()) return failed(EINVAL);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return RenameOutcome::Renamed;
+    // File systems without the no-replace rename get the hard link below;
+    // every other failure is final.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return failed(errno);
+#endif
+    // A hard link is refused when the name is taken, so the check and the
+    // rename are one step here too.
+    if (::link(a.c_str(), b.c_str()) == 0) {
+        if (::unlink(a.c_str()) == 0) return RenameOutcome::Renamed;
+        int err = errno;
+        ::unlink(b.c_str());
+        return failed(err);
+    }
+    if (errno == EEXIST) return RenameOutcome::NameTaken;
+    // No hard links either (some removable-card file systems): check, then
+    // rename, accepting the small race.
+    struct stat st;
+    if (::lstat(b.c_str(), &st) == 0) return RenameOutcome::NameTaken;
+    if (std::rename(a.c_str(), b.c_str()) == 0) return RenameOutcome::Renamed;
+    return failed(errno);
+}
+
+std::string Files::temporaryName(const std::string& name) {
+    return name + kTemporaryMark + std::to_string(::getpid());
+}
+
+int Files::removeLeftoverTemporaries() const {
+    int removed = 0;
+    std::error_code ec;
+    fs::directory_iterator it(documents_, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string fileName = it->path().filename().string();
+        pid_t owner = temporaryOwner(fileName);
+        if (owner <= 0 || owner == ::getpid() || processRuns(owner)) continue;
+        // Writes make plain files only; a folder or link of such a name is
+        // someone else's.
+        std::error_code typeError;
+        if (!fs::is_regular_file(it->symlink_status(typeError))) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
 }
 
 bool Files::makeDirectories(const std::string& dir) {
@@ -79,7 +192,7 @@ std::optional<std::string> Files::readFile(const std::string& p) {
 }
 
 bool Files::writeFileAtomic(const std::string& p, const std::string& content) {
-    std::string tmp = p + ".tmp" + std::to_string(::getpid());
+    std::string tmp = p + kTemporaryMark + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const char* data = content.data();

@@ -3,9 +3,12 @@
 // resource folder shipped with the game. Names are plain file names; a name
 // that tries to leave its folder is refused. Writes are atomic: the content
 // goes to a temporary file that is flushed and then renamed over the old
-// one, so a crash never leaves half a file behind.
+// one, so a crash never leaves half a file behind. A write killed before its
+// rename leaves only its temporary file, NAME.tmp<pid>, which the next start
+// clears away (removeLeftoverTemporaries).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -26,11 +29,37 @@ public:
 
     bool exists(Folder folder, const std::string& name) const;
     std::optional<std::string> readText(Folder folder, const std::string& name) const;
+
+    // A file read with a cap on its size: a file larger than maxBytes is
+    // refused after reading no more than maxBytes + 1 of it, so a huge file
+    // never costs more memory than the cap.
+    struct CappedText {
+        enum class Status { Read, Missing, TooLarge, Unreadable };
+        Status status = Status::Missing;
+        std::string text;  // the whole content when Read, else empty
+    };
+    CappedText readTextUpTo(Folder folder, const std::string& name, std::size_t maxBytes) const;
+
     // Writes into the documents folder. False (and the old file untouched)
     // when anything fails.
     bool writeText(const std::string& name, const std::string& content) const;
     bool remove(const std::string& name) const;
+    // Replaces whatever is called `to`.
     bool rename(const std::string& from, const std::string& to) const;
+    // Renames only while nothing (file, folder or link) is called `to`: an
+    // existing one is never replaced, even by a rename racing this one.
+    // `reason` gets the system's words when the rename fails otherwise.
+    enum class RenameOutcome { Renamed, NameTaken, Failed };
+    RenameOutcome renameIfFree(const std::string& from, const std::string& to, std::string* reason = nullptr) const;
+
+    // Removes the temporary files that writes killed before their rename
+    // left in the documents folder: NAME.tmp<pid> files of processes that no
+    // longer run. Ours and those of a live process (another copy of the game
+    // writing at this moment) stay. Returns how many were removed. The app
+    // calls it when it starts.
+    int removeLeftoverTemporaries() const;
+    // The temporary name a write of `name` by this process goes through.
+    static std::string temporaryName(const std::string& name);
 
     // Makes dir and its parents; false when it cannot be made.
     static bool makeDirectories(const std::string& dir);

@@ -82,7 +82,9 @@ public:
 
     // The stored switches, copying the shipped default in first when there is
     // no documents copy. A copy that cannot be read as the three switches is
-    // kept as settings.json.bad and the shipped default takes its place.
+    // kept under a name no earlier one holds (settings.json.bad, .bad.1 ...)
+    // and the shipped default takes its place; when it cannot be kept, the
+    // shipped switches are used and the file is left alone, by saves too.
     nlohmann::ordered_json loadSettings();
     // Loads the switches into the configuration and applies them to the volumes.
     nlohmann::ordered_json openSettings();
@@ -159,6 +161,9 @@ private:
     int danceAngle_ = 0;
     std::string danceDirection_ = "toright";
     nlohmann::ordered_json settings_ = nlohmann::ordered_json::object();
+    // The documents copy could not be used nor put aside: this run leaves it
+    // as it is, saves included.
+    bool settingsLeftAlone_ = false;
 };
 
 }  // namespace game

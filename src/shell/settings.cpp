@@ -1,24 +1,59 @@
 // The settings store: the player's three sound switches in settings.json.
+//
+// A documents copy that cannot be used (damaged, cut short, over its caps,
+// missing a switch) is never thrown away: it is put aside under a name no
+// earlier copy holds, settings.json.bad, then settings.json.bad.1 up to
+// settings.json.bad.99, and the shipped default takes its place. When it
+// cannot be put aside (the documents folder is read-only, or all those names
+// are taken) the game plays on the shipped switches in memory and leaves the
+// player's file exactly as it found it, saves included, until it closes.
 #include "engine/files.h"
 #include "shell/gameconfig.h"
+#include "shell/jsonfile.h"
 
 namespace game {
 
 namespace {
 
+using nlohmann::ordered_json;
+
 constexpr const char* kSettingsFile = "settings.json";
-constexpr const char* kBackupFile = "settings.json.bad";
+constexpr const char* kKeptName = "settings.json.bad";
+constexpr int kKeptCopies = 100;  // .bad and .bad.1 to .bad.99
 const char* const kSwitches[] = {"soundstate", "musicstate", "bannerstate"};
 
-// What is wrong with a decoded settings text, or "" when it is sound.
-std::string problemWith(const std::optional<std::string>& text, nlohmann::ordered_json& out) {
-    if (!text) return "it cannot be read";
-    out = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (out.is_discarded()) return "it is not valid JSON";
-    if (!out.is_object()) return "it is not a JSON object";
+ordered_json allOn() { return {{"soundstate", "on"}, {"musicstate", "on"}, {"bannerstate", "on"}}; }
+
+// The name of the n-th copy put aside.
+std::string keptName(int n) { return n == 0 ? kKeptName : std::string(kKeptName) + "." + std::to_string(n); }
+
+// A settings file read as the three switches: `problem` says what is wrong
+// with it, empty when the record is sound.
+struct SwitchesRead {
+    ordered_json record;
+    JsonProblem read = JsonProblem::None;
+    std::string problem;
+};
+
+SwitchesRead readSwitches(const eng::Files& files, eng::Folder folder) {
+    JsonRead<ordered_json> got = readJsonFile<ordered_json>(files, folder, kSettingsFile, kSettingsCaps);
+    SwitchesRead out;
+    out.read = got.problem;
+    if (!got.ok()) {
+        out.problem = got.error;
+        return out;
+    }
+    if (!got.value.is_object()) {
+        out.problem = "it is not a JSON object";
+        return out;
+    }
     for (const char* key : kSwitches)
-        if (!out.contains(key) || !out[key].is_string()) return std::string("it has no switch \"") + key + "\"";
-    return "";
+        if (!got.value.contains(key) || !got.value[key].is_string()) {
+            out.problem = std::string("it has no switch \"") + key + "\"";
+            return out;
+        }
+    out.record = std::move(got.value);
+    return out;
 }
 
 }  // namespace
@@ -37,28 +72,49 @@ bool GameConfig::CopyToDocuments(const std::string& name) {
     return true;
 }
 
-nlohmann::ordered_json GameConfig::loadSettings() {
-    nlohmann::ordered_json fallback = {{"soundstate", "on"}, {"musicstate", "on"}, {"bannerstate", "on"}};
-    if (!files_) return fallback;
+ordered_json GameConfig::loadSettings() {
+    settingsLeftAlone_ = false;
+    if (!files_) return allOn();
     if (!files_->exists(eng::Folder::Documents, kSettingsFile)) CopyToDocuments(kSettingsFile);
-    nlohmann::ordered_json record;
-    std::string problem = problemWith(files_->readText(eng::Folder::Documents, kSettingsFile), record);
-    if (problem.empty()) return record;
+    SwitchesRead stored = readSwitches(*files_, eng::Folder::Documents);
+    if (stored.problem.empty()) return std::move(stored.record);
 
-    // Keep the player's file for whoever wants to look at it, and start again
-    // from what the game ships with.
-    if (files_->exists(eng::Folder::Documents, kSettingsFile)) {
-        files_->rename(kSettingsFile, kBackupFile);
-        say(std::string(kSettingsFile) + " could not be used (" + problem + "); it was kept as " + kBackupFile +
-            " and the default switches are used");
-        CopyToDocuments(kSettingsFile);
+    // The shipped switches, or all on when the shipped file is no better.
+    SwitchesRead shipped = readSwitches(*files_, eng::Folder::Resources);
+    if (!shipped.problem.empty() && shipped.read != JsonProblem::Missing)
+        say(std::string("the shipped ") + kSettingsFile + " cannot be used (" + shipped.problem +
+            "); all sound switches are on");
+    ordered_json defaults = shipped.problem.empty() ? std::move(shipped.record) : allOn();
+
+    // Nothing to put aside: the copy from the resource folder failed (and
+    // said so), or something other than a file has the name.
+    if (!files_->exists(eng::Folder::Documents, kSettingsFile)) return defaults;
+
+    std::string kept, reason = "every name from " + keptName(0) + " to " + keptName(kKeptCopies - 1) + " is taken";
+    for (int n = 0; n < kKeptCopies && kept.empty(); ++n) {
+        std::string why;
+        eng::Files::RenameOutcome done = files_->renameIfFree(kSettingsFile, keptName(n), &why);
+        if (done == eng::Files::RenameOutcome::Renamed) kept = keptName(n);
+        if (done == eng::Files::RenameOutcome::Failed) {
+            reason = why;
+            break;
+        }
     }
-    nlohmann::ordered_json shipped;
-    if (problemWith(files_->readText(eng::Folder::Documents, kSettingsFile), shipped).empty()) return shipped;
-    return fallback;
+    if (kept.empty()) {
+        settingsLeftAlone_ = true;
+        say(std::string(kSettingsFile) + " could not be used (" + stored.problem + ") and could not be put aside (" +
+            reason + "); it is left as it is, and the default switches hold until the game is closed");
+        return defaults;
+    }
+    say(std::string(kSettingsFile) + " could not be used (" + stored.problem + "); it was kept as " + kept +
+        " and the default switches are used");
+    // Only a shipped file that reads well is copied in; a broken one would
+    // be put aside again at every start.
+    if (shipped.problem.empty()) CopyToDocuments(kSettingsFile);
+    return defaults;
 }
 
-nlohmann::ordered_json GameConfig::openSettings() {
+ordered_json GameConfig::openSettings() {
     settings_ = loadSettings();
     config_.soundstate = settings_["soundstate"].get<std::string>();
     config_.musicstate = settings_["musicstate"].get<std::string>();
@@ -68,11 +124,16 @@ nlohmann::ordered_json GameConfig::openSettings() {
 }
 
 bool GameConfig::saveSettings() {
-    if (!settings_.is_object()) settings_ = nlohmann::ordered_json::object();
+    if (!settings_.is_object()) settings_ = ordered_json::object();
     settings_["soundstate"] = config_.soundstate;
     settings_["musicstate"] = config_.musicstate;
     settings_["bannerstate"] = config_.bannerstate;
     if (!files_) return false;
+    if (settingsLeftAlone_) {
+        say(std::string(kSettingsFile) + " is left as it was found, since it could not be put aside; the switches hold "
+                                         "until the game is closed");
+        return false;
+    }
     if (!files_->writeText(kSettingsFile, settings_.dump())) {
         say(std::string("cannot save ") + kSettingsFile + "; the switches hold until the game is closed");
         return false;

@@ -167,22 +167,82 @@ TEST(Driver, ADrawnBoardPlaysATurnThatSettles) {
     for (const char* s : {"\"swap\"", "\"match\"", "\"drop\""}) EXPECT_NE(played.find(s), std::string::npos) << played;
 }
 
-TEST(Driver, BrokenLevelTableStopsTheGameWithTheLevelAndField) {
+// A copy of the resource folder with another level table.
+fs::path resourcesWithTable(const std::string& table) {
     fs::path res = scratch() / "res";
     fs::create_directories(res);
     for (auto& e : fs::directory_iterator(FQ_TEST_RESOURCE_DIR))
         if (e.path().filename() != "leveldefs.json") fs::copy(e.path(), res / e.path().filename(), fs::copy_options::overwrite_existing);
+    std::ofstream(res / "leveldefs.json", std::ios::binary) << table;
+    return res;
+}
+
+std::string shippedTable() {
     std::ifstream in(std::string(FQ_TEST_RESOURCE_DIR) + "/leveldefs.json");
     std::stringstream ss;
     ss << in.rdbuf();
-    std::string table = ss.str();
+    return ss.str();
+}
+
+TEST(Driver, BrokenLevelTableStopsTheGameWithTheLevelAndField) {
+    std::string table = shippedTable();
     auto at = table.find("\"movesleft\"");
     table.replace(at, std::string("\"movesleft\"").size(), "\"moves\"");
-    std::ofstream(res / "leveldefs.json") << table;
-    GameRun r = play("state\n", "--resources " + res.string());
+    GameRun r = play("state\n", "--resources " + resourcesWithTable(table).string());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("level 1"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+TEST(Driver, ADeepOrHugeLevelTableStopsTheGameWithAShortMessage) {
+    std::string deep = shippedTable();
+    const std::string limit = "\"movesleft\": -1";
+    ASSERT_NE(deep.find(limit), std::string::npos);
+    deep.replace(deep.find(limit), limit.size(),
+                 "\"movesleft\": " + std::string(100000, '[') + std::string(100000, ']'));
+    const std::pair<std::string, const char*> cases[] = {
+        {deep, "leveldefs.json cannot be used: it is nested deeper than 16 levels"},
+        {"[" + std::string(5 << 20, ' ') + "]", "leveldefs.json cannot be used: it is larger than 4194304 bytes"},
+    };
+    for (const auto& [table, message] : cases) {
+        GameRun r = play("state\n", "--resources " + resourcesWithTable(table).string());
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err.substr(0, 500);
+        EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 500);
+        EXPECT_EQ(r.out, "");
+    }
+    fs::remove_all(scratch());
+}
+
+// What an earlier run can leave in the documents folder: a valid record
+// nested a hundred thousand deep (which used to crash every start until the
+// player deleted it), and temporary files of saves killed half-way.
+TEST(Driver, AStartCopesWithWhatEarlierRunsLeftInTheDocuments) {
+    fs::path docs = scratch() / "docs";
+    fs::remove_all(docs);
+    fs::create_directories(docs);
+    const std::string deep = R"({"soundstate":"off","musicstate":"on","bannerstate":"on","x":)" +
+                             std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::ofstream(docs / "settings.json") << deep;
+    pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string leftover = "settings.json.tmp" + std::to_string(ended);
+    std::ofstream(docs / leftover) << R"({"soundstate":)";
+
+    GameRun r = play("advance 100\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
+    EXPECT_EQ(lines(r.out).size(), 1u);
+    EXPECT_NE(r.err.find("settings.json could not be used (it is larger than 65536 bytes); it was kept as "
+                         "settings.json.bad"),
+              std::string::npos)
+        << r.err.substr(0, 500);
+    std::ifstream kept(docs / "settings.json.bad");
+    std::stringstream ss;
+    ss << kept.rdbuf();
+    EXPECT_TRUE(ss.str() == deep) << "the player's file is kept as it was";
+    EXPECT_FALSE(fs::exists(docs / leftover));
+    fs::remove_all(scratch());
 }
 
 TEST(Driver, ThePlayButtonOfTheLaunchSceneStartsTheFirstLevel) {

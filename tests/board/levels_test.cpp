@@ -351,6 +351,96 @@ TEST(Checker, ABrokenTableLeavesNoLevels) {
     }
 }
 
+// Cut at a length: what the checker must refuse with a clear message and
+// no levels, unless only the final blanks were cut.
+void expectCutRefused(const std::string& full, size_t cut) {
+    Levels levels;
+    std::string error;
+    bool loaded = levels.load(full.substr(0, cut), error);
+    if (full.find_first_not_of(" \t\r\n", cut) == std::string::npos) {
+        EXPECT_TRUE(loaded) << "cut at " << cut << ": " << error;
+        return;
+    }
+    EXPECT_FALSE(loaded) << "cut at " << cut;
+    EXPECT_EQ(error.rfind("the level table ", 0), 0u) << "cut at " << cut << ": " << error;
+    EXPECT_LT(error.size(), 300u) << "cut at " << cut;
+    EXPECT_EQ(levels.count(), 0) << "cut at " << cut;
+}
+
+// A small table that uses every kind of field and text the reader meets:
+// pairs, negative numbers, quotes, backslashes and brackets inside strings,
+// and letters beyond ASCII.
+TEST(Checker, EveryCutOfATableIsRefusedWithAClearMessage) {
+    json table = plainTable();
+    table[0]["note"] = "a \"quoted\" [note] {with} \\ and caf\u00e9";
+    table[1]["jelly"] = {{20, 3}, {30, 1}};
+    table[1]["blackhole"] = {1, 89};
+    table[2]["expires"] = 120;
+    table[2]["ing"] = {11, 99};
+    const std::string full = table.dump() + "\n";
+    {
+        Levels levels;
+        std::string error;
+        ASSERT_TRUE(levels.load(full, error)) << error;
+    }
+    for (size_t cut = 0; cut < full.size(); ++cut) expectCutRefused(full, cut);
+}
+
+TEST(Checker, CutsThroughTheShippedTableAreRefusedWithAClearMessage) {
+    const std::string full = readFile(kShippedPath);
+    ASSERT_GT(full.size(), 1000u);
+    for (size_t cut = 0; cut < full.size(); cut += 41) expectCutRefused(full, cut);
+    for (size_t cut = full.size() - 64; cut < full.size(); ++cut) expectCutRefused(full, cut);
+}
+
+std::string repeat(const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Replaces the value of one field of level 7 in the table's text.
+std::string withField(const std::string& field, const std::string& valueText) {
+    json table = plainTable();
+    table[6][field] = "@@";
+    std::string text = table.dump();
+    text.replace(text.find("\"@@\""), 4, valueText);
+    return text;
+}
+
+// Deep or huge tables, and huge values in the wrong place: a short message,
+// no levels and no crash. A value nested a hundred thousand deep in a field
+// used to overflow the stack while the message printed it.
+TEST(Checker, DeepAndHugeTablesAndValuesGiveShortMessages) {
+    const std::string deepLists = repeat("[", 100000) + repeat("]", 100000);
+    const std::string deepObjects = repeat("{\"a\":", 100000) + "1" + repeat("}", 100000);
+    json hugeNote = plainTable();
+    hugeNote[3]["note"] = std::string(4 * 1024 * 1024, 'n');
+    const std::pair<std::string, const char*> cases[] = {
+        {deepLists, "the level table cannot be used: it is nested deeper than 16 levels"},
+        {deepObjects, "the level table cannot be used: it is nested deeper than 16 levels"},
+        {withField("movesleft", deepLists), "it is nested deeper than 16 levels"},
+        {withField("note", deepObjects), "it is nested deeper than 16 levels"},
+        {withField("movesleft", repeat("[", 15) + repeat("]", 15)), "it is nested deeper than 16 levels"},
+        {withField("movesleft", repeat("[", 14) + repeat("]", 14)),
+         "level 7: field \"movesleft\": [[[[[[[[[[[[[[]]]]]]]]]]]]]] is not a whole number"},
+        {hugeNote.dump(), "the level table cannot be used: it is larger than 4194304 bytes"},
+        {withField("ing", "\"" + std::string(3 << 20, 'x') + "\""),
+         "level 7: field \"ing\": must be a list of cell numbers, not \"xxxx"},
+        {withField("jelly", "[" + repeat("[1,2,3],", 100000) + "1]"), "level 7: field \"jelly\": [1,2,3] is not a"},
+        {withField("id", "\"" + std::string(1 << 20, '7') + "\""), "level 7: field \"id\": \"7777"},
+        {withField(std::string(1 << 20, 'k'), "1"), "level 7: field \"kkkk"},
+    };
+    for (const auto& [text, detail] : cases) {
+        Levels levels;
+        std::string error;
+        EXPECT_FALSE(levels.load(text, error)) << detail;
+        EXPECT_THAT(error, HasSubstr(detail));
+        EXPECT_LT(error.size(), 300u) << error.substr(0, 300);
+        EXPECT_EQ(levels.count(), 0) << detail;
+    }
+}
+
 TEST(Cells, NumbersRunUpEachColumnFromTheBottom) {
     const BoardSize board{9, 11};
     struct Case {

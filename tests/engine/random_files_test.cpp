@@ -1,9 +1,13 @@
 // Random numbers (ranges, seeding) and the two folders (plain names only,
-// atomic writes).
+// atomic writes, reads with a size cap, renames that never replace, and the
+// leftovers of killed writes).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "engine/files.h"
@@ -88,6 +92,119 @@ TEST_F(FilesFixture, FailedWriteLeavesThePreviousFileIntact) {
     fs::create_directories(root / "docs" / ("settings.json.tmp" + std::to_string(::getpid())));
     EXPECT_FALSE(files.writeText("settings.json", "lost"));
     EXPECT_EQ(*files.readText(Folder::Documents, "settings.json"), "kept");
+}
+
+TEST_F(FilesFixture, ACappedReadStopsPastTheCap) {
+    Files files((root / "docs").string(), (root / "res").string());
+    ASSERT_TRUE(files.writeText("ten.json", "0123456789"));
+    // A gigabyte with nothing in it: refused after reading a few bytes.
+    { std::ofstream(root / "docs" / "huge.json"); }
+    fs::resize_file(root / "docs" / "huge.json", 1ull << 30);
+    fs::create_directories(root / "docs" / "folder.json");
+    using S = Files::CappedText::Status;
+    struct Case {
+        const char* name;
+        size_t cap;
+        S status;
+        const char* text;
+    } cases[] = {
+        {"ten.json", 10, S::Read, "0123456789"}, {"ten.json", 9, S::TooLarge, ""},
+        {"ten.json", 0, S::TooLarge, ""},        {"huge.json", 65536, S::TooLarge, ""},
+        {"absent.json", 10, S::Missing, ""},     {"folder.json", 10, S::Unreadable, ""},
+        {"../ten.json", 10, S::Unreadable, ""},
+    };
+    for (const auto& c : cases) {
+        Files::CappedText got = files.readTextUpTo(Folder::Documents, c.name, c.cap);
+        EXPECT_EQ(got.status, c.status) << c.name << " capped at " << c.cap;
+        EXPECT_EQ(got.text, c.text) << c.name << " capped at " << c.cap;
+    }
+}
+
+// What a name holds, to compare before and after.
+std::string holding(const fs::path& p) {
+    auto st = fs::symlink_status(p);
+    if (fs::is_symlink(st)) return "link to " + fs::read_symlink(p).string();
+    if (fs::is_regular_file(st)) return "file: " + *Files::readFile(p.string());
+    if (!fs::is_directory(st)) return "nothing";
+    std::string d = "folder:";
+    for (auto& e : fs::directory_iterator(p)) d += " " + e.path().filename().string() + "=" + holding(e.path());
+    return d;
+}
+
+TEST_F(FilesFixture, ARenameIfFreeNeverReplacesWhatHasTheName) {
+    Files files((root / "docs").string(), (root / "res").string());
+    const fs::path docs = root / "docs";
+    using R = Files::RenameOutcome;
+    struct Case {
+        const char* inTheWay;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a file", [](const fs::path& p) { std::ofstream(p) << "earlier"; }},
+        {"an empty folder", [](const fs::path& p) { fs::create_directories(p); }},
+        {"a folder with a file",
+         [](const fs::path& p) {
+             fs::create_directories(p);
+             std::ofstream(p / "inside") << "earlier";
+         }},
+        {"a link to nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(docs);
+        fs::create_directories(docs);
+        std::ofstream(docs / "from.json") << "moving";
+        c.make(docs / "to.json");
+        const std::string before = holding(docs / "to.json");
+        EXPECT_EQ(files.renameIfFree("from.json", "to.json"), R::NameTaken) << c.inTheWay;
+        EXPECT_EQ(holding(docs / "to.json"), before) << c.inTheWay;
+        EXPECT_EQ(holding(docs / "from.json"), "file: moving") << c.inTheWay;
+    }
+    EXPECT_EQ(files.renameIfFree("from.json", "free.json"), R::Renamed);
+    EXPECT_EQ(holding(docs / "free.json"), "file: moving");
+    EXPECT_EQ(holding(docs / "from.json"), "nothing");
+
+    std::string reason;
+    EXPECT_EQ(files.renameIfFree("absent.json", "other.json", &reason), R::Failed);
+    EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_EQ(files.renameIfFree("free.json", "../escape.json"), R::Failed);
+    EXPECT_EQ(holding(docs / "free.json"), "file: moving");
+}
+
+// A process that has ended, for the name of a temporary file it left.
+pid_t endedProcess() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(FilesFixture, OnlyTheLeftoversOfEndedProcessesAreRemoved) {
+    Files files((root / "docs").string(), (root / "res").string());
+    const fs::path docs = root / "docs";
+    const std::string ended = std::to_string(endedProcess());
+    ASSERT_NE(ended, "-1");
+    const std::string gone[] = {"settings.json.tmp" + ended, "levels.json.tmp" + ended};
+    const std::string stay[] = {
+        "settings.json",
+        Files::temporaryName("settings.json"),              // ours: a write of this run
+        "levels.json.tmp" + std::to_string(::getppid()),   // a live process writing
+        "levels.json.tmp1",
+        "notes.tmp",
+        "settings.json.tmpx",
+        "settings.json.tmp" + ended + "x",
+        "settings.json.tmp0" + ended,
+        ".tmp" + ended,
+    };
+    for (const auto& name : gone) std::ofstream(docs / name) << "left";
+    for (const auto& name : stay) std::ofstream(docs / name) << "kept";
+    fs::create_directories(docs / ("pictures.tmp" + ended));
+    fs::create_symlink("settings.json", docs / ("link.json.tmp" + ended));
+    EXPECT_EQ(files.removeLeftoverTemporaries(), 2);
+    for (const auto& name : gone) EXPECT_FALSE(fs::exists(docs / name)) << name;
+    for (const auto& name : stay) EXPECT_TRUE(fs::exists(docs / name)) << name;
+    EXPECT_TRUE(fs::is_directory(docs / ("pictures.tmp" + ended))) << "only plain files are removed";
+    EXPECT_TRUE(fs::is_symlink(docs / ("link.json.tmp" + ended))) << "only plain files are removed";
+    EXPECT_EQ(files.removeLeftoverTemporaries(), 0);
 }
 
 }  // namespace
