@@ -36,6 +36,15 @@ fs::path scratch() {
     return p;
 }
 
+// Each test process leaves nothing of its scratch folder behind.
+struct ScratchCleanup : ::testing::Environment {
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(fs::temp_directory_path() / ("fq-driver-" + std::to_string(::getpid())), ec);
+    }
+};
+const auto* const kScratchCleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+
 // Runs the game headless on `script`; the binary is the one this build made.
 GameRun play(const std::string& script, const std::string& extra = "") {
     fs::path dir = scratch();
