@@ -94,6 +94,11 @@ public:
 
     // Copies a file from the resource folder into the documents folder.
     bool CopyToDocuments(const std::string& name);
+    // Puts a documents file that cannot be used aside under the first free
+    // name of NAME.bad, NAME.bad.1 ... NAME.bad.99, so that no earlier kept
+    // copy is ever replaced. Returns the name taken, or "" with why in `reason`.
+    std::string putAside(const std::string& name, std::string& reason);
+    static constexpr int kKeptCopies = 100;
 
     // ---- display kit: entrances, shake, the logo's sway ----
 

@@ -18,14 +18,9 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr const char* kSettingsFile = "settings.json";
-constexpr const char* kKeptName = "settings.json.bad";
-constexpr int kKeptCopies = 100;  // .bad and .bad.1 to .bad.99
 const char* const kSwitches[] = {"soundstate", "musicstate", "bannerstate"};
 
 ordered_json allOn() { return {{"soundstate", "on"}, {"musicstate", "on"}, {"bannerstate", "on"}}; }
-
-// The name of the n-th copy put aside.
-std::string keptName(int n) { return n == 0 ? kKeptName : std::string(kKeptName) + "." + std::to_string(n); }
 
 // A settings file read as the three switches: `problem` says what is wrong
 // with it, empty when the record is sound.
@@ -57,6 +52,22 @@ SwitchesRead readSwitches(const eng::Files& files, eng::Folder folder) {
 }
 
 }  // namespace
+
+std::string GameConfig::putAside(const std::string& name, std::string& reason) {
+    auto keptName = [&](int n) { return name + ".bad" + (n == 0 ? "" : "." + std::to_string(n)); };
+    reason = "every name from " + keptName(0) + " to " + keptName(kKeptCopies - 1) + " is taken";
+    if (!files_) return "";
+    for (int n = 0; n < kKeptCopies; ++n) {
+        std::string why;
+        eng::Files::RenameOutcome done = files_->renameIfFree(name, keptName(n), &why);
+        if (done == eng::Files::RenameOutcome::Renamed) return keptName(n);
+        if (done == eng::Files::RenameOutcome::Failed) {
+            reason = why;
+            return "";
+        }
+    }
+    return "";
+}
 
 bool GameConfig::CopyToDocuments(const std::string& name) {
     if (!files_) return false;
@@ -90,16 +101,7 @@ ordered_json GameConfig::loadSettings() {
     // said so), or something other than a file has the name.
     if (!files_->exists(eng::Folder::Documents, kSettingsFile)) return defaults;
 
-    std::string kept, reason = "every name from " + keptName(0) + " to " + keptName(kKeptCopies - 1) + " is taken";
-    for (int n = 0; n < kKeptCopies && kept.empty(); ++n) {
-        std::string why;
-        eng::Files::RenameOutcome done = files_->renameIfFree(kSettingsFile, keptName(n), &why);
-        if (done == eng::Files::RenameOutcome::Renamed) kept = keptName(n);
-        if (done == eng::Files::RenameOutcome::Failed) {
-            reason = why;
-            break;
-        }
-    }
+    std::string reason, kept = putAside(kSettingsFile, reason);
     if (kept.empty()) {
         settingsLeftAlone_ = true;
         say(std::string(kSettingsFile) + " could not be used (" + stored.problem + ") and could not be put aside (" +
