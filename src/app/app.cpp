@@ -79,6 +79,7 @@ bool App::loadLevels(std::string& error) {
         error = "the level table leveldefs.json is broken: " + error;
         return false;
     }
+    gameconfig_.setLevelCount(levels_.count());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,6 +93,31 @@ public:
     // configuration. A failed write leaves the old file as it was.
     bool saveSettings();
 
+    // ---- progress store (levels.json) ----
+
+    // How many levels the level table has (the app tells, once it is read).
+    void setLevelCount(int count) { levelCount_ = count; }
+    // The progress table, mode id > level id > {score, unlocked "T"/"F"},
+    // read afresh; see progress.cpp for what a damaged file leads to.
+    nlohmann::json openLevelMenuStats();
+    // The same, kept as the current copy.
+    nlohmann::json getGamelevels();
+    const nlohmann::json& currentGamelevels() const { return gamelevels_; }
+    // The level after `level`, when the level table has one.
+    std::optional<int> HasNextLevel(int level) const;
+    std::optional<int> HasNextLevel(const std::string& level) const;
+    // Records a won level: a better (or first) score is kept and the next
+    // level of the mode unlocked. {"hiscore": "T"} when the score became the
+    // level's best.
+    nlohmann::json UpdateLevelCompletion(const std::string& mode, int level, double score);
+    // One level's standing as a table says it: a missing entry is locked with
+    // score 0, a score that is not a number is 0, level 1 is always open.
+    struct LevelStanding {
+        double score = 0;
+        bool unlocked = false;
+    };
+    static LevelStanding standing(const nlohmann::json& table, const std::string& mode, int level);
+
     // Copies a file from the resource folder into the documents folder.
     bool CopyToDocuments(const std::string& name);
     // Puts a documents file that cannot be used aside under the first free
@@ -144,6 +170,9 @@ public:
 
 private:
     void emptyLevel(eng::Group& g, int depth);
+    nlohmann::json startingProgress() const;
+    nlohmann::json shippedProgress();
+    void storeProgress(const nlohmann::json& table, const nlohmann::json* replaced);
     void say(const std::string& line) const {
         if (console) console(line);
     }
@@ -169,6 +198,12 @@ private:
     // The documents copy could not be used nor put aside: this run leaves it
     // as it is, saves included.
     bool settingsLeftAlone_ = false;
+    int levelCount_ = 60;
+    nlohmann::json gamelevels_ = nlohmann::json::object();
+    // Progress a write could not store (or a file that could not be put
+    // aside): what the game reads until a write succeeds.
+    std::optional<nlohmann::json> unsavedProgress_;
+    bool progressLeftAlone_ = false;
 };
 
 }  // namespace game
