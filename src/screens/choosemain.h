@@ -1,0 +1,31 @@
+// choosemain: the mode selection. Five tilted mode buttons and a home
+// button drop in with a springy wobble; a mode opens the level selection of
+// that mode on its first page, home and the back or menu key lead back to the
+// main screen. Leaving slides the screen away first.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "effects/effects.h"
+#include "effects/particles.h"
+#include "engine/screen.h"
+#include "shell/gameconfig.h"
+#include "sound/keysound.h"
+
+namespace game {
+
+class ChooseMain : public eng::Screen {
+public:
+    ChooseMain(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles, Effects& effects);
+
+    void show();
+    void free() override;
+    bool onKey(const eng::KeyEvent& k) override;
+
+    // Set by the app: where the screen's ways out lead, once it has slid away.
+    std::function<void(const std::string& mode)> onMode;  // the level selection, page 1, from the right
+    std::function<void()> onHome;                         // the main screen
+};
+
+}  // namespace game

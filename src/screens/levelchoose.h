@@ -1,0 +1,32 @@
+// levelchoose: the level selection of one mode. Numbered boxes on three
+// pages (25, 25 and 10 levels) show the kept progress; an unlocked box starts
+// its level, the arrows turn the pages, home leads to the main screen and the
+// back or menu key to the mode selection.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/screen.h"
+#include "shell/gameconfig.h"
+#include "sound/keysound.h"
+
+namespace game {
+
+class LevelChoose : public eng::Screen {
+public:
+    LevelChoose(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound);
+
+    // Mode "1" to "5", page 1 to 3; the page slides in from the right when
+    // `direction` is "right", from the left otherwise.
+    void show(const std::string& mode, int page, const std::string& direction);
+    void free() override;
+    bool onKey(const eng::KeyEvent& k) override;
+
+    // Set by the app; each runs once the page has slid away.
+    std::function<void(const std::string& mode, int level)> onLevel;
+    std::function<void()> onHome;  // the main screen
+    std::function<void()> onBack;  // the mode selection
+};
+
+}  // namespace game

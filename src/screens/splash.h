@@ -1,0 +1,33 @@
+// The splash: eight seconds from launch to the main screen. A credit line
+// and a tagline, the backdrop fading in, then the logo built out of letter
+// tiles and balloons in the main screen's logo group, thrown in, shuffled and
+// settled; at the hand-over the stored switches are loaded, the music starts
+// and the app shows the main screen. The splash sits with the screens, above
+// the shell and the effects it uses.
+#pragma once
+
+#include <functional>
+
+#include "effects/effects.h"
+#include "engine/screen.h"
+#include "shell/gameconfig.h"
+#include "sound/keysound.h"
+
+namespace game {
+
+class Splash : public eng::Screen {
+public:
+    // `base`: the layer under everything for the whole run (the preloaded
+    // board images and the backdrop go there); `logo`: the main screen's logo
+    // group, which the splash fills.
+    Splash(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Effects& effects, eng::Ref<eng::Group> base,
+           eng::Ref<eng::Group> logo);
+
+    void show();
+    void free() override;
+
+    // The hand-over's last step: the app shows the main screen.
+    std::function<void()> onDone;
+};
+
+}  // namespace game
