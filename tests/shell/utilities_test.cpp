@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/links.h"
 #include "engine/net.h"
 #include "engine/runtime.h"
 #include "support/loopback.h"
@@ -67,6 +68,17 @@ TEST(AppConfigRecord, OneSharedRecordWithItsDefaultsAndSettings) {
     EXPECT_EQ(a.promotions.url, "http://127.0.0.1:9/promote/");
     EXPECT_EQ(a.adkeys.appid, "app-1");
     EXPECT_EQ(unknown, (std::vector<std::string>{"nosuch", "probe.port (not a port number)"}));
+}
+
+// The store addresses made from the build's names can be opened: the
+// publisher's blank is escaped in the query.
+TEST(AppConfigRecord, StoreAddressesAreOpenable) {
+    AppConfig a;
+    EXPECT_EQ(a.otherappurl.rfind("market://search?q=pub:", 0), 0u);
+    EXPECT_EQ(a.otherappurl.find(' '), std::string::npos) << a.otherappurl;
+    EXPECT_TRUE(eng::Links::isOpenable(a.otherappurl)) << a.otherappurl;
+    EXPECT_TRUE(eng::Links::isOpenable(a.rateurl)) << a.rateurl;
+    EXPECT_TRUE(eng::Links::isOpenable(a.fbpage)) << a.fbpage;
 }
 
 TEST(AppConfigRecord, PlatformOffsetsOfTheMainScreen) {
