@@ -43,6 +43,10 @@ public:
 
     // The main screen's top-row offsets for the platform the game runs on.
     void setEnv(const std::string& operatingSystem);
+    // The name of the system the game runs on ("Linux", "Android" ...), as
+    // the platform layer tells it at start.
+    void setOperatingSystem(std::string name) { operatingSystem_ = std::move(name); }
+    const std::string& operatingSystem() const { return operatingSystem_; }
     LayoutAdjust& getAdj() { return adj_; }
 
     // The promotion feed last fetched (an empty object until one is).
@@ -199,6 +203,7 @@ private:
     // as it is, saves included.
     bool settingsLeftAlone_ = false;
     int levelCount_ = 60;
+    std::string operatingSystem_;
     nlohmann::json gamelevels_ = nlohmann::json::object();
     // Progress a write could not store (or a file that could not be put
     // aside): what the game reads until a write succeeds.

@@ -1,0 +1,222 @@
+#include "screens/mainscreen.h"
+
+namespace game {
+
+using namespace eng;
+
+namespace {
+
+constexpr const char* kMoreGamesOffline = "Internet connectivity is required to see other Games";
+constexpr const char* kLikeOffline = "Internet connectivity is required to go to App's FaceBook Page";
+
+float unit(Random& r, int from, int to) { return static_cast<float>(from - 1 + r.random(to - from + 1)) / 100.0f; }
+
+}  // namespace
+
+MainScreen::MainScreen(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles)
+    : Screen(rt, "mainscreen"), gameconfig_(gameconfig), keysound_(keysound), particles_(particles) {
+    logo_ = root()->newGroup();
+    screen_ = root()->newGroup();
+    like_ = root()->newGroup();
+    logo_->props.set("canscatter", 0.0);
+}
+
+void MainScreen::free() {
+    stopAll();
+    gameconfig_.groupClean(like_);
+    gameconfig_.groupClean(screen_);
+    screen_->removeSelf();
+    like_->removeSelf();
+    screen_ = root()->newGroup();
+    like_ = root()->newGroup();
+    screen_->x = 0;
+    play_.reset();
+    speakOn_.reset();
+    speakOff_.reset();
+}
+
+void MainScreen::listen(const Ref<DisplayObject>& control) {
+    std::weak_ptr<DisplayObject> weak = control;
+    control->setTouchListener([this, weak](const TouchEvent& e) {
+        auto c = weak.lock();
+        return c ? touch(c, e) : true;
+    });
+}
+
+void MainScreen::show() {
+    // The ad front prepares its next ad here once it exists.
+    free();
+    AppConfig& cfg = gameconfig_.getAppConfig();
+    gameconfig_.setEnv(gameconfig_.operatingSystem());
+    particles_.letitsnow();
+    Random& rnd = rt_.random();
+    const auto fonts = gameconfig_.getfont();
+
+    play_ = screen_->newImage("playbtn.png", 90, 90, 160, 320);
+    play_->xScale = play_->yScale = 0.01f;
+    play_->props.set("type", std::string("menu"));
+    listen(play_);
+
+    // The promotion fetch, and 5 s later the promotion card and the version
+    // notice, come with the promotions.
+    keysound_.ambienceOn();
+
+    const LayoutAdjust& adj = gameconfig_.getAdj();
+    like_->x = 280 + adj.dot_x;
+    like_->y = 32;
+    like_->newImage("fb.png", 27, 27, 0, -10);
+    auto likeText = like_->newText("Like us!", 1, 3, fonts[1], 10);
+    likeText->fill = Paint::solid({1, 1, 1, 1});
+    like_->props.set("id", std::string("fb"));
+    listen(like_);
+
+    logo_->xScale = logo_->yScale = 1;
+    logo_->alpha = 1;
+    if (logo_->props.num("canscatter") == 1) {
+        gameconfig_.danceresume();
+        for (const auto& m : logo_->children()) {
+            TweenTo to{.x = static_cast<float>(m->props.num("origx", m->x)),
+                       .y = static_cast<float>(m->props.num("origy", m->y) + rnd.random(5)),
+                       .rotation = static_cast<float>(rnd.random(5) - rnd.random(5))};
+            tweens_.add(rt_.tweens().to(m, to, 500));
+        }
+    }
+
+    auto panel = screen_->newRect(160, 428, 600, 100);
+    panel->fill = Paint::solid({unit(rnd, 5, 9), unit(rnd, 5, 9), unit(rnd, 5, 9), 1});
+    panel->alpha = 0.8f;
+    panel->strokeWidth = 5;
+    panel->setStrokeColor(static_cast<float>(rnd.random(2) - 1), static_cast<float>(rnd.random(2) - 1),
+                          static_cast<float>(rnd.random(2) - 1));
+    screen_->newImage("bar2.png", 700, 8, 160, 380);
+    screen_->newImage("bar2.png", 700, 8, 160, 475)->rotation = 180;
+
+    std::vector<Ref<DisplayObject>> fading = {like_};
+    auto raised = [&](const std::string& text, float x, float y, float size) {
+        auto t = screen_->newEmbossedText(text, x, y, fonts[1], size);
+        t->fill = Paint::solid({1, 1, 1, 1});
+        return t;
+    };
+    if (cfg.showotherapp == "T") {
+        fading.push_back(screen_->newImage("candya1.png", 25, 25, 165, 450));
+        auto more = screen_->newBoxText("More Apps by this developer", 260, 505, 150, 150, fonts[1], 12);
+        more->style.align = TextAlign::Left;
+        more->fill = Paint::solid({1, 1, 1, 1});
+        more->props.set("id", std::string("moregames"));
+        listen(more);
+        fading.push_back(more);
+    }
+    speakOn_ = screen_->newImage("speakon.png", 30, 30, 70 + adj.menu_x, 22);
+    speakOff_ = screen_->newImage("speakoff.png", 30, 30, 70 + adj.menu_x, 22);
+    for (const auto& s : {speakOn_, speakOff_}) {
+        s->props.set("id", std::string("speaker"));
+        listen(s);
+        fading.push_back(s);
+    }
+    showSpeaker();
+    raised("Quillory Presents", 160, 50, 12);
+    fading.push_back(screen_->newImage("candyb1.png", 25, 25, 35 + adj.menu_x, 450));
+    auto about = raised("About", 80 + adj.menu_x, 455, 16);
+    about->props.set("id", std::string("about"));
+    listen(about);
+    fading.push_back(about);
+    auto quit = screen_->newImage("exit.png", 25, 27, 30 + adj.menu_x, 25);
+    quit->props.set("id", std::string("exit"));
+    listen(quit);
+    fading.push_back(quit);
+    fading.push_back(screen_->newImage("candyc1.png", 25, 25, 90, 410));
+    auto howto = raised("How to Play", 160, 415, 16);
+    howto->props.set("id", std::string("howto"));
+    listen(howto);
+    fading.push_back(howto);
+
+    for (const auto& o : fading) {
+        o->alpha = 0.01f;
+        tweens_.add(rt_.tweens().to(o, TweenTo{.alpha = 1.0f}, 1000));
+    }
+    tweens_.add(rt_.tweens().to(panel, TweenTo{.alpha = 0.5f}, 1000));
+    keysound_.levelintro();
+    gameconfig_.popdot(tweens_, play_);
+}
+
+// Only the one matching the switch shows; both answer a touch.
+void MainScreen::showSpeaker() {
+    bool on = gameconfig_.getAppConfig().soundstate == "on";
+    speakOn_->isVisible = on;
+    speakOff_->isVisible = !on;
+}
+
+bool MainScreen::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
+    if (gameconfig_.getAppConfig().modaled) return true;
+    if (e.phase == TouchPhase::Began) {
+        rt_.input().setFocus(control, e.id);
+        control->xScale = control->yScale = 1.4f;
+    } else if (e.phase == TouchPhase::Ended) {
+        keysound_.select();
+        rt_.input().setFocus(nullptr, e.id);
+        control->xScale = control->yScale = 1;
+        act(control);
+    } else if (e.phase == TouchPhase::Cancelled) {
+        // Taken away from the control: it lets go without acting.
+        rt_.input().setFocus(nullptr, e.id);
+        control->xScale = control->yScale = 1;
+    }
+    return true;
+}
+
+void MainScreen::act(const Ref<DisplayObject>& control) {
+    const std::string id = control->props.str("id");
+    AppConfig& cfg = gameconfig_.getAppConfig();
+    if (control->props.str("type") == "menu") {
+        control->props.set("type", std::string(""));  // it cannot fire twice
+        leave();
+    } else if (id == "speaker") {
+        keysound_.mute();
+        showSpeaker();
+    } else if (id == "about") {
+        keysound_.plank();
+        if (onAbout) onAbout();
+    } else if (id == "howto") {
+        keysound_.plank();
+        if (onHowto) onHowto();
+    } else if (id == "moregames") {
+        gameconfig_.openOnline(cfg.otherappurl, kMoreGamesOffline);
+    } else if (id == "fb") {
+        gameconfig_.openOnline(cfg.fbpage, kLikeOffline);
+    } else if (id == "exit") {
+        if (onExit) onExit();
+    }
+}
+
+// The screen slides away to the left while the logo blows up and fades and
+// its members scatter above and below; the mode selection opens at the end.
+void MainScreen::leave() {
+    tweens_.add(rt_.tweens().to(screen_, TweenTo{.x = -480.0f}, 400, [this] {
+        free();
+        if (onPlay) onPlay();
+    }));
+    tweens_.add(rt_.tweens().to(logo_, TweenTo{.xScale = 5.0f, .yScale = 5.0f, .alpha = 0.01f}, 100));
+    logo_->props.set("canscatter", 1.0);
+    gameconfig_.dancepause();
+    Random& rnd = rt_.random();
+    int i = 0;
+    for (const auto& m : logo_->children()) {
+        ++i;
+        TweenTo to{.x = static_cast<float>(rnd.random(420)), .y = i <= 14 ? -80.0f : 400.0f,
+                   .rotation = static_cast<float>(rnd.random(360))};
+        tweens_.add(rt_.tweens().to(m, to, 300));
+    }
+}
+
+bool MainScreen::onKey(const KeyEvent& k) {
+    if (k.phase != KeyPhase::Up || (k.keyName != "back" && k.keyName != "menu")) return false;
+    const AppConfig& cfg = gameconfig_.getAppConfig();
+    if (!cfg.modaled) {
+        if (onExit) onExit();
+    } else if (cfg.modaledwindow == "exitbox") {
+        if (onExitClose) onExitClose();
+    }
+    return true;
+}
+
+}  // namespace game

@@ -1,0 +1,48 @@
+// mainscreen: the game's home. The logo the splash built, the big play
+// button that leads to the mode selection, the speaker switch, the like
+// button and the other-apps link (both need the network), the about and
+// how-to-play links and the quit icon. The logo group belongs to this screen
+// for the whole run and survives every free.
+#pragma once
+
+#include <functional>
+
+#include "effects/particles.h"
+#include "engine/screen.h"
+#include "shell/gameconfig.h"
+#include "sound/keysound.h"
+
+namespace game {
+
+class MainScreen : public eng::Screen {
+public:
+    MainScreen(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles);
+
+    const eng::Ref<eng::Group>& getLogoGroup() const { return logo_; }
+
+    void show();
+    void free() override;
+    bool onKey(const eng::KeyEvent& k) override;
+
+    // Set by the app.
+    std::function<void()> onPlay;       // after the screen has slid away: the mode selection
+    std::function<void()> onAbout;      // the about panel over the screen
+    std::function<void()> onHowto;      // the how-to-play guide over the screen
+    std::function<void()> onExit;       // the quit confirmation over the screen
+    std::function<void()> onExitClose;  // closes the quit confirmation
+
+private:
+    bool touch(const eng::Ref<eng::DisplayObject>& control, const eng::TouchEvent& e);
+    void act(const eng::Ref<eng::DisplayObject>& control);
+    void leave();
+    void listen(const eng::Ref<eng::DisplayObject>& control);
+    void showSpeaker();
+
+    GameConfig& gameconfig_;
+    KeySound& keysound_;
+    Particles& particles_;
+    eng::Ref<eng::Group> logo_, screen_, like_;
+    eng::Ref<eng::ImageObject> play_, speakOn_, speakOff_;
+};
+
+}  // namespace game
