@@ -173,6 +173,22 @@ TEST(Driver, NumbersOutOfRangeAreRefusedNotWrapped) {
     EXPECT_EQ(out[3]["level"]["levelid"], 60);
 }
 
+// A drawn board must leave room for a run, as a level of the table must: one
+// made only of holes is refused, and no level starts.
+TEST(Driver, ABoardWhereNoRunCanFormIsRefused) {
+    const std::string boards[] = {
+        "board\n- - -\n- - -\n- - -\nend\nstate\n",
+        "board moves=5\na - b -\n- c - d\ne - a -\nend\nstate\n",
+    };
+    for (const auto& script : boards) {
+        GameRun r = play(script);
+        EXPECT_EQ(r.status, 2) << script;
+        EXPECT_NE(r.err.find("error: line 1: board: no three cells side by side"), std::string::npos)
+            << script << "got: " << r.err;
+        EXPECT_EQ(r.out, "") << script;
+    }
+}
+
 TEST(Driver, StartBeginsPlayOnTheTablesLevel) {
     GameRun r = play("start 4 2\nstate\nsounds\n");
     ASSERT_EQ(r.status, 0) << r.err;
