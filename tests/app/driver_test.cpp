@@ -189,6 +189,23 @@ TEST(Driver, ABoardWhereNoRunCanFormIsRefused) {
     }
 }
 
+// A drag that begins on a piece that cannot move moves nothing, even where it
+// ends over a balloon that could: on level 29 (seed 2) cell 47 holds an icing
+// and the balloon to its right, in cell 58, could swap down.
+TEST(Driver, ADragFromAnIcingMovesNothing) {
+    GameRun r = play("start 3 29\nstate\nswap 47 right\nstate\nsettle\nstate\n", "--seed 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u) << r.out;
+    const auto& before = out[0]["level"];
+    // Cell 47 is column 5, row 3: the ninth row from the top.
+    ASSERT_EQ(before["board"][8].get<std::string>().substr(8, 1), "I") << before["board"][8];
+    EXPECT_EQ(out[1]["level"]["swapping"], false);
+    EXPECT_EQ(out[3]["level"]["board"], before["board"]);
+    EXPECT_EQ(out[3]["level"]["movesleft"], before["movesleft"]);
+    EXPECT_EQ(out[3]["level"]["cascaders"], before["cascaders"]);
+}
+
 TEST(Driver, StartBeginsPlayOnTheTablesLevel) {
     GameRun r = play("start 4 2\nstate\nsounds\n");
     ASSERT_EQ(r.status, 0) << r.err;
