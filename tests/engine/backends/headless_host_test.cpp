@@ -278,4 +278,32 @@ TEST_F(HeadlessFixture, ScreenshotWritesAPngOfTheContentArea) {
     EXPECT_FALSE(host->screenshot(out.string(), 0, error));
 }
 
+// The smallest pictures: one pixel across is the least that can be written;
+// a scale that leaves no pixel is refused before anything is drawn.
+TEST_F(HeadlessFixture, ScreenshotsOfLessThanAPixelAreRefused) {
+    rt.stage().newRect(160, 240, 320, 480)->setFillColor(0, 1, 0);
+    const struct {
+        float scale;
+        int w, h;
+    } written[] = {{0.00625f, 2, 3}, {0.0016f, 1, 1}};
+    for (const auto& c : written) {
+        fs::path out = res / "tiny.png";
+        std::string error;
+        ASSERT_TRUE(host->screenshot(out.string(), c.scale, error)) << c.scale << ": " << error;
+        SDL_Surface* s = IMG_Load(out.c_str());
+        ASSERT_NE(s, nullptr) << c.scale;
+        EXPECT_EQ(s->w, c.w) << c.scale;
+        EXPECT_EQ(s->h, c.h) << c.scale;
+        SDL_FreeSurface(s);
+        fs::remove(out);
+    }
+    for (float scale : {0.0015f, 0.001f, 1e-30f}) {
+        fs::path out = res / "none.png";
+        std::string error;
+        EXPECT_FALSE(host->screenshot(out.string(), scale, error)) << scale;
+        EXPECT_NE(error.find("must be at least 1/640"), std::string::npos) << scale << ": " << error;
+        EXPECT_FALSE(fs::exists(out)) << scale;
+    }
+}
+
 }  // namespace
