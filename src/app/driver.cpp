@@ -1,10 +1,13 @@
 #include "app/driver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -19,11 +22,49 @@ struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-float number(const std::string& word, const char* what) {
+// A finite number, as strtod reads it.
+double number(const std::string& word, const char* what) {
     char* end = nullptr;
     double v = std::strtod(word.c_str(), &end);
     if (word.empty() || *end != '\0' || !std::isfinite(v)) throw ScriptError(std::string(what) + " must be a number, not \"" + word + "\"");
+    return v;
+}
+
+// A point of a touch, in content units: far beyond the 320 by 480 area is
+// still taken (nothing is there), but no further than float arithmetic keeps
+// a unit exact.
+float coordinate(const std::string& word, const char* what) {
+    double v = number(word, what);
+    if (std::fabs(v) > Driver::kMostUnits)
+        throw ScriptError(std::string(what) + " must be from -" + std::to_string(static_cast<int64_t>(Driver::kMostUnits)) +
+                          " to " + std::to_string(static_cast<int64_t>(Driver::kMostUnits)) + ", not \"" + word + "\"");
     return static_cast<float>(v);
+}
+
+// Milliseconds of virtual or real time for one command: 0 to one day.
+double duration(const std::string& word, const char* what) {
+    double v = number(word, what);
+    if (v < 0) throw ScriptError(std::string(what) + " must not be negative");
+    if (v > Driver::kMostMs)
+        throw ScriptError(std::string(what) + " must be at most " + std::to_string(static_cast<int64_t>(Driver::kMostMs)) +
+                          " (one day), not \"" + word + "\"");
+    return v;
+}
+
+// A whole number in decimal (an optional sign, then digits) from lo to hi;
+// nothing when the word is anything else or out of that range, however many
+// digits it has.
+std::optional<int64_t> wholeNumber(const std::string& word, int64_t lo, int64_t hi) {
+    const char* first = word.data();
+    const char* last = word.data() + word.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first == last || *first == '-') return std::nullopt;
+    }
+    int64_t v = 0;
+    auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || ptr != last || v < lo || v > hi) return std::nullopt;
+    return v;
 }
 
 void expectArgs(const std::vector<std::string>& w, size_t least, size_t most, const char* form) {
@@ -154,16 +195,14 @@ void Driver::execute(const std::vector<std::string>& w, const std::string& rest,
     Runtime& rt = host_.runtime();
     if (cmd == "advance") {
         expectArgs(w, 1, 1, "advance MS");
-        float ms = number(w[1], "MS");
-        if (ms < 0) throw ScriptError("MS must not be negative");
-        host_.advance(ms);
+        host_.advance(duration(w[1], "MS"));
     } else if (cmd == "tap") {
         expectArgs(w, 2, 2, "tap X Y");
-        float x = number(w[1], "X"), y = number(w[2], "Y");
+        float x = coordinate(w[1], "X"), y = coordinate(w[2], "Y");
         touch(x, y, x, y);
     } else if (cmd == "drag") {
         expectArgs(w, 4, 4, "drag X1 Y1 X2 Y2");
-        touch(number(w[1], "X1"), number(w[2], "Y1"), number(w[3], "X2"), number(w[4], "Y2"));
+        touch(coordinate(w[1], "X1"), coordinate(w[2], "Y1"), coordinate(w[3], "X2"), coordinate(w[4], "Y2"));
     } else if (cmd == "press") {
         if (rest.empty()) throw ScriptError("usage: press TEXT | press image:NAME");
         press(rest);
@@ -184,15 +223,15 @@ void Driver::execute(const std::vector<std::string>& w, const std::string& rest,
         out << j.dump() << '\n';
     } else if (cmd == "screenshot") {
         expectArgs(w, 1, 2, "screenshot FILE [SCALE]");
-        float scale = w.size() > 2 ? number(w[2], "SCALE") : 1;
+        double scale = w.size() > 2 ? number(w[2], "SCALE") : 1;
+        if (!(scale > 0 && scale <= 8)) throw ScriptError("SCALE must be above 0 and at most 8, not \"" + w[2] + "\"");
         std::string error;
-        if (!host_.screenshot(w[1], scale, error)) throw ScriptError("screenshot: " + error);
+        if (!host_.screenshot(w[1], static_cast<float>(scale), error)) throw ScriptError("screenshot: " + error);
     } else if (cmd == "seed") {
         expectArgs(w, 1, 1, "seed N");
-        char* end = nullptr;
-        unsigned long long n = std::strtoull(w[1].c_str(), &end, 10);
-        if (w[1][0] == '-' || *end != '\0' || n > 0xffffffffull) throw ScriptError("N must be a whole number from 0 to 4294967295");
-        rt.random().seed(static_cast<uint32_t>(n));
+        auto n = wholeNumber(w[1], 0, UINT32_MAX);
+        if (!n) throw ScriptError("N must be a whole number from 0 to 4294967295");
+        rt.random().seed(static_cast<uint32_t>(*n));
     } else if (cmd == "quit") {
         expectArgs(w, 0, 0, "quit");
         rt.requestQuit();
@@ -239,12 +278,11 @@ void Driver::start(const std::vector<std::string>& w) {
     expectArgs(w, 2, 2, "start MODE LEVEL");
     const std::string& mode = w[1];
     if (mode.size() != 1 || mode[0] < '1' || mode[0] > '5') throw ScriptError("MODE must be 1 to 5, not \"" + mode + "\"");
-    char* end = nullptr;
-    long n = std::strtol(w[2].c_str(), &end, 10);
-    if (w[2].empty() || *end || !app_.levels().lookup(static_cast<int>(n)))
+    auto n = wholeNumber(w[2], 1, app_.levels().count());
+    if (!n || !app_.levels().lookup(static_cast<int>(*n)))
         throw ScriptError("LEVEL must be a level of the table (1 to " + std::to_string(app_.levels().count()) + "), not \"" +
                           w[2] + "\"");
-    app_.startLevel(mode, static_cast<int>(n));
+    app_.startLevel(mode, static_cast<int>(*n));
     beginPlay();
 }
 
@@ -254,15 +292,17 @@ void Driver::board(const std::vector<std::string>& w) {
     for (size_t i = 1; i < w.size(); ++i) {
         auto eq = w[i].find('=');
         std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
-        char* end = nullptr;
-        long v = std::strtol(value.c_str(), &end, 10);
-        bool number = !value.empty() && *end == '\0';
+        // A limit is -1 (none) or a whole number the level keeps as it is.
+        auto limit = wholeNumber(value, -1, INT_MAX);
         if (key == "mode" && value.size() == 1 && value[0] >= '1' && value[0] <= '5') {
             mode = value;
-        } else if ((key == "moves" || key == "time" || key == "target") && number && v >= -1) {
-            limits[key == "moves" ? 0 : key == "time" ? 1 : 2] = static_cast<int>(v);
+        } else if ((key == "moves" || key == "time" || key == "target") && limit) {
+            limits[key == "moves" ? 0 : key == "time" ? 1 : 2] = static_cast<int>(*limit);
         } else {
-            throw ScriptError("usage: board [mode=M] [moves=N] [time=S] [target=P], not \"" + w[i] + "\"");
+            throw ScriptError(
+                "usage: board [mode=M] [moves=N] [time=S] [target=P] (M 1 to 5; N, S, P -1 for none or 0 to "
+                "2147483647), not \"" +
+                w[i] + "\"");
         }
     }
     int startLine = lineNo_;
@@ -294,14 +334,13 @@ void Driver::swap(const std::vector<std::string>& w) {
     expectArgs(w, 2, 2, "swap CELL DIR");
     game::Level& level = app_.level();
     if (level.getlevelstatus().status.empty()) throw ScriptError("no level is being played");
-    char* end = nullptr;
-    long k = std::strtol(w[1].c_str(), &end, 10);
-    if (w[1].empty() || *end || !level.hasCell(static_cast<int>(k)))
+    auto k = wholeNumber(w[1], 1, level.columns() * level.rows());
+    if (!k || !level.hasCell(static_cast<int>(*k)))
         throw ScriptError("CELL must be a cell of the board (1 to " + std::to_string(level.columns() * level.rows()) + ")");
     const std::string& dir = w[2];
     if (dir != "left" && dir != "right" && dir != "up" && dir != "down")
         throw ScriptError("DIR must be left, right, up or down, not \"" + dir + "\"");
-    const auto& piece = level.cell(static_cast<int>(k)).candy;
+    const auto& piece = level.cell(static_cast<int>(*k)).candy;
     if (!piece || !piece->view || !piece->view->isAlive()) throw ScriptError("cell " + w[1] + " holds no piece");
     Vec2 c = piece->view->localToContent(0, 0);
     float dx = dir == "left" ? -30 : dir == "right" ? 30 : 0;
@@ -311,8 +350,7 @@ void Driver::swap(const std::vector<std::string>& w) {
 
 void Driver::netwait(const std::vector<std::string>& w, std::ostream& out) {
     expectArgs(w, 0, 1, "netwait [MAX]");
-    double max = w.size() > 1 ? number(w[1], "MAX") : 10000;
-    if (max < 0) throw ScriptError("MAX must not be negative");
+    double max = w.size() > 1 ? duration(w[1], "MAX") : 10000;
     Runtime& rt = host_.runtime();
     auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] {
@@ -334,8 +372,7 @@ void Driver::netwait(const std::vector<std::string>& w, std::ostream& out) {
 
 void Driver::settle(const std::vector<std::string>& w, std::ostream& out) {
     expectArgs(w, 0, 1, "settle [MAX]");
-    double max = w.size() > 1 ? number(w[1], "MAX") : 60000;
-    if (max < 0) throw ScriptError("MAX must not be negative");
+    double max = w.size() > 1 ? duration(w[1], "MAX") : 60000;
     game::Level& level = app_.level();
     double start = host_.runtime().now();
     bool done = level.settled();

@@ -15,6 +15,15 @@ namespace app {
 
 class Driver {
 public:
+    // The longest time one command may run the game for or wait: `advance
+    // MS`, `settle MAX` and `netwait MAX` refuse more than a day, 86400000 ms
+    // (5,184,000 frames). Longer is no test of the game, only a run that
+    // seems to hang.
+    static constexpr double kMostMs = 86400000;
+    // Touch points beyond a million units either way are refused: far
+    // outside the 320 by 480 area, and still exact to the unit in a float.
+    static constexpr double kMostUnits = 1000000;
+
     Driver(eng::Host& host, App& app) : host_(host), app_(app) {}
 
     // Runs the script to its end, a quit, or the first error. Returns the

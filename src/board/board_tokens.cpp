@@ -145,6 +145,11 @@ bool parseBoard(const std::vector<std::string>& rowsTopFirst, DrawnBoard& out, s
     for (auto* list : {&out.def.blackhole, &out.def.ing, &out.def.twirl, &out.def.icing, &out.def.lock, &out.def.mystery})
         std::sort(list->begin(), list->end());
     std::sort(out.def.jelly.begin(), out.def.jelly.end(), [](const JellyCell& a, const JellyCell& b) { return a.cell < b.cell; });
+    // The level table's own rule: a board where no run can form never ends.
+    if (!roomForARun(out.def.boardsize, out.def.blackhole)) {
+        error = "no three cells side by side in a row or a column are free of holes, so no run could ever form";
+        return false;
+    }
     return true;
 }
 

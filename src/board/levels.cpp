@@ -27,6 +27,22 @@ CellPlace cellPlace(const BoardSize& size, int cell) {
     return {(cell - 1) / size.rows + 1, (cell - 1) % size.rows + 1};
 }
 
+bool roomForARun(const BoardSize& size, const std::vector<int>& holes) {
+    if (size.columns < 1 || size.rows < 1) return false;
+    std::vector<bool> hole(static_cast<size_t>(size.columns * size.rows) + 1, false);
+    for (int cell : holes)
+        if (cell >= 1 && cell <= size.columns * size.rows) hole[static_cast<size_t>(cell)] = true;
+    auto open = [&](int column, int row) { return !hole[static_cast<size_t>(cellNumber(size, column, row))]; };
+    for (int c = 1; c <= size.columns; ++c) {
+        for (int r = 1; r <= size.rows; ++r) {
+            if (!open(c, r)) continue;
+            if (r + 2 <= size.rows && open(c, r + 1) && open(c, r + 2)) return true;
+            if (c + 2 <= size.columns && open(c + 1, r) && open(c + 2, r)) return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 using nlohmann::json;
@@ -179,7 +195,8 @@ private:
     }
 
     // A cell holds one piece at most; pulp may lie under anything but a hole;
-    // Popcorn is collected only in the bottom cell of its column.
+    // Popcorn is collected only in the bottom cell of its column; the holes
+    // leave room for a run.
     bool checkPlacement(const LevelDefinition& def) {
         size_t cells = static_cast<size_t>(def.boardsize.columns * def.boardsize.rows);
         std::vector<const PieceList*> holder(cells + 1, nullptr);
@@ -206,6 +223,8 @@ private:
                                        ", whose bottom cell " + std::to_string(bottom) +
                                        " is a hole: the Popcorn could never be collected");
         }
+        if (!roomForARun(def.boardsize, def.blackhole))
+            return fail("blackhole", "leaves no three cells side by side in a row or a column, so no run could ever form");
         return true;
     }
 

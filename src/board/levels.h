@@ -23,6 +23,13 @@ struct CellPlace {
 int cellNumber(const BoardSize& size, int column, int row);
 CellPlace cellPlace(const BoardSize& size, int cell);
 
+// Whether a run of three can ever form on a board with these holes: three
+// cells side by side in a row or in a column, none of them a hole. Holes stay
+// holes for the whole level, so on a board without such a line nothing ever
+// bursts, no special is ever made and no score is ever earned: the level could
+// never be won. Cells outside the board in `holes` are ignored.
+bool roomForARun(const BoardSize& size, const std::vector<int>& holes);
+
 struct JellyCell {
     int cell = 0;
     int strength = 0;  // hits needed to clear the pulp, 1 to 3

@@ -36,14 +36,22 @@ void Level::setswipes() {
 }
 
 bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
+    // A piece owns a touch only when the touch began on it: it took the
+    // touch's focus then, and only then was the start point its own. The end
+    // of a touch that began elsewhere (on an icing, a twirl, a netted balloon,
+    // a hole, or while the board was busy) and is released over this piece is
+    // not a drag of this piece.
+    Input& input = rt_.input();
+    bool owned = input.focus(e.id) == piece->view.get();
+    bool ending = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled;
+    if (ending && owned) input.setFocus(nullptr, e.id);
     if (status_.swapping || status_.cascading || status_.status != "playing") return true;
     if (e.phase == TouchPhase::Began) {
-        rt_.input().setFocus(piece->view, e.id);
+        input.setFocus(piece->view, e.id);
         touchStart_ = {e.x, e.y};
         return true;
     }
-    if (e.phase != TouchPhase::Ended) return true;
-    rt_.input().setFocus(nullptr, e.id);
+    if (e.phase != TouchPhase::Ended || !owned) return true;
     touchEnd_ = {e.x, e.y};
     float dx = touchEnd_.x - touchStart_.x, dy = touchEnd_.y - touchStart_.y;
     if (std::fabs(dx) <= 10 && std::fabs(dy) <= 10) return true;

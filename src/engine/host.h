@@ -3,6 +3,8 @@
 // scenario driver talks to a host and never to SDL.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/runtime.h"
@@ -29,6 +31,9 @@ public:
 class VirtualClock {
 public:
     // Asks for ms more milliseconds; returns how many frames are now due.
+    // Any double is taken: zero, negative and NaN ask for nothing, and a
+    // request beyond what the clock can count (infinity included) makes the
+    // clock due as far as it counts, never less than it was.
     int64_t request(double ms);
     // A frame has been run.
     void ranFrame();
@@ -41,7 +46,18 @@ private:
 };
 
 inline int64_t VirtualClock::request(double ms) {
-    if (ms > 0) target_ += static_cast<int64_t>(ms * 60.0 + 0.5);
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+    // 2^63, the first double past what an int64_t holds.
+    constexpr double kPastMost = 9223372036854775808.0;
+    if (ms > 0) {
+        double units = ms * 60.0 + 0.5;
+        if (!(units < kPastMost)) {
+            target_ = kMost;
+        } else {
+            auto add = static_cast<int64_t>(units);
+            target_ = add > kMost - target_ ? kMost : target_ + add;
+        }
+    }
     int64_t due = target_ / 1000 - frames_;
     return due > 0 ? due : 0;
 }

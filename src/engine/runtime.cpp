@@ -37,7 +37,11 @@ int Mailbox::pending() const {
 
 bool Mailbox::waitIdle(double ms) {
     std::unique_lock<std::mutex> lock(m_);
-    auto limit = std::chrono::microseconds(static_cast<int64_t>(std::max(0.0, ms) * 1000));
+    // A wait of any length, NaN and infinity included, is read as 0 to a
+    // year, so that the conversion and the clock's deadline stay in range.
+    constexpr double kLongestMs = 365.0 * 24 * 3600 * 1000;
+    double capped = ms > 0 ? std::min(ms, kLongestMs) : 0.0;
+    auto limit = std::chrono::microseconds(static_cast<int64_t>(capped * 1000));
     return idle_.wait_for(lock, limit, [this] { return pending_ == 0; });
 }
 

@@ -79,9 +79,9 @@ void Level::buildhud() {
     });
     hud->insert(layers_[OptionsButton]);
 
+    // The first "0" stands centred at (0, 7) like every box's first value;
+    // the ticker's values stand with their top edge at -3.
     makeBox(ScoreBox, 50, 38, 85, "Score", "0");
-    boxValues_[ScoreBox]->anchorY = 0;
-    boxValues_[ScoreBox]->y = -3;
 
     float sx = geometry_.xscore, sy = geometry_.yscore;
     auto slot = [&](Layer layer, const std::string& caption, const std::string& value) {
@@ -234,6 +234,7 @@ void Level::tickscore() {
         }
     }
     setBoxValue(ScoreBox, comma_value(status_.score));
+    if (auto it = boxValues_.find(ScoreBox); it != boxValues_.end()) it->second->anchorY = 0, it->second->y = -3;
 }
 
 void Level::ticktimer() {

@@ -132,6 +132,89 @@ TEST(Driver, ScriptErrorsNameTheLineAndExitWithTwo) {
     }
 }
 
+// Numbers past what a command can take are refused by name, never wrapped
+// into another value (2147483648 swaps is not "no limit", cell 4294967297 is
+// not cell 1) nor let through to freeze or hang the clock.
+TEST(Driver, NumbersOutOfRangeAreRefusedNotWrapped) {
+    const std::string grid = "a b c\nb c a\nc a b\nend\n";
+    struct Case {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {"advance 10\nadvance 2e17\n", "error: line 2: MS must be at most 86400000 (one day), not \"2e17\""},
+        {"advance 86400000.5\n", "error: line 1: MS must be at most 86400000"},
+        {"advance 1e39\n", "error: line 1: MS must be at most 86400000"},
+        {"advance -0.5\n", "error: line 1: MS must not be negative"},
+        {"advance nan\n", "error: line 1: MS must be a number, not \"nan\""},
+        {"settle 1e300\n", "error: line 1: MAX must be at most 86400000 (one day)"},
+        {"netwait 86400001\n", "error: line 1: MAX must be at most 86400000 (one day)"},
+        {"board moves=2147483648\n" + grid, "error: line 1: usage: board"},
+        {"board time=9223372036854775808\n" + grid, "error: line 1: usage: board"},
+        {"board target=-2\n" + grid, "error: line 1: usage: board"},
+        {"board moves=+-5\n" + grid, "error: line 1: usage: board"},
+        {"start 3 4294967297\n", "error: line 1: LEVEL must be a level of the table (1 to 60), not \"4294967297\""},
+        {"start 3 99999999999999999999\n", "error: line 1: LEVEL must be a level of the table"},
+        {"start 3 1\nswap 4294967297 up\n", "error: line 2: CELL must be a cell of the board (1 to 99)"},
+        {"start 3 1\nswap -4294967295 up\n", "error: line 2: CELL must be a cell of the board (1 to 99)"},
+        {"seed 4294967296\n", "error: line 1: N must be a whole number from 0 to 4294967295"},
+        {"seed 18446744073709551617\n", "error: line 1: N must be a whole number from 0 to 4294967295"},
+        {"tap 1e39 5\n", "error: line 1: X must be from -1000000 to 1000000, not \"1e39\""},
+        {"drag 1 2 3 -1000001\n", "error: line 1: Y2 must be from -1000000 to 1000000"},
+        {"screenshot shot.png 1e300\n", "error: line 1: SCALE must be above 0 and at most 8, not \"1e300\""},
+    };
+    for (const auto& c : cases) {
+        GameRun r = play(c.script);
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << "got: " << r.err;
+    }
+    // The largest values are taken as they are.
+    GameRun r = play("board moves=2147483647 time=2147483647 target=2147483647\n" + grid +
+                     "state\nsettle 86400000\nnetwait 86400000\nseed 4294967295\nadvance 0.5\nstart 3 +60\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u) << r.out;
+    EXPECT_EQ(out[0]["level"]["movesleft"], 2147483647);
+    EXPECT_EQ(out[0]["level"]["expires"], 2147483647);
+    EXPECT_EQ(out[0]["level"]["scorecap"], 2147483647);
+    EXPECT_EQ(out[0]["level"]["hasmovesleft"], true);
+    EXPECT_EQ(out[1]["settled"], true);
+    EXPECT_EQ(out[2]["netwait"], true);
+    EXPECT_EQ(out[3]["level"]["levelid"], 60);
+}
+
+// A drawn board must leave room for a run, as a level of the table must: one
+// made only of holes is refused, and no level starts.
+TEST(Driver, ABoardWhereNoRunCanFormIsRefused) {
+    const std::string boards[] = {
+        "board\n- - -\n- - -\n- - -\nend\nstate\n",
+        "board moves=5\na - b -\n- c - d\ne - a -\nend\nstate\n",
+    };
+    for (const auto& script : boards) {
+        GameRun r = play(script);
+        EXPECT_EQ(r.status, 2) << script;
+        EXPECT_NE(r.err.find("error: line 1: board: no three cells side by side"), std::string::npos)
+            << script << "got: " << r.err;
+        EXPECT_EQ(r.out, "") << script;
+    }
+}
+
+// A drag that begins on a piece that cannot move moves nothing, even where it
+// ends over a balloon that could: on level 29 (seed 2) cell 47 holds an icing
+// and the balloon to its right, in cell 58, could swap down.
+TEST(Driver, ADragFromAnIcingMovesNothing) {
+    GameRun r = play("start 3 29\nstate\nswap 47 right\nstate\nsettle\nstate\n", "--seed 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u) << r.out;
+    const auto& before = out[0]["level"];
+    // Cell 47 is column 5, row 3: the ninth row from the top.
+    ASSERT_EQ(before["board"][8].get<std::string>().substr(8, 1), "I") << before["board"][8];
+    EXPECT_EQ(out[1]["level"]["swapping"], false);
+    EXPECT_EQ(out[3]["level"]["board"], before["board"]);
+    EXPECT_EQ(out[3]["level"]["movesleft"], before["movesleft"]);
+    EXPECT_EQ(out[3]["level"]["cascaders"], before["cascaders"]);
+}
+
 TEST(Driver, StartBeginsPlayOnTheTablesLevel) {
     GameRun r = play("start 4 2\nstate\nsounds\n");
     ASSERT_EQ(r.status, 0) << r.err;

@@ -53,6 +53,8 @@ TEST(BoardTokens, BadTokensAreRefusedByRowAndColumn) {
         {{"a b c", "a -^1 b", "a b c"}, "a hole has no pulp"},
         {{"a b c", "a aHH b", "a b c"}, "unexpected \"H\""},
         {{"a b", "a b"}, "at least 3 rows"},
+        {{"- - -", "- - -", "- - -"}, "no three cells side by side in a row or a column are free of holes"},
+        {{"a b - c", "- d e -", "f - a b"}, "no run could ever form"},
     };
     for (const auto& c : cases) {
         DrawnBoard b;

@@ -273,6 +273,58 @@ TEST_F(LevelFixture, SwapsTowardsEdgesHolesBlockersAndNetsAreRefused) {
     EXPECT_TRUE(level->getlevelstatus().swapping);
 }
 
+// A piece acts on the end of a touch only when that touch began on it. A drag
+// that begins on something that cannot move, or while the board is busy, and
+// ends over a balloon that could swap, moves nothing. The tap before each drag
+// leaves an earlier touch's start behind, from which the end over the balloon
+// would read as a drag.
+TEST_F(LevelFixture, ATouchMovesOnlyThePieceItBeganOn) {
+    startDrawn({
+        "a b - c d",
+        "bn c T d a",
+        "c I a b c",
+        "d a b c d",
+        "e c d e a",
+    });
+    struct Case {
+        const char* what;
+        int tapped;  // the earlier touch, a tap on a balloon
+        int from;
+        const char* dir;
+    } cases[] = {
+        {"from the icing", 3, 8, "right"},
+        {"from the twirl", 20, 14, "down"},
+        {"from the netted balloon", 1, 4, "right"},
+        {"from the hole", 25, 15, "left"},
+    };
+    for (const auto& c : cases) {
+        auto before = board();
+        eng::Vec2 p = pieceCentre(c.tapped);
+        touch(p.x, p.y, p.x, p.y);
+        drag(c.from, c.dir);
+        EXPECT_FALSE(level->getlevelstatus().swapping) << c.what;
+        ASSERT_TRUE(settle()) << c.what;
+        EXPECT_EQ(board(), before) << c.what;
+    }
+
+    // A touch that begins on a balloon while a swap runs is ignored, and so is
+    // its end once the board has settled, wherever it ends.
+    startDrawn(kSwapBoard);
+    drag(8, "right");
+    ASSERT_TRUE(level->getlevelstatus().swapping);
+    eng::Vec2 busy = pieceCentre(1);
+    rt.input().queueTouch(eng::TouchPhase::Began, 0, busy.x, busy.y);
+    step();
+    ASSERT_TRUE(settle());
+    auto settled = board();
+    eng::Vec2 end = pieceCentre(13);
+    rt.input().queueTouch(eng::TouchPhase::Ended, 0, end.x, end.y);
+    step();
+    EXPECT_FALSE(level->getlevelstatus().swapping) << "the end of a touch begun while the board was busy";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(board(), settled);
+}
+
 TEST_F(LevelFixture, SwapWithoutARunGoesBackAndCostsNothing) {
     startDrawn(kSwapBoard, 10);
     auto before = board();

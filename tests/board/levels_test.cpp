@@ -253,6 +253,27 @@ TEST(Checker, BrokenEntriesAreRejectedNamingLevelAndField) {
         {"a board too tall", 4, [](json& e, json&) { e["boardsize"] = {9, 31}; }, "boardsize", "9 by 31"},
         {"a board size without rows", 4, [](json& e, json&) { e["boardsize"] = {9}; }, "boardsize", "[columns, rows]"},
         {"a note that is not text", 1, [](json& e, json&) { e["note"] = 5; }, "note", "text"},
+        {"a board of holes only", 14,
+         [](json& e, json&) {
+             json holes = json::array();
+             for (int k = 1; k <= 99; ++k) holes.push_back(k);
+             e["blackhole"] = holes;
+         },
+         "blackhole", "no three cells side by side"},
+        // 3 by 3 (column 1 holds cells 1 to 3 from the bottom), free cells
+        // in pairs only: 1 and 2 up column 1, 6 and 9 along the top row.
+        {"holes that leave only pairs", 15,
+         [](json& e, json&) {
+             e["boardsize"] = {3, 3};
+             e["blackhole"] = {3, 4, 5, 7, 8};
+         },
+         "blackhole", "no run could ever form"},
+        {"holes that leave only the corners", 16,
+         [](json& e, json&) {
+             e["boardsize"] = {3, 3};
+             e["blackhole"] = {2, 4, 5, 6, 8};
+         },
+         "blackhole", "no three cells side by side"},
         {"cells past a smaller board", 6,
          [](json& e, json&) {
              e["boardsize"] = {8, 9};
@@ -301,6 +322,25 @@ TEST(Checker, AcceptsEverythingTheBoardCanPlay) {
         {"a 3 by 3 board", [](json& e) { e["boardsize"] = {3, 3}; e["mystery"] = {9}; }},
         {"a 30 by 30 board", [](json& e) { e["boardsize"] = {30, 30}; e["mystery"] = {900}; }},
         {"an 8 by 9 board", [](json& e) { e["boardsize"] = {8, 9}; e["lock"] = {72}; }},
+        // Cells 1 to 3 are column 1, cells 1, 4 and 7 the bottom row.
+        {"holes that leave one column of three",
+         [](json& e) {
+             e["boardsize"] = {3, 3};
+             e["blackhole"] = {4, 5, 6, 7, 8, 9};
+         }},
+        {"holes that leave one row of three",
+         [](json& e) {
+             e["boardsize"] = {3, 3};
+             e["blackhole"] = {2, 3, 5, 6, 8, 9};
+         }},
+        {"holes that leave three in the top right corner only",
+         [](json& e) {
+             e["boardsize"] = {9, 11};
+             json holes = json::array();
+             for (int k = 1; k <= 99; ++k)
+                 if (k != 77 && k != 88 && k != 99) holes.push_back(k);
+             e["blackhole"] = holes;
+         }},
     };
     for (const auto& [what, change] : cases) {
         json table = plainTable();

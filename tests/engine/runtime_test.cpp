@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -200,6 +201,23 @@ TEST(Work, WaitingForWorkEndsAtOnceWithoutWorkAtItsLimitWithWorkAndWhenTheWorkEn
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     worker.join();
     EXPECT_FALSE(rt.workPending());
+}
+
+// Any length of wait is taken: without work none of them waits, and with work
+// the odd ones (NaN, negative) end at once. The sanitizer build reports a
+// length that overflows on its way to the clock's deadline.
+TEST(Work, WaitsOfAnyLengthAreTakenWithoutOverflow) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    const double lengths[] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(), 1e300,
+                              1e17, std::numeric_limits<double>::quiet_NaN(), -1e300};
+    Runtime rt{1};
+    auto start = Clock::now();
+    for (double ms : lengths) EXPECT_TRUE(rt.waitForWork(ms)) << ms;
+    EXPECT_LT(Clock::now() - start, milliseconds(2000)) << "no work: no wait";
+    WorkTicket ticket = rt.startWork();
+    for (double ms : {std::numeric_limits<double>::quiet_NaN(), -1e300, -1.0}) EXPECT_FALSE(rt.waitForWork(ms)) << ms;
+    EXPECT_LT(Clock::now() - start, milliseconds(2000)) << "nothing to wait for";
 }
 
 }  // namespace

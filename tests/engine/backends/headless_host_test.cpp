@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,51 @@ TEST_F(HeadlessFixture, FramesAreExactSixtiethsOfASecond) {
     EXPECT_EQ(frames, 61);
     host->step();
     EXPECT_EQ(frames, 62);
+}
+
+// The clock counts in sixtieths of a millisecond in 64 bits. A request past
+// what that holds (a single huge one, or two that only together are) leaves
+// the clock due as far as it counts, so later requests still run frames;
+// NaN, zero and negative requests ask for nothing.
+TEST(VirtualClockCount, AnyRequestLeavesTheClockCounting) {
+    constexpr int64_t kMostDue = std::numeric_limits<int64_t>::max() / 1000;
+    const struct {
+        const char* what;
+        std::vector<double> requests;
+    } huge[] = {
+        {"2e17 ms", {2e17}},
+        {"1.6e17 ms, just past the count", {1.6e17}},
+        {"1e300 ms", {1e300}},
+        {"the largest double", {std::numeric_limits<double>::max()}},
+        {"infinity", {std::numeric_limits<double>::infinity()}},
+        {"two of 1.4e17 ms, each within the count", {1.4e17, 1.4e17}},
+    };
+    for (const auto& c : huge) {
+        VirtualClock clock;
+        EXPECT_EQ(clock.request(1000), 60) << c.what;
+        int64_t due = 0;
+        for (double ms : c.requests) due = clock.request(ms);
+        EXPECT_EQ(due, kMostDue) << c.what;
+        for (int i = 0; i < 3; ++i) clock.ranFrame();
+        EXPECT_EQ(clock.request(100), kMostDue - 3) << c.what << ": later requests still find frames due";
+        EXPECT_DOUBLE_EQ(clock.now(), 50) << c.what;
+    }
+    const struct {
+        const char* what;
+        double ms;
+    } nothing[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"minus infinity", -std::numeric_limits<double>::infinity()},
+        {"-1e300", -1e300},
+        {"zero", 0},
+    };
+    for (const auto& c : nothing) {
+        VirtualClock clock;
+        EXPECT_EQ(clock.request(c.ms), 0) << c.what;
+        EXPECT_EQ(clock.request(1000), 60) << c.what << ": the clock counts on as before";
+    }
+    VirtualClock clock;
+    EXPECT_EQ(clock.request(1.4e17), 140000000000000LL * 60) << "the largest requests that fit are exact";
 }
 
 // Work started in one frame has its outcome at the start of the next one,
@@ -230,6 +276,34 @@ TEST_F(HeadlessFixture, ScreenshotWritesAPngOfTheContentArea) {
     EXPECT_FALSE(host->screenshot((res / "no" / "such" / "dir.png").string(), 1, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(host->screenshot(out.string(), 0, error));
+}
+
+// The smallest pictures: one pixel across is the least that can be written;
+// a scale that leaves no pixel is refused before anything is drawn.
+TEST_F(HeadlessFixture, ScreenshotsOfLessThanAPixelAreRefused) {
+    rt.stage().newRect(160, 240, 320, 480)->setFillColor(0, 1, 0);
+    const struct {
+        float scale;
+        int w, h;
+    } written[] = {{0.00625f, 2, 3}, {0.0016f, 1, 1}};
+    for (const auto& c : written) {
+        fs::path out = res / "tiny.png";
+        std::string error;
+        ASSERT_TRUE(host->screenshot(out.string(), c.scale, error)) << c.scale << ": " << error;
+        SDL_Surface* s = IMG_Load(out.c_str());
+        ASSERT_NE(s, nullptr) << c.scale;
+        EXPECT_EQ(s->w, c.w) << c.scale;
+        EXPECT_EQ(s->h, c.h) << c.scale;
+        SDL_FreeSurface(s);
+        fs::remove(out);
+    }
+    for (float scale : {0.0015f, 0.001f, 1e-30f}) {
+        fs::path out = res / "none.png";
+        std::string error;
+        EXPECT_FALSE(host->screenshot(out.string(), scale, error)) << scale;
+        EXPECT_NE(error.find("must be at least 1/640"), std::string::npos) << scale << ": " << error;
+        EXPECT_FALSE(fs::exists(out)) << scale;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <csignal>
 #include <thread>
@@ -89,6 +90,14 @@ SDL_Surface* HeadlessHost::renderSurface(float scale) {
 bool HeadlessHost::screenshot(const std::string& path, float scale, std::string& error) {
     if (!(scale > 0 && scale <= 8)) {
         error = "scale must be above 0 and at most 8";
+        return false;
+    }
+    // A picture less than a pixel either way cannot be written (and the
+    // failed write of one leaks inside SDL_image): below 1/640 the width is 0.
+    long w = std::lround(320 * scale), h = std::lround(480 * scale);
+    if (w < 1 || h < 1) {
+        error = "scale " + std::to_string(scale) + " gives a picture of " + std::to_string(w) + " by " +
+                std::to_string(h) + " pixels; it must be at least 1/640, for one pixel across";
         return false;
     }
     SDL_Surface* s = renderSurface(scale);
