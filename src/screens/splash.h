@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "effects/effects.h"
 #include "engine/screen.h"
@@ -28,6 +29,23 @@ public:
 
     // The hand-over's last step: the app shows the main screen.
     std::function<void()> onDone;
+
+private:
+    void preloadBoardImages();
+    void showCredits();
+    void crossFade();
+    void buildLogo();
+    void shuffle();
+    void settle(const eng::Ref<eng::DisplayObject>& member, int step);
+    void handOver();
+
+    GameConfig& gameconfig_;
+    KeySound& keysound_;
+    Effects& effects_;
+    eng::Ref<eng::Group> base_;
+    eng::Ref<eng::Group> logo_;
+    eng::Ref<eng::Group> textLayer_;  // the credit line and the tagline
+    std::weak_ptr<eng::ImageObject> backdrop_;
 };
 
 }  // namespace game

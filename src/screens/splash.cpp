@@ -1,0 +1,324 @@
+// The splash: from launch to the main screen in about eight seconds. It
+// preloads the board's images under the backdrop, shows the credit line and
+// the tagline, cross-fades them with the backdrop, builds the logo out of 32
+// letter tiles and balloons in the main screen's logo group, throws it in,
+// shuffles it, lets every member settle near its home, and at the hand-over
+// loads the stored switches, starts the music and hands over to the app.
+// Everything it starts runs on its own tween and timer lists.
+#include "screens/splash.h"
+
+#include <cctype>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+using namespace eng;
+
+namespace {
+
+// The year in the credit line. It is the game's year, kept as a constant of
+// the build: the game never reads the calendar while it runs.
+constexpr int kCreditYear = 2026;
+
+constexpr std::string_view kTagline = "Moonwright in his secret laboratory.";
+
+// The board's images, placed as specks under the backdrop so that each is
+// loaded before the first level.
+constexpr const char* kBoardImages[] = {
+    "bar2.png",    "bar3.png",
+    "candya.png",  "candya1.png", "candya2.png", "candyb.png", "candyb1.png", "candyb2.png",
+    "candyc.png",  "candyc1.png", "candyc2.png", "candyd.png", "candyd1.png", "candyd2.png",
+    "candye.png",  "candye1.png", "candye2.png", "candyf.png", "candyf1.png", "candyf2.png",
+    "candyam.png", "candybm.png", "candycm.png", "candydm.png", "candyem.png", "candyfm.png",
+    "pop.png",     "popa.png",    "popb.png",    "popc.png",   "popd.png",    "pope.png",    "popf.png",
+    "jelly.png",   "twirl1.png",  "twirl2.png",  "twirl3.png", "twirl4.png",
+    "colored_stars.png", "snow.png", "icing1.png", "icing2.png", "icing3.png",
+    "candyz.png",  "net.png",     "spark.png",   "smoke.png",  "snow.png"};
+
+// The logo: two title rows, six balloons, the subtitle.
+constexpr std::string_view kTitleRow1 = "FIZZLUM";
+constexpr std::string_view kTitleRow2 = "QUIRK";
+constexpr const char* kBalloons[] = {"candyf.png", "candye.png", "candya.png", "candyc.png", "candyb.png", "candyd.png"};
+constexpr std::string_view kSubtitle = "MATCH 3 PUZZLE";
+constexpr int kMembers = 32;
+
+// The parts of a letter tile, back to front: a see-through square, a raised
+// letter (placed by its top-left corner) and a tinted frame.
+struct TileLook {
+    float square;
+    float letterSize;
+    float letterX, letterY;
+    float frame;
+};
+constexpr TileLook kTitleTile{43, 40, -15, -26, 50};
+constexpr TileLook kSubtitleTile{20, 18, -7, -12, 24};
+
+// Each channel a whole 1..100, in hundredths; drawn red, green, blue.
+Color randomColour(Random& r) {
+    Color c;
+    c.r = static_cast<float>(r.random(100)) / 100.0f;
+    c.g = static_cast<float>(r.random(100)) / 100.0f;
+    c.b = static_cast<float>(r.random(100)) / 100.0f;
+    return c;
+}
+
+// A whole a..n minus another, the first drawn first.
+int spread(Random& r, int n) {
+    int a = r.random(n);
+    int b = r.random(n);
+    return a - b;
+}
+
+std::string roman(int n) {
+    static constexpr struct {
+        int value;
+        const char* letters;
+    } kNumerals[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+                     {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+    std::string out;
+    for (const auto& numeral : kNumerals)
+        for (; n >= numeral.value; n -= numeral.value) out += numeral.letters;
+    return out;
+}
+
+// The host of a web address, without its scheme, account, port and path,
+// and without a leading "www.": the maker's name, not the web's prefix.
+std::string webDomain(std::string_view url) {
+    if (auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    url = url.substr(0, url.find_first_of("/?#"));
+    if (auto account = url.rfind('@'); account != std::string_view::npos) url.remove_prefix(account + 1);
+    url = url.substr(0, url.find(':'));
+    if (url.size() > 4) {
+        std::string head(url.substr(0, 4));
+        for (char& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (head == "www.") url.remove_prefix(4);
+    }
+    return std::string(url);
+}
+
+// "QUILLORY.EXAMPLE MMXXVI" for "https://www.quillory.example/".
+std::string creditLine(const std::string& url) {
+    std::string domain = webDomain(url);
+    for (char& ch : domain) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::string year = roman(kCreditYear);
+    return domain.empty() ? year : domain + " " + year;
+}
+
+}  // namespace
+
+Splash::Splash(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Effects& effects, Ref<Group> base,
+               Ref<Group> logo)
+    : Screen(rt, "splash"),
+      gameconfig_(gameconfig),
+      keysound_(keysound),
+      effects_(effects),
+      base_(std::move(base)),
+      logo_(std::move(logo)) {}
+
+void Splash::show() {
+    free();
+    // The app has made the base layer on the stage's bottom, and the
+    // engine's hosts have no status bar to hide.
+    // The ad front's init goes here, before anything is shown, once the game has one.
+    textLayer_ = root()->newGroup();
+    preloadBoardImages();
+    auto backdrop = base_->newImage("bg2.jpg", 500, 710, 160, 240);
+    backdrop->alpha = 0.01f;
+    backdrop_ = backdrop;
+    keysound_.preloadDefaults();
+    showCredits();
+    timers_.add(rt_.timers().after(1000, [this] { crossFade(); }));
+}
+
+void Splash::preloadBoardImages() {
+    for (const char* file : kBoardImages) base_->newImage(file, 1, 1, 0, 0);
+}
+
+void Splash::showCredits() {
+    const std::vector<std::string> fonts = gameconfig_.getfont();
+    textLayer_->newBoxText(creditLine(gameconfig_.getAppConfig().url), 190, 235, 340, 100, fonts[0], 25);
+    auto tagline = textLayer_->newBoxText("\"" + std::string(kTagline) + "\"", 215, 265, 400, 100, fonts[1], 12);
+    tagline->fill = Paint::solid({0.8f, 0.8f, 0.8f, 1});
+}
+
+// At 1000 ms the texts fade out while the backdrop fades in; the logo is
+// built when the backdrop is in.
+void Splash::crossFade() {
+    tweens_.add(rt_.tweens().to(textLayer_, TweenTo{.alpha = 0.01f}, 1000));
+    if (auto backdrop = backdrop_.lock())
+        tweens_.add(rt_.tweens().to(backdrop, TweenTo{.alpha = 1.0f}, 1000, [this] { buildLogo(); }));
+    else
+        buildLogo();
+}
+
+void Splash::buildLogo() {
+    Random& r = rt_.random();
+    const std::vector<std::string> fonts = gameconfig_.getfont();
+
+    auto member = [&](float x, float y) {
+        auto m = logo_->newGroup();
+        m->x = x;
+        m->y = y;
+        m->props.set("origx", static_cast<double>(x));
+        m->props.set("origy", static_cast<double>(y));
+        return m;
+    };
+    auto tile = [&](char letter, float x, float y, const TileLook& look) {
+        auto m = member(x, y);
+        auto square = m->newRect(-2, -2, look.square, look.square);
+        square->alpha = 0.5f;
+        square->fill = Paint::solid(randomColour(r));
+        auto text = m->newEmbossedText(std::string(1, letter), look.letterX, look.letterY, fonts[0], look.letterSize);
+        text->anchorX = text->anchorY = 0;
+        text->fill = Paint::solid({1, 1, 1, 1});
+        auto frame = m->newImage("whitebox.png", look.frame, look.frame);
+        frame->fill = Paint::solid(randomColour(r));
+        return m;
+    };
+
+    for (size_t i = 0; i < kTitleRow1.size(); ++i)
+        tile(kTitleRow1[i], static_cast<float>((i + 1) * 45) - 18, 100, kTitleTile)->props.set("ismain", std::string("1"));
+    for (size_t i = 0; i < kTitleRow2.size(); ++i)
+        tile(kTitleRow2[i], static_cast<float>((i + 1) * 45) + 25, 150, kTitleTile)->props.set("ismain", std::string("1"));
+    for (size_t i = 0; i < std::size(kBalloons); ++i) {
+        auto m = member(static_cast<float>(38 + i * 50), 185);
+        m->newImage(kBalloons[i], 50, 50);
+        m->props.set("isfruit", true);
+    }
+    for (size_t i = 0; i < kSubtitle.size(); ++i) {
+        auto m = tile(kSubtitle[i], static_cast<float>((i + 1) * 22), 220, kSubtitleTile);
+        // A blank keeps its place in the row but is not to be seen.
+        if (kSubtitle[i] == ' ') m->alpha = 0.01f;
+    }
+
+    // Scattered over the screen, each at a tilt it will come back to.
+    for (const auto& m : logo_->children()) {
+        m->x = static_cast<float>(40 + r.random(250));
+        m->y = static_cast<float>(40 + r.random(400));
+        int turn = r.random(360);
+        m->rotation = static_cast<float>(turn);
+        m->props.set("origrotate", static_cast<double>(turn));
+    }
+
+    effects_.droppov(logo_, tweens_);
+    keysound_.laglag();
+    timers_.add(rt_.timers().after(1000, [this] { shuffle(); }));
+    logo_->props.set("canscatter", 0.0);
+}
+
+// Position i starts its chain (32 * 80 - i * 100) ms into the shuffle:
+// positions 26 to 32 at once, then 25, 24 ... down to 1. Chains bring their
+// members to the front, which only moves members already running, so each
+// position not yet reached still holds the member built there.
+void Splash::shuffle() {
+    keysound_.scrabble();
+    for (int i = 1; i <= kMembers; ++i) {
+        auto at = [this, i] {
+            if (i <= logo_->numChildren()) settle(logo_->childRef(i - 1), 1);
+        };
+        double delay = kMembers * 80 - i * 100;
+        if (delay <= 0)
+            at();
+        else
+            timers_.add(rt_.timers().after(delay, at));
+    }
+    timers_.add(rt_.timers().after(5000, [this] { handOver(); }));
+}
+
+// One member's way home, a step at a time, each on the end of the one
+// before: two wild swings, a jump, back to size, home with a small drop and
+// tilt, a spin, and home again with a shake that leaves it where step 5 put
+// it. The whole chain takes 1400 ms plus the 550 ms shake.
+void Splash::settle(const Ref<DisplayObject>& member, int step) {
+    if (!member || step > 7) return;
+    Random& r = rt_.random();
+    const double origx = member->props.num("origx");
+    const double origy = member->props.num("origy");
+    std::weak_ptr<DisplayObject> weak = member;
+    auto next = [this, weak, step] {
+        if (auto m = weak.lock()) settle(m, step + 1);
+    };
+    auto wander = [&](TweenTo& to) {
+        to.x = member->x + static_cast<float>(spread(r, 100));
+        to.y = member->y + static_cast<float>(spread(r, 100));
+    };
+    auto home = [&](TweenTo& to) {
+        to.rotation = static_cast<float>(spread(r, 5));
+        to.x = static_cast<float>(origx);
+        to.y = static_cast<float>(origy + r.random(5));
+    };
+
+    if (step > 1) member->toFront();
+    TweenTo to;
+    double ms = 0;
+    switch (step) {
+        case 1:
+            wander(to);
+            to.xScale = to.yScale = 1.5f;
+            to.rotation = static_cast<float>(r.random(360));
+            ms = 300;
+            break;
+        case 2:
+            to.xScale = to.yScale = 0.8f;
+            wander(to);
+            ms = 300;
+            break;
+        case 3:
+            to.xScale = to.yScale = 1.5f;
+            wander(to);
+            to.rotation = static_cast<float>(member->props.num("origrotate") + r.random(20));
+            ms = 200;
+            break;
+        case 4:
+            to.xScale = to.yScale = 1.0f;
+            ms = 100;
+            break;
+        case 5:
+            home(to);
+            ms = 300;
+            break;
+        case 6:
+            to.rotation = static_cast<float>(r.random(360));
+            ms = 200;
+            break;
+        case 7:
+            home(to);
+            ms = 200;
+            break;
+    }
+    tweens_.add(rt_.tweens().to(member, to, ms, step < 7 ? std::function<void()>(next) : nullptr));
+    // Started after the step's tween, the shake's moves win over its move,
+    // and its last one puts the member back where this step began.
+    if (step == 7) gameconfig_.shakeit(tweens_, member, true, 10, 50);
+}
+
+void Splash::handOver() {
+    tweens_.cancelAll();
+    // The balloons to the front, in the order they stand: members 27 to 32.
+    for (int k = 0; k < 6; ++k) {
+        for (const auto& m : logo_->children())
+            if (m->props.flag("isfruit")) {
+                Ref<DisplayObject> balloon = m;
+                balloon->toFront();
+                break;
+            }
+    }
+    gameconfig_.initdancefruit(logo_);
+    timers_.cancelAll();
+    gameconfig_.groupClean(textLayer_);
+    gameconfig_.openSettings();
+    keysound_.ambience();
+    if (auto done = onDone) done();
+}
+
+void Splash::free() {
+    stopAll();
+    gameconfig_.groupClean(textLayer_);
+    clearRoot();
+    textLayer_.reset();
+}
+
+}  // namespace game
