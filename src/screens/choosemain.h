@@ -26,6 +26,20 @@ public:
     // Set by the app: where the screen's ways out lead, once it has slid away.
     std::function<void(const std::string& mode)> onMode;  // the level selection, page 1, from the right
     std::function<void()> onHome;                         // the main screen
+
+private:
+    using Action = std::function<void()>;
+    // Gives a control the screen's touch handling; `action` runs once the
+    // screen has slid away after a tap.
+    void listen(const eng::Ref<eng::DisplayObject>& control, Action action);
+    void leave(Action action);
+
+    GameConfig& gameconfig_;
+    KeySound& keysound_;
+    Particles& particles_;
+    Effects& effects_;
+    eng::Ref<eng::Group> screen_;  // every control, sliding away as one
+    bool keysOn_ = false;          // the back and menu keys are heard from show to free
 };
 
 }  // namespace game

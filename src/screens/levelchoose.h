@@ -27,6 +27,23 @@ public:
     std::function<void(const std::string& mode, int level)> onLevel;
     std::function<void()> onHome;  // the main screen
     std::function<void()> onBack;  // the mode selection
+
+private:
+    using Action = std::function<void()>;
+    // Gives a control the screen's touch handling; what a tap does is read
+    // from the control's marks when the touch ends.
+    void listen(const eng::Ref<eng::DisplayObject>& control);
+    void act(const eng::DisplayObject& control);
+    // Slides the page away (out to the right for the left arrow's "left",
+    // to the left otherwise), then frees the screen and runs `action`.
+    void leave(const std::string& kind, Action action);
+
+    GameConfig& gameconfig_;
+    KeySound& keysound_;
+    eng::Ref<eng::Group> page_;   // the level boxes: slides in and out
+    eng::Ref<eng::Group> frame_;  // title, arrows, page number and dots, home: stays put
+    bool accepting_ = false;      // false while a page slides away
+    bool shown_ = false;          // from show to free
 };
 
 }  // namespace game

@@ -1,0 +1,163 @@
+// choosemain: the mode selection. The home button and five tilted mode
+// buttons, each a plate, its label and description, a tinted frame and the
+// mode's balloon, are thrown in from three times their size and land with a
+// wobble under the falling snow. A control takes the touch when it begins and
+// acts when it ends; the screen then slides away to the left and only once
+// it is gone does the next screen come.
+#include "screens/choosemain.h"
+
+#include <array>
+
+namespace game {
+
+using namespace eng;
+
+namespace {
+
+struct ModeEntry {
+    const char* id;
+    const char* label;
+    const char* description;
+    const char* balloon;
+};
+
+// In screen order; the mode id is the position.
+constexpr std::array<ModeEntry, 5> kModes{{
+    {"1", "Relaxed Mode", "No Timer Special", "candya.png"},
+    {"2", "Easy", "Easier than usual", "candyb.png"},
+    {"3", "Medium", "Standard normal mode", "candyc.png"},
+    {"4", "Hard", "More salt and pepper", "candyd.png"},
+    {"5", "Expert", "Perception Pattern Incarnate", "candye.png"},
+}};
+
+constexpr float kSlideX = -480;
+constexpr double kSlideMs = 400;
+constexpr float kGrow = 1.2f;
+
+Color randomColour(Random& r, float alpha = 1) {
+    return {r.random(100) / 100.0f, r.random(100) / 100.0f, r.random(100) / 100.0f, alpha};
+}
+
+// A tilt of a few degrees either way.
+float randomTilt(Random& r) { return static_cast<float>(r.random(10) - r.random(10)); }
+
+}  // namespace
+
+ChooseMain::ChooseMain(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles, Effects& effects)
+    : Screen(rt, "choosemain"), gameconfig_(gameconfig), keysound_(keysound), particles_(particles), effects_(effects),
+      screen_(root()->newGroup()) {}
+
+void ChooseMain::show() {
+    free();
+    keysOn_ = true;
+
+    particles_.letitsnow();
+
+    auto home = screen_->newImage("homebtn2.png", 43, 50, 30, 30);
+    home->props.set("id", std::string("home"));
+    listen(home, [this] {
+        if (onHome) onHome();
+    });
+
+    Random& rnd = rt_.random();
+    const auto fonts = gameconfig_.getfont();
+    for (size_t k = 0; k < kModes.size(); ++k) {
+        const ModeEntry& mode = kModes[k];
+        auto button = screen_->newGroup();
+        button->x = 100;
+        button->y = static_cast<float>((k + 1) * 65 + 10);
+        button->rotation = randomTilt(rnd);
+        button->props.set("id", std::string("levelchoose"));
+
+        auto plate = button->newRect(55, 20, 150, 35);
+        plate->fill = Paint::solid(randomColour(rnd, 0.5f));
+        plate->strokeWidth = 1;
+        plate->setStrokeColor(0.9f, 0.9f, 0.9f);
+
+        auto label = button->newEmbossedText(mode.label, 0, 0, fonts[0], 18);
+        label->anchorX = label->anchorY = 0;
+        label->fill = Paint::solid({1, 1, 1, 1});
+
+        auto description = button->newEmbossedText(mode.description, 10, 20, fonts[2], 14);
+        description->anchorX = description->anchorY = 0;
+        description->fill = Paint::solid({0.9f, 0.9f, 0.9f, 1});
+
+        auto frame = button->newImage("bigwhitebox.png", 160, 45, -22, -1);
+        frame->anchorX = frame->anchorY = 0;
+        frame->fill = Paint::solid(randomColour(rnd));
+
+        auto balloon = button->newImage(mode.balloon, 40, 40, -55, -3);
+        balloon->anchorX = balloon->anchorY = 0;
+
+        std::string id = mode.id;
+        listen(button, [this, id] {
+            if (onMode) onMode(id);
+        });
+    }
+
+    // The promotion card joins the controls here, at (160, 433), once the
+    // promotion feed is in the game.
+
+    keysound_.laglag();
+    // Every member starts at three times its size and lands with the
+    // springy wobble, in this screen's tween list.
+    effects_.droppov(screen_, tweens_);
+}
+
+void ChooseMain::listen(const Ref<DisplayObject>& control, Action action) {
+    std::weak_ptr<DisplayObject> weak = control;
+    control->setTouchListener([this, weak, action = std::move(action)](const TouchEvent& e) {
+        auto c = weak.lock();
+        if (!c) return true;
+        switch (e.phase) {
+            case TouchPhase::Began:
+                c->toFront();
+                rt_.input().setFocus(c, e.id);
+                c->xScale = c->yScale = kGrow;
+                break;
+            case TouchPhase::Ended:
+                keysound_.select();
+                rt_.input().setFocus(nullptr, e.id);
+                c->xScale = c->yScale = 1;
+                leave(action);
+                break;
+            case TouchPhase::Cancelled:
+                // A touch taken away from the control: it shrinks back and
+                // does nothing.
+                rt_.input().setFocus(nullptr, e.id);
+                c->xScale = c->yScale = 1;
+                break;
+            case TouchPhase::Moved:
+                break;
+        }
+        return true;
+    });
+}
+
+// A second way out taken during the slide starts a slide of its own, but the
+// first one ends first and its free cancels the second.
+void ChooseMain::leave(Action action) {
+    tweens_.add(rt_.tweens().to(screen_, TweenTo{.x = kSlideX}, kSlideMs, [this, action] {
+        free();
+        if (action) action();
+    }));
+}
+
+bool ChooseMain::onKey(const KeyEvent& k) {
+    if (!keysOn_) return false;
+    if ((k.keyName != "back" && k.keyName != "menu") || k.phase != KeyPhase::Up) return false;
+    leave([this] {
+        if (onHome) onHome();
+    });
+    return true;
+}
+
+void ChooseMain::free() {
+    keysOn_ = false;
+    stopAll();
+    gameconfig_.groupClean(screen_);
+    screen_->removeSelf();
+    screen_ = root()->newGroup();
+}
+
+}  // namespace game
