@@ -79,8 +79,8 @@ void Level::hitjelly(int k) {
         auto chip = effects_->newRect(at.x, at.y, 33, 33, 3);
         chip->fill = c.pulp->fill;
         Random& rnd = rt_.random();
-        float dx = static_cast<float>(rnd.random(50) - rnd.random(50));
-        float dy = static_cast<float>(rnd.random(50) - rnd.random(50));
+        float dx = static_cast<float>(rnd.jitter(50));
+        float dy = static_cast<float>(rnd.jitter(50));
         float turn = static_cast<float>(rnd.random(50));
         std::weak_ptr<RectObject> weak = chip;
         effectAnims_.add(rt_.tweens().to(chip,
@@ -168,7 +168,7 @@ void Level::releaseNet(const PieceRef& p) {
         released();
         return;
     }
-    float turn = static_cast<float>(rnd.random(50) - rnd.random(50));
+    float turn = static_cast<float>(rnd.jitter(50));
     boardAnims_.add(rt_.tweens().to(net, TweenTo{.xScale = 2.0f, .yScale = 2.0f, .rotation = turn}, 250, [this, p, net, released] {
         net->setFillColor(1, 0, 0);
         boardAnims_.add(rt_.tweens().to(net, TweenTo{.y = net->y + 420, .rotation = net->rotation + 360, .alpha = 0.5f}, 400,
@@ -202,9 +202,9 @@ void Level::popout(int k, const std::string& mark) {
             sparkle(p, "snow", 50);
             if (p->outtype == "twirl") {
                 p->view->toFront();
-                float dx = static_cast<float>(rnd.random(30) - rnd.random(30));
+                float dx = static_cast<float>(rnd.jitter(30));
                 float up = static_cast<float>(30 - rnd.random(20));
-                float turn = static_cast<float>(rnd.random(50) - rnd.random(50));
+                float turn = static_cast<float>(rnd.jitter(50));
                 boardAnims_.add(tw.to(p->view, TweenTo{.x = p->view->x + dx, .y = p->view->y - up, .rotation = turn}, 200,
                                       [this, p] { exitPiece(p); }));
             } else {

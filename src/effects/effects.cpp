@@ -39,7 +39,7 @@ void Effects::droppov(const Ref<Group>& group, TweenList& list) {
             TweenTo to{.xScale = s.scale, .yScale = s.scale};
             if (s.jitter) {
                 Random& r = rt->random();
-                to.rotation = o->rotation + static_cast<float>(r.random(10) - r.random(10));
+                to.rotation = o->rotation + static_cast<float>(r.jitter(10));
             } else if (k == kStepCount - 1) {
                 to.rotation = origr;
             }

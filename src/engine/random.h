@@ -17,6 +17,13 @@ public:
     int random(int n) { return n < 1 ? 1 : range(1, n); }
     // A whole number from m to n, both included.
     int range(int m, int n);
+    // random(n) - random(n), drawn in that order (in one expression the
+    // order of the two draws would be the compiler's choice): -(n-1)..n-1,
+    // values near 0 the likeliest.
+    int jitter(int n) {
+        int first = random(n);
+        return first - random(n);
+    }
 
 private:
     std::mt19937 gen_;

@@ -29,8 +29,8 @@ void Level::collectIngredients(bool& marked) {
         if (!p) continue;
         sparkle(p, "star", 70);
         p->view->toFront();
-        float up = static_cast<float>(100 + rnd.random(100) - rnd.random(100));
-        float side = static_cast<float>(rnd.random(50) - rnd.random(50));
+        float up = static_cast<float>(100 + rnd.jitter(100));
+        float side = static_cast<float>(rnd.jitter(50));
         std::weak_ptr<Piece> weak = p;
         // Not board animations: a swap must not stop a collected ingredient mid-flight.
         effectAnims_.add(rt_.tweens().to(p->view,

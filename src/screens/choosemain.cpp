@@ -39,7 +39,7 @@ Color randomColour(Random& r, float alpha = 1) {
 }
 
 // A tilt of a few degrees either way.
-float randomTilt(Random& r) { return static_cast<float>(r.random(10) - r.random(10)); }
+float randomTilt(Random& r) { return static_cast<float>(r.jitter(10)); }
 
 }  // namespace
 

@@ -77,7 +77,7 @@ void MainScreen::show() {
         for (const auto& m : logo_->children()) {
             TweenTo to{.x = static_cast<float>(m->props.num("origx", m->x)),
                        .y = static_cast<float>(m->props.num("origy", m->y) + rnd.random(5)),
-                       .rotation = static_cast<float>(rnd.random(5) - rnd.random(5))};
+                       .rotation = static_cast<float>(rnd.jitter(5))};
             tweens_.add(rt_.tweens().to(m, to, 500));
         }
     }

@@ -88,8 +88,8 @@ void GameConfig::shakeit(eng::TweenList& list, const eng::Ref<eng::DisplayObject
         TweenTo to;
         if (k < 10) {
             eng::Random& r = rt->random();
-            float dx = static_cast<float>(r.random(range) - r.random(range));
-            float dy = static_cast<float>(r.random(10) - r.random(10));
+            float dx = static_cast<float>(r.jitter(range));
+            float dy = static_cast<float>(r.jitter(10));
             to.x = x0 + dx;
             to.y = y0 + dy;
         } else {

@@ -96,7 +96,7 @@ void runCaptionBanner(eng::Runtime& rt, GameConfig& gameconfig, const eng::Ref<e
     group->newText(caption, 0, 0, gameconfig.getfont()[0], 25);
 
     group->x = 160;
-    group->rotation = static_cast<float>(rnd.random(10) - rnd.random(10));
+    group->rotation = static_cast<float>(rnd.jitter(10));
     group->y = -50;
 
     auto& tw = rt.tweens();
@@ -108,7 +108,7 @@ void runCaptionBanner(eng::Runtime& rt, GameConfig& gameconfig, const eng::Ref<e
         auto g = weak.lock();
         if (!g) return;
         Random& r = runtime->random();
-        float tilt = static_cast<float>(r.random(10) - r.random(10));
+        float tilt = static_cast<float>(r.jitter(10));
         list.add(runtime->tweens().to(g, TweenTo{.y = 230.0f, .rotation = tilt}, hold, [weak, list, runtime, done] {
             auto g2 = weak.lock();
             if (!g2) return;
