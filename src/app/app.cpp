@@ -37,21 +37,45 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
       gameconfig_(&files, &rt),
       keysound_(rt, audio, gameconfig_, files.resourceDir()),
       navigator_(rt),
-      launch_(rt, gameconfig_) {
+      effects_(rt) {
     alerts_.setStyle(alertStyle(gameconfig_.getfont()));
     gameconfig_.setAlerts(&alerts_);
     gameconfig_.onSwitchesLoaded = [this] { keysound_.checksound(); };
-    launch_.onPlay = [this] { startLevel("3", 1); };
-    navigator_.adopt(launch_);
-    level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
-    navigator_.adopt(*level_);
-    // The end dialogs and the options menu are wired to the level's onWon,
-    // onLost and onOptions as they come; until then a level ends in its
-    // status, and the options button does nothing.
+    base_ = std::make_shared<eng::Group>();
+    rt_.stage().insert(0, base_);
     // Particles fly above the screens.
     particles_ = std::make_unique<game::Particles>(rt_, keysound_, rt_.stage().newGroup());
+
+    mainscreen_ = std::make_unique<game::MainScreen>(rt_, gameconfig_, keysound_, *particles_);
+    splash_ = std::make_unique<game::Splash>(rt_, gameconfig_, keysound_, effects_, base_, mainscreen_->getLogoGroup());
+    choosemain_ = std::make_unique<game::ChooseMain>(rt_, gameconfig_, keysound_, *particles_, effects_);
+    levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, keysound_);
+    level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
     level_->setParticles(particles_.get());
+    for (eng::Screen* s : std::initializer_list<eng::Screen*>{mainscreen_.get(), splash_.get(), choosemain_.get(),
+                                                              levelchoose_.get(), level_.get()})
+        navigator_.adopt(*s);
     navigator_.onChange = [this] { syncModal(); };
+
+    // The ways between the screens. The about, how-to and quit windows, the
+    // end dialogs and the options menu are wired to their entries (the main
+    // screen's onAbout, onHowto, onExit; the level's onWon, onLost,
+    // onOptions) as they come; until then those entries open nothing.
+    splash_->onDone = [this] { showMain(); };
+    mainscreen_->onPlay = [this] { showModes(); };
+    choosemain_->onMode = [this](const std::string& mode) { showLevels(mode); };
+    choosemain_->onHome = [this] { showMain(); };
+    levelchoose_->onLevel = [this](const std::string& mode, int level) { startLevel(mode, level); };
+    levelchoose_->onHome = [this] { showMain(); };
+    levelchoose_->onBack = [this] { showModes(); };
+}
+
+void App::showMain() { navigator_.show(*mainscreen_, [this] { mainscreen_->show(); }); }
+
+void App::showModes() { navigator_.show(*choosemain_, [this] { choosemain_->show(); }); }
+
+void App::showLevels(const std::string& mode) {
+    navigator_.show(*levelchoose_, [this, mode] { levelchoose_->show(mode, 1, "right"); });
 }
 
 // The configuration flags of the modal windows over the main screen.
@@ -87,15 +111,7 @@ void App::start() {
     // What a save killed half-way (the game closed by the system, a crash)
     // left behind in the documents folder goes before anything is read.
     files_.removeLeftoverTemporaries();
-    // The backdrop of every screen, under everything for the whole run. Being
-    // larger than the content area, it also covers the letterbox bars.
-    auto base = std::make_shared<eng::Group>();
-    rt_.stage().insert(0, base);
-    base->newImage("bg2.jpg", 500, 710, 160, 240);
-    keysound_.preloadDefaults();
-    gameconfig_.openSettings();
-    keysound_.ambience();
-    navigator_.show(launch_, [this] { launch_.show(); });
+    navigator_.show(*splash_, [this] { splash_->show(); });
 }
 
 void App::startLevel(const std::string& mode, int levelNumber) {

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/launch_scene.h"
 #include "app/navigator.h"
 #include "board/board_tokens.h"
 #include "board/level.h"
@@ -14,9 +13,14 @@
 #include "engine/alert.h"
 #include "engine/audio.h"
 #include "engine/files.h"
+#include "effects/effects.h"
 #include "effects/particles.h"
 #include "engine/runtime.h"
 #include "shell/gameconfig.h"
+#include "screens/choosemain.h"
+#include "screens/levelchoose.h"
+#include "screens/mainscreen.h"
+#include "screens/splash.h"
 #include "sound/keysound.h"
 
 namespace app {
@@ -29,9 +33,12 @@ public:
     // Reads and checks the level table from the resource folder; false with
     // a message naming the level and field when it is broken.
     bool loadLevels(std::string& error);
-    // Loads the sounds and the player's switches, starts the music and shows
-    // the launch scene.
+    // Clears what killed saves left and runs the splash, which loads the
+    // sounds and, at its end, the player's switches, starts the music and
+    // shows the main screen.
     void start();
+    // Whether the splash still runs (the main screen is not shown yet).
+    bool splashRunning() const { return navigator_.current() == splash_.get(); }
     nlohmann::ordered_json state() const;
 
     // Starts a level as the level selection would.
@@ -48,10 +55,14 @@ public:
     game::Level& level() { return *level_; }
     game::Particles& particles() { return *particles_; }
     Navigator& navigator() { return navigator_; }
+    game::MainScreen& mainscreen() { return *mainscreen_; }
     eng::Alerts& alerts() { return alerts_; }
 
 private:
     void syncModal();
+    void showMain();
+    void showModes();
+    void showLevels(const std::string& mode);
 
     // Members go in reverse order: the screens first, then what they use.
     eng::Runtime& rt_;
@@ -64,9 +75,16 @@ private:
     game::KeySound keysound_;
     game::Levels levels_;
     Navigator navigator_;
+    game::Effects effects_;
+    // Under everything for the whole run: the preloaded board images and the
+    // backdrop, which also covers the letterbox bars.
+    eng::Ref<eng::Group> base_;
     std::unique_ptr<game::Particles> particles_;
+    std::unique_ptr<game::MainScreen> mainscreen_;
+    std::unique_ptr<game::Splash> splash_;
+    std::unique_ptr<game::ChooseMain> choosemain_;
+    std::unique_ptr<game::LevelChoose> levelchoose_;
     std::unique_ptr<game::Level> level_;
-    LaunchScene launch_;
 };
 
 }  // namespace app

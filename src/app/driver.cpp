@@ -264,6 +264,12 @@ void Driver::execute(const std::vector<std::string>& w, const std::string& rest,
     }
 }
 
+// A level starts from the main screen at the earliest: the splash runs to its
+// end first, as it does for a player.
+void Driver::passSplash() {
+    for (int i = 0; i < 200 && app_.splashRunning() && !host_.runtime().quitRequested(); ++i) host_.advance(100);
+}
+
 void Driver::beginPlay() {
     game::Level& level = app_.level();
     // The panel drops in; once it rests its resume button is pressed.
@@ -282,6 +288,7 @@ void Driver::start(const std::vector<std::string>& w) {
     if (!n || !app_.levels().lookup(static_cast<int>(*n)))
         throw ScriptError("LEVEL must be a level of the table (1 to " + std::to_string(app_.levels().count()) + "), not \"" +
                           w[2] + "\"");
+    passSplash();
     app_.startLevel(mode, static_cast<int>(*n));
     beginPlay();
 }
@@ -326,6 +333,7 @@ void Driver::board(const std::vector<std::string>& w) {
     drawn.def.movesleft = limits[0];
     drawn.def.expires = limits[1];
     drawn.def.scorecap = limits[2];
+    passSplash();
     app_.startDrawn(mode, drawn);
     beginPlay();
 }

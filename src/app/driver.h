@@ -44,6 +44,7 @@ private:
     void netwait(const std::vector<std::string>& words, std::ostream& out);
     // Closes the objectives panel as a player would and waits for the board.
     void beginPlay();
+    void passSplash();
     // The next line of the script (for commands that read a block).
     bool nextLine(std::string& line);
 

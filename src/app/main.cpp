@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
             std::cerr << "fizzlum-quirk: " << levelError << "\n";
             return 2;
         }
+        game.gameconfig().setOperatingSystem(SDL_GetPlatform());
         game.start();
         if (script) {
             app::Driver driver(*host, game);

@@ -273,10 +273,12 @@ private:
         }
     }
 
-    // What a press may find: the launch scene's buttons before any level,
-    // the level's own after; now and then something that is nowhere.
-    inline static const std::vector<std::string> kBeforeLevel = {"Tap me", "Taps: 1", "image:playbtn.png",
-                                                                 "image:fblike.png"};
+    // What a press may find: the menus' controls before any level, the
+    // level's own after; now and then something that is nowhere.
+    inline static const std::vector<std::string> kBeforeLevel = {
+        "image:playbtn.png", "image:fb.png",         "image:speakon.png", "Hard",          "Relaxed Mode",
+        "image:homebtn2.png", "image:rightarrow.png", "image:leftarrow.png", "image:homebtn.png",
+        "More Apps by this developer"};
     inline static const std::vector<std::string> kInLevel = {"Options", "image:settings.png", "image:resume.png"};
     inline static const std::vector<std::string> kNowhere = {"Nobody Here", "Score", "image:nothing.png"};
 
@@ -298,7 +300,10 @@ private:
             roll -= w.second;
         }
         switch (kind) {
-            case Advance: add("advance " + n_.milliseconds(), Fate::Good); break;
+            case Advance:
+                // Now and then long enough to see the splash out and reach the menus.
+                add("advance " + (d_.chance(15) ? std::string("8600") : n_.milliseconds()), Fate::Good);
+                break;
             case Tap: add("tap " + n_.coordinate() + " " + n_.coordinate(), Fate::Good, false, true); break;
             case Drag:
                 add("drag " + n_.coordinate() + " " + n_.coordinate() + " " + n_.coordinate() + " " + n_.coordinate(),
@@ -306,7 +311,9 @@ private:
                 break;
             case Press:
                 add("press " + d_.pick(d_.chance(10) ? kNowhere : pressable_), Fate::Maybe, false, true);
-                if (pressable_ == kBeforeLevel && lines_.back().text == "press image:fblike.png") alertLikely_ = true;
+                if (pressable_ == kBeforeLevel && (lines_.back().text == "press image:fb.png" ||
+                                                   lines_.back().text == "press More Apps by this developer"))
+                    alertLikely_ = true;
                 break;
             case Key: add(d_.chance(50) ? "key back" : "key menu", Fate::Good, false, true); break;
             case Print: {

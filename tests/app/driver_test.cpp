@@ -82,15 +82,18 @@ TEST(Driver, PrintsOneJsonLinePerPrintingCommand) {
     EXPECT_EQ(out[0]["time"], 250);
     EXPECT_EQ(out[1]["time"], 283);  // a tap takes two frames
     ASSERT_TRUE(out[2]["texts"].is_array());
-    bool title = false;
-    for (auto& t : out[2]["texts"]) title |= t["text"] == "Fizzlum Quirk" && t["x"] == 160;
-    EXPECT_TRUE(title) << r.out;
+    bool tagline = false;  // the splash's, 55 right of the centre
+    for (auto& t : out[2]["texts"]) tagline |= t["text"] == "\"Moonwright in his secret laboratory.\"";
+    EXPECT_TRUE(tagline) << r.out;
 }
 
 TEST(Driver, PressTapsTheObjectShowingTheText) {
-    GameRun r = play("advance 100\npress Tap me\npress Taps: 1\ntexts\n");
+    GameRun r = play("advance 9000\npress image:speakon.png\nstate\npress image:speakoff.png\nstate\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"Taps: 2\""), std::string::npos) << r.out;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0]["config"]["soundstate"], "off");
+    EXPECT_EQ(out[1]["config"]["soundstate"], "on");
 }
 
 TEST(Driver, ScriptErrorsNameTheLineAndExitWithTwo) {
@@ -322,7 +325,7 @@ TEST(Driver, AStartCopesWithWhatEarlierRunsLeftInTheDocuments) {
     const std::string leftover = "settings.json.tmp" + std::to_string(ended);
     std::ofstream(docs / leftover) << R"({"soundstate":)";
 
-    GameRun r = play("advance 100\nstate\n");
+    GameRun r = play("advance 9000\nstate\n");  // the switches are read when the splash hands over
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
     EXPECT_EQ(lines(r.out).size(), 1u);
     EXPECT_NE(r.err.find("settings.json could not be used (it is larger than 65536 bytes); it was kept as "
@@ -337,13 +340,49 @@ TEST(Driver, AStartCopesWithWhatEarlierRunsLeftInTheDocuments) {
     fs::remove_all(scratch());
 }
 
-TEST(Driver, ThePlayButtonOfTheLaunchSceneStartsTheFirstLevel) {
-    GameRun r = play("advance 100\npress image:playbtn.png\nadvance 100\nstate\n");
+// The way in as a player takes it: the splash, the main screen, play, a
+// mode, the pages and back, and a level box into its level.
+TEST(Driver, TheWayInLeadsFromTheSplashThroughTheMenusIntoALevel) {
+    const std::string script =
+        "state\nadvance 7900\nstate\nadvance 600\nstate\n"     // splash, then the main screen
+        "press image:playbtn.png\npress image:playbtn.png\nadvance 600\nstate\n"  // a second tap is nothing
+        "key back\nadvance 600\nstate\n"                          // back to the main screen
+        "press image:playbtn.png\nadvance 600\npress Hard\nadvance 600\nstate\n"
+        "press image:rightarrow.png\nadvance 400\npress image:rightarrow.png\nadvance 400\ntexts\n"
+        "press image:leftarrow.png\nadvance 400\npress image:leftarrow.png\nadvance 400\n"
+        "tap 98 48\nadvance 400\nstate\n"                         // box 2 is locked
+        "tap 35 48\nadvance 400\nstate\n";                        // box 1 starts level 1 of Hard
+    GameRun r = play(script);
     ASSERT_EQ(r.status, 0) << r.err;
     auto out = lines(r.out);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0]["level"]["levelid"], 1);
-    EXPECT_EQ(out[0]["panel"], "objectives");
+    ASSERT_EQ(out.size(), 9u) << r.out;
+    EXPECT_EQ(out[0]["screen"], "splash");
+    EXPECT_EQ(out[1]["screen"], "splash");
+    EXPECT_EQ(out[2]["screen"], "mainscreen");
+    EXPECT_EQ(out[3]["screen"], "choosemain");
+    EXPECT_EQ(out[4]["screen"], "mainscreen");
+    EXPECT_EQ(out[5]["screen"], "levelchoose");
+    std::string page3 = out[6].dump();
+    EXPECT_NE(page3.find("\"Hard Mode : Choose level box.\""), std::string::npos) << page3;
+    EXPECT_NE(page3.find("\"text\":\"3\""), std::string::npos) << "the page number" << page3;
+    EXPECT_EQ(out[7]["screen"], "levelchoose") << "a locked box does nothing";
+    EXPECT_EQ(out[8]["screen"], "level");
+    EXPECT_EQ(out[8]["level"]["levelmode"], "4");
+    EXPECT_EQ(out[8]["level"]["levelid"], 1);
+    EXPECT_EQ(out[8]["panel"], "objectives");
+}
+
+// start reaches any level from wherever the game stands, locked or not,
+// the splash first run to its end.
+TEST(Driver, StartReachesALockedLevelFromTheSplashAndFromTheMenus) {
+    GameRun r = play("start 5 60\nstate\nstart 2 33\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0]["level"]["levelid"], 60);
+    EXPECT_EQ(out[0]["level"]["levelmode"], "5");
+    EXPECT_EQ(out[0]["panel"], "");
+    EXPECT_EQ(out[1]["level"]["levelid"], 33);
 }
 
 TEST(Driver, UnhandledBackKeyEndsTheGame) {
@@ -420,7 +459,7 @@ TEST_F(GameInProcess, StateShowsTheOpenAlertInItsPlaceAndAlertPressesItsButton) 
     ask("Second", {});
     auto out = run("state\nalert Rate it\nstate\nalert OK\nstate\n");
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "alert", "config"}));
+    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "screen", "panel", "alert", "config"}));
     EXPECT_EQ(out[0]["alert"].dump(),
               R"({"title":"Rate the game","message":"Would you like to?","buttons":["Not now","Rate it"]})");
     EXPECT_EQ(out[1]["alert"]["title"], "Second") << "the queued alert comes up";
@@ -436,16 +475,17 @@ TEST_F(GameInProcess, StateShowsTheOpenAlertInItsPlaceAndAlertPressesItsButton) 
 }
 
 TEST_F(GameInProcess, AnOpenAlertKeepsThePlayerOffTheScreenBelow) {
-    run("advance 100\n");
+    run("advance 9000\n");
     ask("Wait", {"Fine"});
     std::string err;
     run("alert Later\n", 2, &err);
     EXPECT_EQ(err, "error: line 1: the alert has no button \"Later\"\n");
-    // The launch scene's counter and the back key, which would end the game.
-    auto out = run("press Tap me\nkey back\nalert Fine\npress Tap me\ntexts\n");
-    ASSERT_EQ(out.size(), 1u);
-    std::string texts = out[0].dump();
-    EXPECT_NE(texts.find("\"Taps: 1\""), std::string::npos) << "only the press after the answer counted: " << texts;
+    // The main screen's speaker switch, and the back key, which would open
+    // the quit confirmation.
+    auto out = run("press image:speakon.png\nkey back\nstate\nalert Fine\npress image:speakon.png\nstate\n");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]["config"]["soundstate"], "on") << "the press under the alert did nothing";
+    EXPECT_EQ(out[1]["config"]["soundstate"], "off") << "the press after the answer counted";
     EXPECT_FALSE(rt.quitRequested());
     EXPECT_EQ(answers, (std::vector<std::string>{"Wait:0:Fine"}));
 }
@@ -457,7 +497,7 @@ TEST(Driver, AWebLinkOpensOnlineAndAlertsOffline) {
     testsupport::Loopback online;
     const std::string fbpage = "https://www.facebook.com/quillorygames";
     const std::string script =
-        "advance 300\npress image:fblike.png\nnetwait\nlinks\nstate\nadvance 100\nstate\nlinks\n";
+        "advance 9000\npress image:fb.png\nnetwait\nlinks\nstate\nadvance 100\nstate\nlinks\n";
     auto run = [&](int port) {
         return play(script, "--setting probe.host=127.0.0.1 --setting probe.port=" + std::to_string(port) +
                                 " --setting fbpage=" + fbpage);
@@ -470,7 +510,7 @@ TEST(Driver, AWebLinkOpensOnlineAndAlertsOffline) {
     EXPECT_EQ(a[0]["netwait"], true);
     EXPECT_EQ(a[1]["opened"], nlohmann::json::array({fbpage}));
     EXPECT_FALSE(a[2].contains("alert"));
-    EXPECT_EQ(a[2]["time"], 333) << "netwait does not move the clock";
+    EXPECT_EQ(a[2]["time"], 9033) << "netwait does not move the clock";
     EXPECT_EQ(a[4]["opened"], nlohmann::json::array()) << "opened once";
 
     GameRun off = run(testsupport::Loopback::closedPort());
@@ -488,7 +528,7 @@ TEST(Driver, AWebLinkOpensOnlineAndAlertsOffline) {
 // Without netwait the next frame waits for the probe's answer, so a script
 // that only advances sees the same run; the alert is then answered.
 TEST(Driver, TheProbesAnswerComesAtTheNextFrameAndTheAlertIsAnswered) {
-    GameRun r = play("advance 300\npress image:fblike.png\nadvance 17\nstate\nalert OK\nstate\nlinks\n",
+    GameRun r = play("advance 9000\npress image:fb.png\nadvance 17\nstate\nalert OK\nstate\nlinks\n",
                      "--setting probe.host=127.0.0.1 --setting probe.port=" +
                          std::to_string(testsupport::Loopback::closedPort()));
     ASSERT_EQ(r.status, 0) << r.err;
