@@ -129,8 +129,7 @@ nlohmann::ordered_json App::state() const {
     auto& st = const_cast<game::Level&>(lv).getlevelstatus();
     game::LevelReadout view = lv.readout();
     bool inLevel = navigator_.current() == level_.get() && view.playing;
-    // The screens and panels the driver knows by name; the launch scene
-    // stands in for a screen that is still to come and is not named.
+    // The screens and panels the driver knows by name.
     static const std::set<std::string> kScreens = {"splash", "mainscreen", "choosemain", "levelchoose", "level"};
     static const std::set<std::string> kPanels = {"about",        "howto",    "exitdialog", "leveloptions",
                                                   "objectives",   "gameover", "completed"};
