@@ -52,6 +52,25 @@ bool Links::open(const std::string& address) {
     return true;
 }
 
+std::string Links::ratingAddress(const StoreIds& ids) {
+    auto digits = [](const std::string& s) {
+        return !s.empty() && s != "0" && std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+    };
+    bool nook = std::find(ids.stores.begin(), ids.stores.end(), "nook") != ids.stores.end();
+    if (nook && digits(ids.nookEan)) return "https://www.barnesandnoble.com/w/?ean=" + ids.nookEan;
+    if (digits(ids.iosAppId)) return "https://apps.apple.com/app/id" + ids.iosAppId + "?action=write-review";
+    return "";
+}
+
+std::string Links::openRatingSheet(const StoreIds& ids) {
+    std::string address = ratingAddress(ids);
+    if (address.empty()) {
+        if (console) console("no store page to rate the game on: the store identifiers are not set");
+        return "";
+    }
+    return open(address) ? address : "";
+}
+
 std::vector<std::string> Links::takeOpened() {
     std::vector<std::string> out;
     out.swap(opened_);

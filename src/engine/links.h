@@ -10,6 +10,14 @@
 
 namespace eng {
 
+// The identifiers the platform's rate-this-app sheet takes: the app's id in
+// the iOS store, its EAN in the nook store, and the stores it may offer.
+struct StoreIds {
+    std::string iosAppId;
+    std::string nookEan;
+    std::vector<std::string> stores;
+};
+
 class Links {
 public:
     Links();
@@ -18,6 +26,13 @@ public:
     // can open addresses).
     bool open(const std::string& address);
     static bool isOpenable(const std::string& address);
+
+    // The platform's rate-this-app sheet. A desktop has none: it opens the
+    // store page the identifiers name instead, the nook store's when it is
+    // offered and has an EAN, else the iOS store's review page. The address
+    // opened, or "" when the identifiers name no page.
+    std::string openRatingSheet(const StoreIds& ids);
+    static std::string ratingAddress(const StoreIds& ids);
 
     // How the host opens an address; none in a headless run.
     void setOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }

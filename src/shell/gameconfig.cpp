@@ -72,15 +72,28 @@ void GameConfig::testNetworkConnection(std::function<void(bool)> then) {
     });
 }
 
-void GameConfig::openOnline(const std::string& address, const std::string& offlineMessage) {
-    if (!probing_.insert(address).second) return;
-    testNetworkConnection([this, address, offlineMessage, life = std::weak_ptr<char>(life_)](bool reachable) {
+void GameConfig::whenOnline(const std::string& key, const std::string& offlineMessage, std::function<void()> action) {
+    if (!probing_.insert(key).second) return;
+    testNetworkConnection([this, key, offlineMessage, action, life = std::weak_ptr<char>(life_)](bool reachable) {
         if (life.expired()) return;
-        probing_.erase(address);
+        probing_.erase(key);
         if (reachable && rt_)
-            rt_->links().open(address);
+            action();
         else
             alert("Notification", offlineMessage, {"OK"});
+    });
+}
+
+void GameConfig::openOnline(const std::string& address, const std::string& offlineMessage) {
+    whenOnline(address, offlineMessage, [this, address] { rt_->links().open(address); });
+}
+
+void GameConfig::rateApp(const std::string& offlineMessage) {
+    whenOnline("rate", offlineMessage, [this] {
+        if (config_.runningasNook == "T")
+            rt_->links().openRatingSheet({config_.options.iosAppId, config_.options.nookEan, config_.options.androidStores});
+        else
+            rt_->links().open(config_.rateurl);
     });
 }
 

@@ -63,4 +63,28 @@ TEST(Links, ARefusedLineShowsNoControlCharacters) {
     EXPECT_NE(line.find("not opening"), std::string::npos) << line;
 }
 
+// On the desktop the rate-this-app sheet is the store page its identifiers
+// name; only digits make an identifier, so nothing else reaches an address.
+TEST(Links, TheRatingSheetOpensTheStorePageOfItsIdentifiers) {
+    struct Case {
+        StoreIds ids;
+        std::string address;
+    } cases[] = {
+        {{"123456", "9781234567890", {"nook"}}, "https://www.barnesandnoble.com/w/?ean=9781234567890"},
+        {{"123456", "9781234567890", {}}, "https://apps.apple.com/app/id123456?action=write-review"},
+        {{"123456", "0", {"nook"}}, "https://apps.apple.com/app/id123456?action=write-review"},
+        {{"0", "0", {"nook"}}, ""},
+        {{"12/../x", "97812 34", {"nook"}}, ""},
+    };
+    for (const auto& c : cases) {
+        Links links;
+        std::vector<std::string> console;
+        links.console = [&](const std::string& l) { console.push_back(l); };
+        EXPECT_EQ(links.openRatingSheet(c.ids), c.address);
+        auto opened = links.takeOpened();
+        EXPECT_EQ(opened.size(), c.address.empty() ? 0u : 1u) << c.address;
+        EXPECT_EQ(console.size(), c.address.empty() ? 1u : 0u) << c.address;
+    }
+}
+
 }  // namespace

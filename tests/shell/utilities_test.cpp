@@ -174,6 +174,25 @@ TEST_F(ProbeFixture, AHangingConnectHoldsNoFrame) {
     EXPECT_LT(took, 2.5 + 1.5) << "the answer comes once the probe gives up";
 }
 
+// Rating: the store page, or in the nook build the rate-this-app sheet of
+// the store identifiers; nothing opens offline.
+TEST_F(ProbeFixture, RatingOpensTheStorePageOrTheSheetOnceTheNetworkAnswers) {
+    testsupport::Loopback listener;
+    aimAt(listener.port());
+    auto rate = [&] {
+        gc.rateApp("Internet connectivity is required to Rate and Review App");
+        EXPECT_TRUE(rt.waitForWork(5000));
+        frame();
+        return rt.links().takeOpened();
+    };
+    EXPECT_EQ(rate(), std::vector<std::string>{gc.getAppConfig().rateurl});
+    gc.getAppConfig().runningasNook = "T";
+    gc.applySettings({{"options.nookean", "9781234567890"}});
+    EXPECT_EQ(rate(), std::vector<std::string>{"https://www.barnesandnoble.com/w/?ean=9781234567890"});
+    aimAt(testsupport::Loopback::closedPort());
+    EXPECT_TRUE(rate().empty());
+}
+
 TEST(NetworkProbe, WithoutARuntimeTheAnswerIsNo) {
     GameConfig gc;
     std::vector<bool> answers;
