@@ -347,7 +347,9 @@ TEST(Driver, TheWayInLeadsFromTheSplashThroughTheMenusIntoALevel) {
         "state\nadvance 7900\nstate\nadvance 600\nstate\n"     // splash, then the main screen
         "press image:playbtn.png\npress image:playbtn.png\nadvance 600\nstate\n"  // a second tap is nothing
         "key back\nadvance 600\nstate\n"                          // back to the main screen
+        "key back\nstate\n"                                         // the main screen keeps the game
         "press image:playbtn.png\nadvance 600\npress Hard\nadvance 600\nstate\n"
+        "key back\nadvance 600\nstate\npress Hard\nadvance 600\n"          // back to the modes, and in again
         "press image:rightarrow.png\nadvance 400\npress image:rightarrow.png\nadvance 400\ntexts\n"
         "press image:leftarrow.png\nadvance 400\npress image:leftarrow.png\nadvance 400\n"
         "tap 98 48\nadvance 400\nstate\n"                         // box 2 is locked
@@ -355,21 +357,23 @@ TEST(Driver, TheWayInLeadsFromTheSplashThroughTheMenusIntoALevel) {
     GameRun r = play(script);
     ASSERT_EQ(r.status, 0) << r.err;
     auto out = lines(r.out);
-    ASSERT_EQ(out.size(), 9u) << r.out;
+    ASSERT_EQ(out.size(), 11u) << r.out;
     EXPECT_EQ(out[0]["screen"], "splash");
     EXPECT_EQ(out[1]["screen"], "splash");
     EXPECT_EQ(out[2]["screen"], "mainscreen");
     EXPECT_EQ(out[3]["screen"], "choosemain");
     EXPECT_EQ(out[4]["screen"], "mainscreen");
-    EXPECT_EQ(out[5]["screen"], "levelchoose");
-    std::string page3 = out[6].dump();
+    EXPECT_EQ(out[5]["screen"], "mainscreen") << "back on the main screen does not end the game";
+    EXPECT_EQ(out[6]["screen"], "levelchoose");
+    EXPECT_EQ(out[7]["screen"], "choosemain") << "back on the level selection";
+    std::string page3 = out[8].dump();
     EXPECT_NE(page3.find("\"Hard Mode : Choose level box.\""), std::string::npos) << page3;
     EXPECT_NE(page3.find("\"text\":\"3\""), std::string::npos) << "the page number" << page3;
-    EXPECT_EQ(out[7]["screen"], "levelchoose") << "a locked box does nothing";
-    EXPECT_EQ(out[8]["screen"], "level");
-    EXPECT_EQ(out[8]["level"]["levelmode"], "4");
-    EXPECT_EQ(out[8]["level"]["levelid"], 1);
-    EXPECT_EQ(out[8]["panel"], "objectives");
+    EXPECT_EQ(out[9]["screen"], "levelchoose") << "a locked box does nothing";
+    EXPECT_EQ(out[10]["screen"], "level");
+    EXPECT_EQ(out[10]["level"]["levelmode"], "4");
+    EXPECT_EQ(out[10]["level"]["levelid"], 1);
+    EXPECT_EQ(out[10]["panel"], "objectives");
 }
 
 // start reaches any level from wherever the game stands, locked or not,
