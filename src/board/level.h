@@ -164,6 +164,10 @@ public:
     std::vector<eng::Ref<eng::Group>> getlevelgroups() const;
     void pausetime();
     void resumetime();
+    // Back to play from the options menu: on a settled board in play the
+    // idle delay before the hint starts again (a turn that settled while the
+    // menu was open started none).
+    void resumeplay();
 
     // ---- the board, for the flow, the screens and the scenario driver ----
     int columns() const { return columns_; }

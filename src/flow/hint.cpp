@@ -18,6 +18,11 @@ void Level::lookformove() {
     hintDelay_ = clocks_.add(rt_.timers().after(gameconfig_.getAppConfig().hintdelay, [this] { searchMove(); }));
 }
 
+// lookformove itself starts nothing away from play.
+void Level::resumeplay() {
+    if (boardLanded_ && settled()) lookformove();
+}
+
 void Level::stophint() {
     rt_.timers().cancel(hintDelay_);
     hintDelay_ = {};

@@ -81,3 +81,35 @@ TEST_F(LevelFixture, ABoardWithoutAMoveIsReshuffledAndSpecialsStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A turn that settles while the level is away from play starts no idle
+// delay; resumeplay starts it when play goes on.
+TEST_F(LevelFixture, ResumePlayStartsTheIdleDelayOnASettledBoard) {
+    startDrawn({
+        "a b d e a",
+        "b d e a b",
+        "c c a c d",
+        "d e b a e",
+        "e a d b a",
+    });
+    drag(18, "left");
+    level->getlevelstatus().status = "options";
+    ASSERT_TRUE(settle());
+    advance(6000);
+    ASSERT_TRUE(level->hintList().empty());
+
+    level->resumeplay();  // still away from play: nothing starts
+    level->getlevelstatus().status = "playing";
+    advance(5200);
+    ASSERT_TRUE(level->hintList().empty());
+    level->resumeplay();
+    advance(4900);
+    EXPECT_TRUE(level->hintList().empty());
+    advance(200);
+    EXPECT_TRUE(!level->hintList().empty() || level->getlevelstatus().status == "reshuffling")
+        << "the look for a move has run";
+}
+
+}  // namespace
