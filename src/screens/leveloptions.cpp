@@ -1,0 +1,235 @@
+#include "screens/leveloptions.h"
+
+namespace game {
+
+using namespace eng;
+
+namespace {
+
+constexpr const char* kOtherAppsOffline = "Internet connectivity is required to see Quillory' Apps";
+constexpr const char* kLikeOffline = "Internet connectivity is required to Like Quillory' FB Page";
+constexpr const char* kRateOffline = "Internet connectivity is required to Rate and Review App";
+
+// The rows of both columns, from the centre of the content area.
+constexpr float kRow1 = -160 + 75, kRow2 = -160 + 130, kRow3 = -160 + 185, kRow4 = -160 + 240;
+
+enum Switch { Sound, Music, Banner };
+
+}  // namespace
+
+LevelOptions::LevelOptions(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
+    : Screen(rt, "leveloptions"), gameconfig_(gameconfig), keysound_(keysound) {
+    menu_ = root()->newGroup();
+}
+
+void LevelOptions::free() {
+    stopAll();
+    gameconfig_.groupClean(menu_);
+    menu_->removeSelf();
+    menu_ = root()->newGroup();
+    shade_.reset();
+    for (int i = 0; i < 3; ++i) {
+        switchOn_[i].reset();
+        switchOff_[i].reset();
+    }
+    open_ = false;
+    leaving_ = false;
+}
+
+void LevelOptions::show(Level& level, const Ref<Group>& optionsButton) {
+    level_ = &level;
+    level.pausetime();
+    optionsButton_ = optionsButton;
+    level.getlevelstatus().status = "options";
+    if (optionsButton_) optionsButton_->alpha = 0.5f;
+
+    free();
+    build();
+    open_ = true;
+
+    // A promotion card from the feed goes at (0, 150) of the menu, popped in,
+    // once the game shows promotions.
+
+    tweens_.add(rt_.tweens().to(shade_, TweenTo{.alpha = 0.8f}, 500));
+    gameconfig_.popdown(tweens_, menu_);
+}
+
+void LevelOptions::build() {
+    const AppConfig& cfg = gameconfig_.getAppConfig();
+    const auto fonts = gameconfig_.getfont();
+    menu_->x = 160;
+    menu_->y = 240;
+
+    shade_ = menu_->newRect(0, 0, 800, 800);
+    shade_->fill = Paint::solid({0, 0, 0, 1});
+    shade_->alpha = 0.01f;
+
+    auto panel = menu_->newRect(0, 0, 300, 400);
+    panel->fill = Paint::solid({0.58f, 0.58f, 0.58f, 1});
+    panel->alpha = 0.8f;
+    panel->strokeWidth = 1;
+    panel->setStrokeColor(1, 1, 1);
+
+    auto raised = [&](const std::string& text, float x, float y, const std::string& font, float size) {
+        auto t = menu_->newEmbossedText(text, x, y, font, size);
+        t->fill = Paint::solid({1, 1, 1, 1});
+        return t;
+    };
+    auto boxed = [&](const std::string& text, float x, float y, float size) {
+        auto t = menu_->newBoxText(text, x, y, 120, 40, fonts[1], size);
+        t->fill = Paint::solid({1, 1, 1, 1});
+        t->embossed = true;
+        return t;
+    };
+    auto control = [&](const Ref<DisplayObject>& obj, const char* id) {
+        obj->props.set("id", std::string(id));
+        listen(obj);
+    };
+
+    raised(cfg.title + " v" + cfg.appversion, 0, -185, fonts[1], 14);
+    menu_->newLine(-140, -175, 140, -175)->strokeColor = {1, 1, 1, 1};
+
+    auto close = menu_->newImage("exit.png", 25, 25, 140, -190);
+    close->setFillColor(0.81f, 0.7f, 0.12f);
+    control(close, "resume");
+
+    if (cfg.showotherapp == "T")
+        control(raised("* Check out other challenging Puzzles Apps by Quillory *", 0, -155, fonts[2], 17), "otherapp");
+    if (cfg.showratelink == "T") control(raised("* Review and rate " + cfg.title + " *", 0, -135, fonts[2], 17), "rate");
+
+    struct Button {
+        const char* file;
+        const char* label;
+        float row;
+        const char* id;
+    };
+    for (const Button& b : {Button{"btnhome.png", "Home Screen", kRow1, "home"},
+                            Button{"btnlevel.png", "Level Screen", kRow2, "level"},
+                            Button{"btnrestart.png", "Restart level", kRow3, "restart"}}) {
+        control(menu_->newImage(b.file, 35, 35, -130, b.row), b.id);
+        raised(b.label, -60, b.row, fonts[1], 12);
+    }
+    control(menu_->newImage("fb.png", 35, 35, -130, kRow4), "fb");
+    boxed("\"Like\" to get Quillory App News.", -45, kRow4, 12);
+
+    const char* ids[] = {"speaker", "ambience", "banner"};
+    const float rows[] = {kRow1, kRow2, kRow3};
+    const std::string states[] = {cfg.soundstate, cfg.musicstate, cfg.bannerstate};
+    for (int i = 0; i < 3; ++i) {
+        switchOn_[i] = menu_->newImage("speakon.png", 35, 35, 15, rows[i]);
+        switchOff_[i] = menu_->newImage("speakoff.png", 35, 35, 15, rows[i]);
+        control(switchOn_[i], ids[i]);
+        control(switchOff_[i], ids[i]);
+        showSwitch(i, states[i]);
+    }
+    raised("All Sound on/off", 95, kRow1, fonts[1], 12);
+    boxed("Music on/off while playing", 95, kRow2, 12);
+    boxed("Voice over banners on/off", 95, kRow3, 12);
+}
+
+void LevelOptions::showSwitch(int which, const std::string& state) {
+    switchOn_[which]->isVisible = state == "on";
+    switchOff_[which]->isVisible = state != "on";
+}
+
+void LevelOptions::listen(const Ref<DisplayObject>& control) {
+    std::weak_ptr<DisplayObject> weak = control;
+    control->setTouchListener([this, weak](const TouchEvent& e) {
+        auto c = weak.lock();
+        return c ? touch(c, e) : true;
+    });
+}
+
+bool LevelOptions::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
+    if (e.phase == TouchPhase::Began) {
+        rt_.input().setFocus(control, e.id);
+        control->xScale = control->yScale = 1.2f;
+    } else if (e.phase == TouchPhase::Ended) {
+        rt_.input().setFocus(nullptr, e.id);
+        control->xScale = control->yScale = 1;
+        act(control->props.str("id"));
+    } else if (e.phase == TouchPhase::Cancelled) {
+        // Taken away from the control: it lets go without acting.
+        rt_.input().setFocus(nullptr, e.id);
+        control->xScale = control->yScale = 1;
+    }
+    return true;
+}
+
+void LevelOptions::act(const std::string& id) {
+    // Once the menu is on its way out, a second tap must not send it again.
+    if (leaving_ || !level_) return;
+    AppConfig& cfg = gameconfig_.getAppConfig();
+    Level& level = *level_;
+    if (id == "resume") {
+        keysound_.select();
+        closeMenu(nullptr);
+    } else if (id == "home") {
+        keysound_.select();
+        leaveLevel([this, &level] {
+            level.free();
+            if (onHome) onHome();
+        });
+    } else if (id == "level") {
+        keysound_.select();
+        leaveLevel([this, &level] {
+            level.free();
+            if (onModes) onModes();
+        });
+    } else if (id == "restart") {
+        keysound_.select();
+        const std::string mode = level.getlevelstatus().levelmode;
+        const int levelid = level.getlevelstatus().levelid;
+        leaveLevel([this, mode, levelid] {
+            if (onRestart) onRestart(mode, levelid);
+        });
+    } else if (id == "speaker") {
+        showSwitch(Sound, keysound_.mute());
+    } else if (id == "ambience") {
+        showSwitch(Music, keysound_.muteMusic());
+    } else if (id == "banner") {
+        showSwitch(Banner, keysound_.bannermute());
+    } else if (id == "otherapp") {
+        gameconfig_.openOnline(cfg.otherappurl, kOtherAppsOffline);
+    } else if (id == "fb") {
+        gameconfig_.openOnline(cfg.fbpage, kLikeOffline);
+    } else if (id == "rate") {
+        gameconfig_.rateApp(kRateOffline);
+    }
+}
+
+void LevelOptions::closeMenu(Action action) {
+    leaving_ = true;
+    shade_->isVisible = false;
+    tweens_.add(rt_.tweens().to(menu_, TweenTo{.y = -500.0f}, 300, [this, action] {
+        // free() ends this tween: keep what it carries first.
+        Action then = action;
+        free();
+        if (optionsButton_) optionsButton_->alpha = 1;
+        optionsButton_.reset();
+        Level& level = *level_;
+        // A level that ended under the menu keeps its "gameover" or "completed".
+        if (level.getlevelstatus().status == "options") level.getlevelstatus().status = "playing";
+        level.resumetime();
+        level.resumeplay();
+        if (then) then();
+        if (onClosed) onClosed();
+    }));
+}
+
+void LevelOptions::leaveLevel(Action action) {
+    leaving_ = true;
+    shade_->isVisible = false;
+    tweens_.add(rt_.tweens().to(menu_, TweenTo{.y = -500.0f}, 300, [this, action] {
+        tweens_.add(rt_.tweens().to(menu_, TweenTo{.x = -500.0f}, 300));
+        for (const auto& g : level_->getlevelgroups()) tweens_.add(rt_.tweens().to(g, TweenTo{.x = -500.0f}, 300));
+        timers_.add(rt_.timers().after(500, [this, action] {
+            Action then = action;
+            free();
+            optionsButton_.reset();
+            if (then) then();
+        }));
+    }));
+}
+
+}  // namespace game

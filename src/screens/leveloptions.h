@@ -1,0 +1,73 @@
+// leveloptions: the options menu that drops over a level in play. While it
+// is open the level's countdown stands still, its status is "options" and its
+// options button is dimmed. The close icon goes back to play; the home, level
+// and restart buttons leave the level (the menu flies up, the level slides
+// away to the left and 500 ms later the app frees or restarts it). The three
+// sound switches flip and save at once; the like button and the two links
+// need the network.
+//
+// The menu has no key handler: while it is open the level's own handler
+// ignores back and menu, because the status is not "playing".
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "board/level.h"
+#include "engine/screen.h"
+#include "shell/gameconfig.h"
+#include "sound/keysound.h"
+
+namespace game {
+
+class LevelOptions : public eng::Screen {
+public:
+    LevelOptions(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound);
+
+    // Opens the menu over `level`, dimming its options button.
+    void show(Level& level, const eng::Ref<eng::Group>& optionsButton);
+    // Cancels the menu's tweens and timers and puts a fresh, empty menu group
+    // in place. The level is left as it is.
+    void free() override;
+
+    // Set by the app; each runs after the menu has freed itself.
+    // The level has been freed: the main screen.
+    std::function<void()> onHome;
+    // The level has been freed: the mode selection ("Level Screen").
+    std::function<void()> onModes;
+    // The same level afresh: the app starts `level` of `mode` again.
+    std::function<void(const std::string& mode, int level)> onRestart;
+    // The menu is closed and play goes on (the app takes the window away).
+    std::function<void()> onClosed;
+
+    // The whole panel, placed at the centre of the content area.
+    const eng::Ref<eng::Group>& menuGroup() const { return menu_; }
+    // Built and not yet on its way out.
+    bool isOpen() const { return open_ && !leaving_; }
+
+private:
+    using Action = std::function<void()>;
+
+    void build();
+    void listen(const eng::Ref<eng::DisplayObject>& control);
+    bool touch(const eng::Ref<eng::DisplayObject>& control, const eng::TouchEvent& e);
+    void act(const std::string& id);
+    // Back to play, then `action` if there is one.
+    void closeMenu(Action action);
+    // The level slides away; 500 ms later `action` runs.
+    void leaveLevel(Action action);
+    void showSwitch(int which, const std::string& state);
+
+    GameConfig& gameconfig_;
+    KeySound& keysound_;
+    Level* level_ = nullptr;
+    eng::Ref<eng::Group> optionsButton_;
+    eng::Ref<eng::Group> menu_;
+    eng::Ref<eng::RectObject> shade_;
+    // The "on" and "off" icon of the sound, music and banner switches.
+    eng::Ref<eng::ImageObject> switchOn_[3], switchOff_[3];
+    bool open_ = false;
+    bool leaving_ = false;  // closing or leaving: no control acts any more
+};
+
+}  // namespace game
