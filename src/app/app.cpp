@@ -52,15 +52,16 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, keysound_);
     level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
     level_->setParticles(particles_.get());
+    leveloptions_ = std::make_unique<game::LevelOptions>(rt_, gameconfig_, keysound_);
     for (eng::Screen* s : std::initializer_list<eng::Screen*>{mainscreen_.get(), splash_.get(), choosemain_.get(),
                                                               levelchoose_.get(), level_.get()})
         navigator_.adopt(*s);
+    navigator_.adoptModal(*leveloptions_);
     navigator_.onChange = [this] { syncModal(); };
 
-    // The ways between the screens. The about, how-to and quit windows, the
-    // end dialogs and the options menu are wired to their entries (the main
-    // screen's onAbout, onHowto, onExit; the level's onWon, onLost,
-    // onOptions) as they come; until then those entries open nothing.
+    // The ways between the screens. The about, how-to and quit windows are
+    // wired to the main screen's onAbout, onHowto and onExit as they come;
+    // until then those entries open nothing.
     splash_->onDone = [this] { showMain(); };
     mainscreen_->onPlay = [this] { showModes(); };
     choosemain_->onMode = [this](const std::string& mode) { showLevels(mode); };
@@ -68,6 +69,24 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     levelchoose_->onLevel = [this](const std::string& mode, int level) { startLevel(mode, level); };
     levelchoose_->onHome = [this] { showMain(); };
     levelchoose_->onBack = [this] { showModes(); };
+
+    // The options menu over a level in play.
+    level_->onOptions = [this](const eng::Ref<eng::Group>& button) {
+        navigator_.openModal(*leveloptions_, [this, button] { leveloptions_->show(*level_, button); });
+    };
+    leveloptions_->onClosed = [this] { navigator_.closeModal(*leveloptions_); };
+    leveloptions_->onHome = [this] { showMain(); };
+    leveloptions_->onModes = [this] { showModes(); };
+    leveloptions_->onRestart = [this](const std::string& mode, int level) { restartLevel(mode, level); };
+}
+
+void App::restartLevel(const std::string& mode, int levelNumber) {
+    if (levelNumber > 0) {
+        startLevel(mode, levelNumber);
+        return;
+    }
+    game::LevelDefinition def = level_->activeLevel().def;
+    navigator_.show(*level_, [this, mode, def] { level_->jumpstart(mode, def, nullptr, 0); });
 }
 
 void App::showMain() { navigator_.show(*mainscreen_, [this] { mainscreen_->show(); }); }

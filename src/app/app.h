@@ -19,6 +19,7 @@
 #include "shell/gameconfig.h"
 #include "screens/choosemain.h"
 #include "screens/levelchoose.h"
+#include "screens/leveloptions.h"
 #include "screens/mainscreen.h"
 #include "screens/splash.h"
 #include "sound/keysound.h"
@@ -63,6 +64,9 @@ private:
     void showMain();
     void showModes();
     void showLevels(const std::string& mode);
+    // Starts the level again afresh: a level of the table by its number, a
+    // drawn board (number 0) from its lists.
+    void restartLevel(const std::string& mode, int levelNumber);
 
     // Members go in reverse order: the screens first, then what they use.
     eng::Runtime& rt_;
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<game::ChooseMain> choosemain_;
     std::unique_ptr<game::LevelChoose> levelchoose_;
     std::unique_ptr<game::Level> level_;
+    std::unique_ptr<game::LevelOptions> leveloptions_;
 };
 
 }  // namespace app

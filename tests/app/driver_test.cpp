@@ -376,6 +376,28 @@ TEST(Driver, TheWayInLeadsFromTheSplashThroughTheMenusIntoALevel) {
     EXPECT_EQ(out[10]["panel"], "objectives");
 }
 
+// The options menu over a level: the state shows it and the paused status;
+// closed, play goes on; restart starts the level afresh; home leaves it.
+TEST(Driver, TheOptionsMenuPausesTheLevelAndLeadsOutOfIt) {
+    GameRun r = play(
+        "start 3 5\npress Options\nadvance 800\nstate\nkey back\nstate\n"
+        "press image:exit.png\nadvance 800\nstate\n"
+        "key back\nadvance 800\npress image:btnrestart.png\nadvance 1500\nstate\n"
+        "start 3 5\npress Options\nadvance 800\npress image:btnhome.png\nadvance 1500\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 5u) << r.out;
+    EXPECT_EQ(out[0]["panel"], "leveloptions");
+    EXPECT_EQ(out[0]["level"]["status"], "options");
+    EXPECT_EQ(out[1]["panel"], "leveloptions") << "back does nothing while the menu is open";
+    EXPECT_EQ(out[2]["panel"], "");
+    EXPECT_EQ(out[2]["level"]["status"], "playing");
+    EXPECT_EQ(out[3]["screen"], "level");
+    EXPECT_EQ(out[3]["panel"], "objectives") << "restart starts the level afresh";
+    EXPECT_EQ(out[3]["level"]["levelid"], 5);
+    EXPECT_EQ(out[4]["screen"], "mainscreen");
+}
+
 // start reaches any level from wherever the game stands, locked or not,
 // the splash first run to its end.
 TEST(Driver, StartReachesALockedLevelFromTheSplashAndFromTheMenus) {
