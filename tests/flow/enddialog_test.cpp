@@ -277,6 +277,19 @@ TEST_F(EndFixture, TheTallyAddsFiveRowsAndTheClosingAwardAndSavesTheTotal) {
     // Nothing more is recorded later on.
     advance(2000);
     EXPECT_EQ(GameConfig::standing(gameconfig->openLevelMenuStats(), "3", 5).score, 12345 + 6650);
+
+    // The same level won again with a lower score: every row again, the
+    // stored best stays.
+    completed->free();
+    start(kPopcornBoard, 3, 25, 10000, 5, /*closePanel=*/false);
+    level->getlevelstatus().jellynumber = 8;
+    level->getlevelstatus().score = level->getlevelstatus().scorebuffer = 100;
+    level->getlevelstatus().status = "completed";
+    completed->showCompleted(*level);
+    ASSERT_TRUE(waitForButtons());
+    EXPECT_EQ(completed->readout().rows.size(), rows.size());
+    EXPECT_EQ(level->getlevelstatus().scorebuffer, 100 + 6650);
+    EXPECT_EQ(GameConfig::standing(gameconfig->openLevelMenuStats(), "3", 5).score, 12345 + 6650);
 }
 
 // A level won by play with only a target: the celebration, then one row,
@@ -286,9 +299,21 @@ TEST_F(EndFixture, ALevelWithOnlyATargetHasOneRowAndItsButtonsAtTheSixthFiring) 
     EXPECT_EQ(level->getlevelstatus().status, "completed");
     EXPECT_EQ(plays("endlevel.mp3"), 1);
     const int planks = plays("plank.mp3");
+    // The board swings and grows for 200 ms, then settles back.
+    advance(200);
+    EXPECT_NEAR(level->layer(Level::Tiles)->xScale, 1.3f, 0.02f);
+    EXPECT_NEAR(level->layer(Level::Pieces)->xScale, 1.3f, 0.02f);
+    EXPECT_FALSE(completed->readout().open) << "the dialog waits for the dance";
     for (int i = 0; i < 600 && !completed->readout().open; ++i) step();
     ASSERT_TRUE(completed->readout().open);
     EXPECT_EQ(plays("plank.mp3"), planks + 1);
+    EXPECT_FLOAT_EQ(level->layer(Level::Tiles)->xScale, 1);
+    EXPECT_FLOAT_EQ(level->layer(Level::Tiles)->rotation, 0);
+    // The last balloon has danced its way back to its size, two turns round.
+    const auto& pieces = level->layer(Level::Pieces)->children();
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_FLOAT_EQ(pieces.back()->xScale, 1);
+    EXPECT_FLOAT_EQ(pieces.back()->rotation, 720);
     const double opened = rt.now();
     const int64_t playScore = level->getlevelstatus().scorebuffer;
     ASSERT_TRUE(waitForButtons());
@@ -371,10 +396,17 @@ TEST_F(EndFixture, EachButtonLeadsItsWayOnceAfterTheLeaveAnimation) {
             boardAtCall = level->layer(Level::BoardContainer)->y;
         };
         for (EndDialog* d : {gameover.get(), completed.get()}) {
-            d->onHome = [&] { ++home, note(); };
-            d->onModes = [&] { ++modes, note(); };
-            d->onRestart = [&](const std::string& m, int l) { restarts.push_back({m, l}), note(); };
-            d->onNext = [&](const std::string& m, int l) { nexts.push_back({m, l}), note(); };
+            // As the app goes on: the window closes and the level goes, from
+            // inside the leave animation's end.
+            auto away = [this, d, note] {
+                note();
+                d->free();
+                level->free();
+            };
+            d->onHome = [&home, away] { ++home, away(); };
+            d->onModes = [&modes, away] { ++modes, away(); };
+            d->onRestart = [&restarts, away](const std::string& m, int l) { restarts.push_back({m, l}), away(); };
+            d->onNext = [&nexts, away](const std::string& m, int l) { nexts.push_back({m, l}), away(); };
         }
         EndDialog* dialog = completed.get();
         if (c.fromGameOver) {
@@ -407,6 +439,8 @@ TEST_F(EndFixture, EachButtonLeadsItsWayOnceAfterTheLeaveAnimation) {
         EXPECT_EQ(nexts, id == "nextlevel" ? Calls({{"3", 10}}) : noCall);
         EXPECT_FLOAT_EQ(hudAtCall, 800);
         EXPECT_FLOAT_EQ(boardAtCall, -600);
+        EXPECT_EQ(dialog->root()->numChildren(), 0) << "the window has closed";
+        EXPECT_EQ(level->getlevelstatus().status, "");
     }
 }
 
