@@ -54,7 +54,9 @@ bool EndDialog::onKey(const KeyEvent& k) { return k.keyName == "back" || k.keyNa
 
 void EndDialog::showGameOver(Level& level) {
     // The ad front prepares its next ad here once it exists.
-    if (built_) return;  // the swaps and the time may both find the level lost
+    // The swaps and the time may both find the level lost; a level that is
+    // not lost gets no game-over dialog.
+    if (built_ || level.getlevelstatus().status != "gameover") return;
     built_ = true;
     level_ = &level;
     buildGameOver();
@@ -90,7 +92,8 @@ void EndDialog::buildGameOver() {
 
 void EndDialog::showCompleted(Level& level) {
     // The ad front prepares its next ad here once it exists.
-    if (built_) return;
+    // A level lost first, or one already celebrated, is not won again.
+    if (built_ || level.getlevelstatus().status != "completed") return;
     built_ = true;
     level_ = &level;
     // The level has already set its status, played its fanfare, stopped its
@@ -285,9 +288,10 @@ void EndDialog::closing() {
         addButton(id, image, x, y);
         x += 55;
     }
-    // A promotion card comes at (0, 120) of the dialog, popped in with popdot
-    // without coming to the front, once the promotions exist; until then
-    // none is ever chosen for this place.
+    // The promotion card: when showInEndlevelChoose of the promotions says
+    // so, a card from parseObj at (0, 120) of the dialog, popped in with
+    // popdot without coming to the front. Until the promotions exist,
+    // showInEndlevelChoose is false and no card comes.
 }
 
 // The ticker of the dialog's score: the same steps as the level's, on the
@@ -372,6 +376,7 @@ EndDialog::Readout EndDialog::readout() const {
     r.rows = rows_;
     r.ratingRow = ratingRow_ != nullptr;
     for (const auto& [id, b] : buttons_) r.buttons[id] = b->localToContent(0, 0);
+    if (ratingRow_) r.buttons["review"] = ratingRow_->localToContent(0, 0);
     return r;
 }
 

@@ -59,7 +59,8 @@ public:
         std::string score;             // the score line as it reads now
         std::vector<Row> rows;         // the tally rows so far
         bool ratingRow = false;        // the "review" row is shown
-        std::map<std::string, eng::Vec2> buttons;  // id -> centre in content units
+        // id -> centre in content units, the rating row's as "review"
+        std::map<std::string, eng::Vec2> buttons;
     };
     Readout readout() const;
 

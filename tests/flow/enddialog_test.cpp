@@ -201,7 +201,10 @@ TEST_F(EndFixture, ALevelLostBySwapsAndTimeAtOnceShowsOneDialogWithTheScoreOnDis
     ASSERT_GT(level->getlevelstatus().scorebuffer, shownAtLoss) << "the score was still counting up";
     advance(3000);  // the swap resolves and the turn is evaluated
     EXPECT_EQ(lost, 1);
-    gameover->showGameOver(*level);  // a second ask changes nothing
+    gameover->showGameOver(*level);    // a second ask changes nothing,
+    completed->showCompleted(*level);  // nor does a win after the loss
+    EXPECT_EQ(completed->root()->numChildren(), 0);
+    EXPECT_EQ(plays("endlevel.mp3"), 0);
     EXPECT_EQ(plays("gameover.mp3"), 1);
     EXPECT_EQ(plays("plank.mp3"), planks + 1);
     EXPECT_EQ(level->activeLevel().movesleft, 0);
@@ -466,6 +469,8 @@ TEST_F(EndFixture, FbAndReviewOfflineShowTheirAlertsAndTheDialogStays) {
     ASSERT_FALSE(alerts->isOpen());
 
     // The rating row sits 50 below the last tally row: (0, -113 + 50).
+    EXPECT_FLOAT_EQ(r.buttons.at("review").x, 160);
+    EXPECT_FLOAT_EQ(r.buttons.at("review").y, 240 - 113 + 50);
     tap({160, 240 - 113 + 50});
     ASSERT_TRUE(waitForAlert());
     EXPECT_EQ(alerts->current()->message, "Internet connectivity is required to Rate and Review App");
@@ -473,6 +478,22 @@ TEST_F(EndFixture, FbAndReviewOfflineShowTheirAlertsAndTheDialogStays) {
     EXPECT_TRUE(rt.links().takeOpened().empty());
     EXPECT_FLOAT_EQ(level->layer(Level::HudContainer)->y, 0) << "the level has not been left";
     EXPECT_EQ(completed->readout().buttons.size(), r.buttons.size());
+    tap(alerts->buttonCentre("OK").value());
+    advance(200);
+
+    // Online, fb opens the maker's page.
+    testsupport::Loopback online;
+    gameconfig->applySettings({{"probe.port", std::to_string(online.port())}});
+    gameconfig->getAppConfig().fbpage = "https://fizzlum.example/page";
+    tap(r.buttons.at("fb"));
+    std::vector<std::string> opened;
+    for (int i = 0; i < 400 && opened.empty(); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        opened = rt.links().takeOpened();
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{"https://fizzlum.example/page"});
+    EXPECT_FALSE(alerts->isOpen());
 }
 
 }  // namespace
