@@ -1,0 +1,383 @@
+#include "flow/enddialog.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shell/utilities.h"
+
+namespace game {
+
+using namespace eng;
+
+namespace {
+
+constexpr const char* kLikeOffline = "Internet connectivity is required to go to App's FaceBook Page";
+constexpr const char* kRateOffline = "Internet connectivity is required to Rate and Review App";
+
+constexpr float kCentreX = 160, kCentreY = 240;
+constexpr double kTallyStep = 300;  // ms between two firings of the tally
+constexpr int kTallyFirings = 6;
+
+Color grey(float v) { return {v, v, v, 1}; }
+
+float randomUnit(Random& r) { return static_cast<float>(r.random(100) - 1) / 100.0f; }
+
+}  // namespace
+
+EndDialog::EndDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Kind kind)
+    : Screen(rt, kind == Kind::GameOver ? "gameover" : "completed"),
+      gameconfig_(gameconfig),
+      keysound_(keysound),
+      kind_(kind) {}
+
+void EndDialog::free() {
+    stopAll();
+    if (panel_) gameconfig_.groupClean(panel_);
+    clearRoot();
+    panel_.reset();
+    message_.reset();
+    title_.reset();
+    score_.reset();
+    ratingRow_.reset();
+    rows_.clear();
+    buttons_.clear();
+    rowY_ = -140;
+    ticker_ = {};
+    built_ = false;
+    leaving_ = false;
+    level_ = nullptr;
+}
+
+bool EndDialog::onKey(const KeyEvent& k) { return k.keyName == "back" || k.keyName == "menu"; }
+
+// ---- the game-over dialog ----
+
+void EndDialog::showGameOver(Level& level) {
+    // The ad front prepares its next ad here once it exists.
+    // The swaps and the time may both find the level lost; a level that is
+    // not lost gets no game-over dialog.
+    if (built_ || level.getlevelstatus().status != "gameover") return;
+    built_ = true;
+    level_ = &level;
+    buildGameOver();
+}
+
+void EndDialog::buildGameOver() {
+    const LevelStatus& st = level_->getlevelstatus();
+    const auto fonts = gameconfig_.getfont();
+    keysound_.plank();
+    panel_ = root()->newGroup();
+    panel_->x = kCentreX;
+    panel_->y = kCentreY;
+    auto back = panel_->newRect(0, 0, 300, 300, 10);
+    back->setFillColor(0, 0, 0);
+    back->alpha = 0.8f;
+    message_ = panel_->newText(level_->endMessage(), 0, -125, fonts[1], 20);
+    panel_->newLine(-140, -100, 140, -100)->strokeColor = grey(0.58f);
+    title_ = panel_->newText(st.levelmodelabel + " L-" + std::to_string(st.levelid), 0, -30, fonts[1], 20);
+    // The score as it stood on display when the level was lost.
+    score_ = panel_->newText("Score : " + comma_value(st.score), 0, 10, fonts[1], 20);
+    panel_->newLine(-140, 80, 140, 80)->strokeColor = grey(0.58f);
+    const float y = 300 / 2.0f - 30;
+    float x = -80;
+    for (const auto& [id, image] : std::vector<std::pair<std::string, std::string>>{
+             {"home", "btnhome.png"}, {"level", "btnlevel.png"}, {"restart", "btnrestart.png"}, {"fb", "fblike.png"}}) {
+        addButton(id, image, x, y);
+        x += 55;
+    }
+    gameconfig_.popdown(tweens_, panel_);
+}
+
+// ---- the level-completed dialog ----
+
+void EndDialog::showCompleted(Level& level) {
+    // The ad front prepares its next ad here once it exists.
+    // A level lost first, or one already celebrated, is not won again.
+    if (built_ || level.getlevelstatus().status != "completed") return;
+    built_ = true;
+    level_ = &level;
+    // The level has already set its status, played its fanfare, stopped its
+    // clocks and started the snow.
+    gameconfig_.getAppConfig().levelstarts += 1;
+    celebrate();
+}
+
+// The board swings and grows, and settles back; then every balloon dances.
+void EndDialog::celebrate() {
+    Random& rnd = rt_.random();
+    const float r = static_cast<float>(rnd.jitter(15));
+    auto tiles = level_->layer(Level::Tiles);
+    auto pieces = level_->layer(Level::Pieces);
+    auto l = tweens_.weak();
+    auto swing = [this, l, r](const Ref<Group>& layer, bool last) {
+        std::weak_ptr<Group> weak = layer;
+        tweens_.add(rt_.tweens().to(layer, TweenTo{.xScale = 1.3f, .yScale = 1.3f, .rotation = r}, 200,
+                                    [this, l, weak, last] {
+                                        auto g = weak.lock();
+                                        if (!g) return;
+                                        std::function<void()> then;
+                                        if (last) then = [this] { dance(); };
+                                        l.add(rt_.tweens().to(
+                                            g, TweenTo{.xScale = 1.0f, .yScale = 1.0f, .rotation = 0.0f}, 200, then));
+                                    }));
+    };
+    swing(pieces, false);
+    swing(tiles, true);
+}
+
+void EndDialog::dance() {
+    Random& rnd = rt_.random();
+    auto opening = [this] { timers_.add(rt_.timers().after(700, [this] { openCompleted(); })); };
+    const auto pieces = level_->layer(Level::Pieces)->children();
+    if (pieces.empty()) {
+        opening();
+        return;
+    }
+    auto l = tweens_.weak();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::weak_ptr<DisplayObject> weak = pieces[i];
+        const bool last = i + 1 == pieces.size();
+        TweenManager& tw = rt_.tweens();
+        timers_.add(rt_.timers().after(rnd.random(1000), [this, weak, last, l, &tw, opening] {
+            auto p = weak.lock();
+            if (!p) return;
+            tweens_.add(tw.to(p, TweenTo{.xScale = 0.7f, .yScale = 0.7f}, 250, [weak, last, l, &tw, opening] {
+                auto p2 = weak.lock();
+                if (!p2) return;
+                l.add(tw.to(p2, TweenTo{.xScale = 2.0f, .yScale = 2.0f, .rotation = 360.0f}, 250,
+                            [weak, last, l, &tw, opening] {
+                                auto p3 = weak.lock();
+                                if (!p3) return;
+                                std::function<void()> then;
+                                if (last) then = opening;
+                                l.add(tw.to(p3, TweenTo{.xScale = 1.0f, .yScale = 1.0f, .rotation = 720.0f}, 250,
+                                            then));
+                            }));
+            }));
+        }));
+    }
+}
+
+void EndDialog::openCompleted() {
+    const LevelStatus& st = level_->getlevelstatus();
+    const auto fonts = gameconfig_.getfont();
+    keysound_.plank();
+    panel_ = root()->newGroup();
+    panel_->x = kCentreX;
+    panel_->y = kCentreY;
+    auto back = panel_->newRect(0, 0, 300, 460, 10);
+    back->setFillColor(0, 0, 0);
+    back->alpha = 0.9f;
+    title_ = panel_->newText(st.levelmodelabel + " L-" + std::to_string(st.levelid) + " completed !", 0, -200,
+                             fonts[1], 20);
+    panel_->newLine(-140, -175, 140, -175)->strokeColor = grey(0.58f);
+    score_ = panel_->newText(comma_value(st.score), 0, -160, fonts[1], 20);
+    panel_->newLine(-140, 170, 140, 170)->strokeColor = grey(0.58f);
+    gameconfig_.popdown(tweens_, panel_);
+    timers_.add(rt_.timers().start(kTallyStep, [this](const TimerEvent& e) { tally(e.count); }, kTallyFirings));
+}
+
+// One firing of the tally: each brings in the award it stands for, if the
+// level has it; the sixth closes the tally.
+void EndDialog::tally(int firing) {
+    LevelStatus& st = level_->getlevelstatus();
+    const ActiveLevel& active = level_->activeLevel();
+    switch (firing) {
+        case 1:
+            ticker_ = timers_.add(rt_.timers().start(20, [this](const TimerEvent&) { tickscore(); }, 0));
+            if (st.hasscorecap)
+                addRow("Reached " + comma_value(static_cast<int64_t>(active.scorecap)) + " points", 1000);
+            break;
+        case 2:
+            if (st.jellynumber > 0)
+                addRow("Dark pulp(s) X  " + std::to_string(st.jellynumber), 250 * static_cast<int64_t>(st.jellynumber));
+            break;
+        case 3:
+            if (!active.def.ing.empty()) {
+                const auto n = static_cast<int64_t>(active.def.ing.size());
+                addRow("Popcorn(s) X  " + std::to_string(n), 300 * n);
+            }
+            break;
+        case 4:
+            if (st.hastimer) {
+                const int64_t left = std::max(0, active.expires);
+                addRow("Time left " + FormatTime(left), 100 * left);
+            }
+            break;
+        case 5:
+            if (st.hasmovesleft) {
+                const int64_t left = std::max(0, active.movesleft);
+                addRow("Moves left X " + std::to_string(left), 150 * left);
+            }
+            break;
+        case 6: {
+            const AppConfig& cfg = gameconfig_.getAppConfig();
+            if (cfg.nagevery > 0 && cfg.levelstarts % cfg.nagevery == 0 && cfg.showratelink == "T") addRatingRow();
+            closing();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void EndDialog::addRow(const std::string& label, int64_t worth) {
+    Random& rnd = rt_.random();
+    const auto fonts = gameconfig_.getfont();
+    keysound_.coin();
+    rowY_ += 27;
+    auto row = panel_->newGroup();
+    row->y = rowY_;
+    auto band = row->newRect(0, 0, 285, 25, 5);
+    band->setFillColor(randomUnit(rnd), randomUnit(rnd), randomUnit(rnd));
+    band->strokeColor = grey(0.78f);
+    band->strokeWidth = 2;
+    band->alpha = 0.5f;
+    row->newLine(50, -11, 50, 12)->strokeColor = grey(0.78f);
+    auto caption = row->newText(label, -130, 0, fonts[1], 12);
+    caption->anchorX = 0;
+    const std::string worthText = "+ " + comma_value(worth);
+    auto amount = row->newText(worthText, 60, 0, fonts[1], 12);
+    amount->anchorX = 0;
+    level_->addScore(worth);
+    rows_.push_back({label, worthText});
+
+    std::weak_ptr<Group> weak = row;
+    auto l = tweens_.weak();
+    TweenManager& tw = rt_.tweens();
+    tweens_.add(tw.to(row, TweenTo{.xScale = 1.2f, .yScale = 1.2f}, 200, [weak, l, &tw] {
+        if (auto r = weak.lock()) l.add(tw.to(r, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 200));
+    }));
+}
+
+// The invitation to rate the game, every nagevery-th win of the run.
+void EndDialog::addRatingRow() {
+    Random& rnd = rt_.random();
+    const auto fonts = gameconfig_.getfont();
+    const AppConfig& cfg = gameconfig_.getAppConfig();
+    ratingRow_ = panel_->newGroup();
+    ratingRow_->y = rowY_ + 50;
+    auto band = ratingRow_->newRect(0, 0, 285, 25);
+    band->fill = Paint::linear({randomUnit(rnd), randomUnit(rnd), randomUnit(rnd), 1}, {1, 1, 1, 1},
+                               GradientDirection::Right);
+    band->strokeColor = grey(1);
+    band->strokeWidth = 2;
+    band->alpha = 0.5f;
+    auto text = ratingRow_->newEmbossedText("* Review and Rate " + cfg.title + "! *", 0, 0, fonts[0], 16);
+    text->fill = Paint::solid({1, 1, 1, 1});
+    auto heart = ratingRow_->newImage("heart.png", 20, 20, -140, 0);
+    heart->rotation = static_cast<float>(rnd.jitter(20));
+    ratingRow_->props.set("id", std::string("review"));
+    gameconfig_.makeButton(ratingRow_, 1.0f, [this] { press("review"); });
+}
+
+// The closing award, the record of the win and the ways on.
+void EndDialog::closing() {
+    LevelStatus& st = level_->getlevelstatus();
+    level_->addScore(100);
+    st.endwatchscore = true;
+    gameconfig_.UpdateLevelCompletion(st.levelmode, st.levelid, static_cast<double>(st.scorebuffer));
+
+    const float y = 460 / 2.0f - 30;
+    float x = -110;
+    std::vector<std::pair<std::string, std::string>> ids = {
+        {"home", "btnhome.png"}, {"level", "btnlevel.png"}, {"restart", "btnrestart.png"}};
+    if (gameconfig_.HasNextLevel(std::to_string(st.levelid))) ids.push_back({"nextlevel", "btnnext.png"});
+    ids.push_back({"fb", "fblike.png"});
+    for (const auto& [id, image] : ids) {
+        addButton(id, image, x, y);
+        x += 55;
+    }
+    // The promotion card: when showInEndlevelChoose of the promotions says
+    // so, a card from parseObj at (0, 120) of the dialog, popped in with
+    // popdot without coming to the front. Until the promotions exist,
+    // showInEndlevelChoose is false and no card comes.
+}
+
+// The ticker of the dialog's score: the same steps as the level's, on the
+// dialog's text; once the closing award is in and the count has caught up,
+// it rings and stops.
+void EndDialog::tickscore() {
+    LevelStatus& st = level_->getlevelstatus();
+    if (st.score != st.scorebuffer) {
+        const int64_t diff = st.scorebuffer - st.score;
+        st.score += static_cast<int64_t>(std::ceil(static_cast<double>(diff) / 5.0));
+        if (st.score >= st.scorebuffer) st.score = st.scorebuffer;
+    }
+    if (score_) score_->setText(comma_value(st.score) + " points.");
+    if (st.score == st.scorebuffer && st.endwatchscore) {
+        keysound_.chaching();
+        rt_.timers().cancel(ticker_);
+    }
+}
+
+// ---- buttons and the way out ----
+
+Ref<ImageObject> EndDialog::addButton(const std::string& id, const std::string& image, float x, float y) {
+    auto b = panel_->newImage(image, 35, 35, x, y);
+    b->props.set("id", id);
+    b->props.set("button", true);
+    gameconfig_.makeButton(b, 1.2f, [this, id] { press(id); });
+    buttons_[id] = b;
+    return b;
+}
+
+void EndDialog::press(const std::string& id) {
+    if (leaving_ || !level_) return;
+    const AppConfig& cfg = gameconfig_.getAppConfig();
+    if (id == "fb") {
+        gameconfig_.openOnline(cfg.fbpage, kLikeOffline);
+        return;
+    }
+    keysound_.select();
+    if (id == "review") {
+        gameconfig_.rateApp(kRateOffline);
+        return;
+    }
+    const LevelStatus& st = level_->getlevelstatus();
+    const std::string mode = st.levelmode;
+    const int levelid = st.levelid;
+    if (id == "home") {
+        leavelevel([this] {
+            if (onHome) onHome();
+        });
+    } else if (id == "level") {
+        leavelevel([this] {
+            if (onModes) onModes();
+        });
+    } else if (id == "restart") {
+        leavelevel([this, mode, levelid] {
+            if (onRestart) onRestart(mode, levelid);
+        });
+    } else if (id == "nextlevel") {
+        leavelevel([this, mode, levelid] {
+            if (onNext) onNext(mode, levelid + 1);
+        });
+    }
+}
+
+// The board flies up, the dialog, the options button and the HUD down; the
+// way on is taken when the HUD has gone.
+void EndDialog::leavelevel(std::function<void()> action) {
+    leaving_ = true;
+    TweenManager& tw = rt_.tweens();
+    tweens_.add(tw.to(level_->layer(Level::BoardContainer), TweenTo{.y = -600.0f}, 300));
+    tweens_.add(tw.to(panel_, TweenTo{.y = 800.0f}, 300));
+    tweens_.add(tw.to(level_->layer(Level::OptionsButton), TweenTo{.y = 800.0f}, 300));
+    tweens_.add(tw.to(level_->layer(Level::HudContainer), TweenTo{.y = 800.0f}, 300, std::move(action)));
+}
+
+EndDialog::Readout EndDialog::readout() const {
+    Readout r;
+    r.open = panel_ != nullptr;
+    if (message_) r.message = message_->text();
+    if (title_) r.title = title_->text();
+    if (score_) r.score = score_->text();
+    r.rows = rows_;
+    r.ratingRow = ratingRow_ != nullptr;
+    for (const auto& [id, b] : buttons_) r.buttons[id] = b->localToContent(0, 0);
+    if (ratingRow_) r.buttons["review"] = ratingRow_->localToContent(0, 0);
+    return r;
+}
+
+}  // namespace game

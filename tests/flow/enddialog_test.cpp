@@ -1,0 +1,499 @@
+// The end of a level: the game-over dialog, and the celebration and tally of
+// the level-completed dialog, with the progress it records, the rating row
+// it offers now and then, and the ways on its buttons lead.
+#include "flow/enddialog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../sound/fake_audio.h"
+#include "../support/loopback.h"
+#include "board/board_tokens.h"
+#include "board/level.h"
+#include "engine/alert.h"
+#include "engine/files.h"
+#include "shell/utilities.h"
+
+using namespace game;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Dragging cell 8 (column 2, row 3: "b") right makes a run of three "b".
+const std::vector<std::string> kBoard = {
+    "a c d e a",
+    "c d e a c",
+    "a b d b b",
+    "d e a c d",
+    "e a c d e",
+};
+
+// The same board with two popcorn pieces in the top row.
+const std::vector<std::string> kPopcornBoard = {
+    "* c d e *",
+    "c d e a c",
+    "a b d b b",
+    "d e a c d",
+    "e a c d e",
+};
+
+struct EndFixture : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("fq-enddialog-" + std::to_string(::getpid()));
+    eng::Runtime rt{17};
+    FakeAudio audio;
+    std::unique_ptr<eng::Files> files;
+    std::unique_ptr<GameConfig> gameconfig;
+    std::unique_ptr<KeySound> keysound;
+    std::unique_ptr<eng::Alerts> alerts;
+    Levels levels;
+    std::unique_ptr<Level> level;
+    std::unique_ptr<EndDialog> gameover, completed;
+    long frame = 0;
+    int won = 0, lost = 0;
+
+    void SetUp() override {
+        fs::remove_all(root);
+        fs::create_directories(root / "docs");
+        fs::create_directories(root / "res");
+        const fs::path shipped = fs::path(FQ_TEST_SOURCE_DIR) / "assets" / "levels.json";
+        fs::copy_file(shipped, root / "res" / "levels.json");
+        fs::copy_file(shipped, root / "docs" / "levels.json");
+        files = std::make_unique<eng::Files>((root / "docs").string(), (root / "res").string());
+        gameconfig = std::make_unique<GameConfig>(files.get(), &rt);
+        gameconfig->console = [](const std::string&) {};
+        gameconfig->setLevelCount(60);
+        // The probe never leaves the machine: nothing listens on this port.
+        gameconfig->applySettings(
+            {{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(testsupport::Loopback::closedPort())}});
+        alerts = std::make_unique<eng::Alerts>(rt);
+        gameconfig->setAlerts(alerts.get());
+        keysound = std::make_unique<KeySound>(rt, audio, *gameconfig, "/res");
+        keysound->preloadDefaults();
+        level = std::make_unique<Level>(rt, *gameconfig, *keysound, levels);
+        gameover = std::make_unique<EndDialog>(rt, *gameconfig, *keysound, EndDialog::Kind::GameOver);
+        completed = std::make_unique<EndDialog>(rt, *gameconfig, *keysound, EndDialog::Kind::Completed);
+        // As the app opens them: a window already open is freed and built again.
+        level->onLost = [this] {
+            ++lost;
+            gameover->free();
+            gameover->showGameOver(*level);
+        };
+        level->onWon = [this] {
+            ++won;
+            completed->free();
+            completed->showCompleted(*level);
+        };
+    }
+    void TearDown() override {
+        gameover.reset();
+        completed.reset();
+        level.reset();
+        alerts.reset();
+        fs::remove_all(root);
+    }
+
+    void step() {
+        ++frame;
+        rt.frame(frame * 1000.0 / 60);
+        audio.stop(0);
+        audio.deliver();
+    }
+    void advance(double ms) {
+        double end = rt.now() + ms;
+        while ((frame + 1) * 1000.0 / 60 <= end + 1e-9) step();
+    }
+    void tap(eng::Vec2 p) {
+        rt.input().queueTouch(eng::TouchPhase::Began, 0, p.x, p.y);
+        step();
+        rt.input().queueTouch(eng::TouchPhase::Ended, 0, p.x, p.y);
+        step();
+    }
+    void drag(int cellIndex, float dx) {
+        eng::Vec2 p = level->cell(cellIndex).candy->view->localToContent(0, 0);
+        rt.input().queueTouch(eng::TouchPhase::Began, 0, p.x, p.y);
+        step();
+        rt.input().queueTouch(eng::TouchPhase::Moved, 0, p.x + dx, p.y);
+        rt.input().queueTouch(eng::TouchPhase::Ended, 0, p.x + dx, p.y);
+        step();
+    }
+    // Starts a drawn level as level `number` of mode "3" (whose limits are
+    // the drawn ones); the objectives panel is closed unless asked not to.
+    void start(const std::vector<std::string>& rows, int moves, int time, int target, int number,
+               bool closePanel = true) {
+        DrawnBoard b;
+        std::string error;
+        ASSERT_TRUE(parseBoard(rows, b, error)) << error;
+        b.def.movesleft = moves;
+        b.def.expires = time;
+        b.def.scorecap = target;
+        // The way on closes the end dialog before the next level starts.
+        gameover->free();
+        completed->free();
+        level->jumpstart("3", b.def, &b.cells, number);
+        if (!closePanel) return;
+        advance(600);
+        tap({160, 433});
+        for (int i = 0; i < 300 && !level->boardLanded(); ++i) step();
+        ASSERT_TRUE(level->boardLanded());
+    }
+    // A level won by its first swap: its target of 0 is met when the turn
+    // settles.
+    void winLevel(int number) {
+        const int before = won;
+        start(kBoard, -1, -1, 0, number);
+        drag(8, 30);
+        for (int i = 0; i < 600 && won == before; ++i) step();
+        ASSERT_EQ(won, before + 1);
+    }
+    // Runs until the completed dialog shows its buttons.
+    bool waitForButtons(double maxMs = 8000) {
+        double end = rt.now() + maxMs;
+        while (rt.now() < end) {
+            if (!completed->readout().buttons.empty()) return true;
+            step();
+        }
+        return false;
+    }
+    int plays(const std::string& file) const {
+        int n = 0;
+        for (const auto& p : audio.plays) n += p.file.find(file) != std::string::npos;
+        return n;
+    }
+    // Frames run and the probe's thread gets time until an alert shows.
+    bool waitForAlert() {
+        for (int i = 0; i < 400 && !alerts->isOpen(); ++i) {
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return alerts->isOpen();
+    }
+};
+
+// The time runs out while the last swap is still resolving: the countdown
+// ends the level, and the evaluation that follows finds it lost by swaps and
+// by time too. One dialog, one game-over sound, one plank; the score is the
+// one on display at the loss and counts no further.
+TEST_F(EndFixture, ALevelLostBySwapsAndTimeAtOnceShowsOneDialogWithTheScoreOnDisplay) {
+    start(kBoard, 1, 1, 1000000, 7);
+    for (int i = 0; i < 300 && level->activeLevel().expires > 0; ++i) step();
+    ASSERT_EQ(level->activeLevel().expires, 0);
+    advance(880);  // the countdown's next tick ends the level
+    ASSERT_EQ(lost, 0);
+    const int planks = plays("plank.mp3");
+    drag(8, 30);
+    level->addScore(100000);
+    int64_t shownAtLoss = -1;
+    level->onLost = [this, &shownAtLoss] {
+        ++lost;
+        shownAtLoss = level->getlevelstatus().score;
+        gameover->free();
+        gameover->showGameOver(*level);
+    };
+    for (int i = 0; i < 60 && lost == 0; ++i) step();
+    ASSERT_EQ(lost, 1);
+    ASSERT_GT(level->getlevelstatus().scorebuffer, shownAtLoss) << "the score was still counting up";
+    advance(3000);  // the swap resolves and the turn is evaluated
+    EXPECT_EQ(lost, 1);
+    gameover->showGameOver(*level);    // a second ask changes nothing,
+    completed->showCompleted(*level);  // nor does a win after the loss
+    EXPECT_EQ(completed->root()->numChildren(), 0);
+    EXPECT_EQ(plays("endlevel.mp3"), 0);
+    EXPECT_EQ(plays("gameover.mp3"), 1);
+    EXPECT_EQ(plays("plank.mp3"), planks + 1);
+    EXPECT_EQ(level->activeLevel().movesleft, 0);
+    EXPECT_EQ(gameover->root()->numChildren(), 1);
+    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->getlevelstatus().score, shownAtLoss);
+
+    auto r = gameover->readout();
+    EXPECT_EQ(r.message, "You ran out of time.");
+    EXPECT_EQ(r.title, "Medium L-7");
+    EXPECT_EQ(r.score, "Score : " + comma_value(shownAtLoss));
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_FALSE(r.ratingRow);
+    // The four buttons 55 apart at y = 120 of the dialog centred on the screen.
+    ASSERT_EQ(r.buttons.size(), 4u);
+    const std::pair<const char*, float> at[] = {{"home", -80}, {"level", -25}, {"restart", 30}, {"fb", 85}};
+    for (const auto& [id, x] : at) {
+        ASSERT_TRUE(r.buttons.count(id)) << id;
+        EXPECT_FLOAT_EQ(r.buttons[id].x, 160 + x) << id;
+        EXPECT_FLOAT_EQ(r.buttons[id].y, 240 + 120) << id;
+    }
+    // A lost level records nothing and counts no win.
+    EXPECT_EQ(gameconfig->getAppConfig().levelstarts, 0);
+    EXPECT_EQ(GameConfig::standing(gameconfig->openLevelMenuStats(), "3", 7).score, 0);
+    EXPECT_FALSE(GameConfig::standing(gameconfig->openLevelMenuStats(), "3", 8).unlocked);
+}
+
+// A won level with a target of 10,000, 8 units of dark pulp, 2 popcorn
+// pieces, 25 seconds and 3 swaps left: five rows, then the closing 100; the
+// score saved is the play score plus 6,650.
+TEST_F(EndFixture, TheTallyAddsFiveRowsAndTheClosingAwardAndSavesTheTotal) {
+    start(kPopcornBoard, 3, 25, 10000, 5, /*closePanel=*/false);
+    LevelStatus& st = level->getlevelstatus();
+    ASSERT_EQ(level->activeLevel().def.ing.size(), 2u);
+    st.jellynumber = 8;
+    st.score = st.scorebuffer = 12345;
+    st.status = "completed";
+    completed->showCompleted(*level);
+    EXPECT_EQ(gameconfig->getAppConfig().levelstarts, 1);
+
+    for (int i = 0; i < 600 && !completed->readout().open; ++i) step();
+    ASSERT_TRUE(completed->readout().open);
+    EXPECT_EQ(completed->readout().title, "Medium L-5 completed !");
+    EXPECT_EQ(completed->readout().score, "12,345");
+    ASSERT_TRUE(waitForButtons());
+
+    auto r = completed->readout();
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"Reached 10,000 points", "+ 1,000"},
+        {"Dark pulp(s) X  8", "+ 2,000"},
+        {"Popcorn(s) X  2", "+ 600"},
+        {"Time left 00:00:25", "+ 2,500"},
+        {"Moves left X 3", "+ 450"},
+    };
+    ASSERT_EQ(r.rows.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(r.rows[i].label, rows[i].first);
+        EXPECT_EQ(r.rows[i].worth, rows[i].second);
+    }
+    EXPECT_EQ(plays("coin.mp3"), 5);
+    EXPECT_FALSE(r.ratingRow) << "the first win of the run";
+    EXPECT_EQ(st.scorebuffer, 12345 + 6650);
+    EXPECT_TRUE(st.endwatchscore);
+    const nlohmann::json table = gameconfig->openLevelMenuStats();
+    EXPECT_EQ(GameConfig::standing(table, "3", 5).score, 12345 + 6650);
+    EXPECT_TRUE(GameConfig::standing(table, "3", 6).unlocked);
+
+    // The count catches up, rings once and stops.
+    advance(2000);
+    EXPECT_EQ(st.score, st.scorebuffer);
+    EXPECT_EQ(completed->readout().score, comma_value(st.scorebuffer) + " points.");
+    EXPECT_EQ(plays("chaching.mp3"), 1);
+    // Nothing more is recorded later on.
+    advance(2000);
+    EXPECT_EQ(GameConfig::standing(gameconfig->openLevelMenuStats(), "3", 5).score, 12345 + 6650);
+
+    // The same level won again with a lower score: every row again, the
+    // stored best stays.
+    completed->free();
+    start(kPopcornBoard, 3, 25, 10000, 5, /*closePanel=*/false);
+    level->getlevelstatus().jellynumber = 8;
+    level->getlevelstatus().score = level->getlevelstatus().scorebuffer = 100;
+    level->getlevelstatus().status = "completed";
+    completed->showCompleted(*level);
+    ASSERT_TRUE(waitForButtons());
+    EXPECT_EQ(completed->readout().rows.size(), rows.size());
+    EXPECT_EQ(level->getlevelstatus().scorebuffer, 100 + 6650);
+    EXPECT_EQ(GameConfig::standing(gameconfig->openLevelMenuStats(), "3", 5).score, 12345 + 6650);
+}
+
+// A level won by play with only a target: the celebration, then one row,
+// and the buttons with the sixth firing of the tally, 1.8 s after it began.
+TEST_F(EndFixture, ALevelWithOnlyATargetHasOneRowAndItsButtonsAtTheSixthFiring) {
+    winLevel(12);
+    EXPECT_EQ(level->getlevelstatus().status, "completed");
+    EXPECT_EQ(plays("endlevel.mp3"), 1);
+    const int planks = plays("plank.mp3");
+    // The board swings and grows for 200 ms, then settles back.
+    advance(200);
+    EXPECT_NEAR(level->layer(Level::Tiles)->xScale, 1.3f, 0.02f);
+    EXPECT_NEAR(level->layer(Level::Pieces)->xScale, 1.3f, 0.02f);
+    EXPECT_FALSE(completed->readout().open) << "the dialog waits for the dance";
+    for (int i = 0; i < 600 && !completed->readout().open; ++i) step();
+    ASSERT_TRUE(completed->readout().open);
+    EXPECT_EQ(plays("plank.mp3"), planks + 1);
+    EXPECT_FLOAT_EQ(level->layer(Level::Tiles)->xScale, 1);
+    EXPECT_FLOAT_EQ(level->layer(Level::Tiles)->rotation, 0);
+    // The last balloon has danced its way back to its size, two turns round.
+    const auto& pieces = level->layer(Level::Pieces)->children();
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_FLOAT_EQ(pieces.back()->xScale, 1);
+    EXPECT_FLOAT_EQ(pieces.back()->rotation, 720);
+    const double opened = rt.now();
+    const int64_t playScore = level->getlevelstatus().scorebuffer;
+    ASSERT_TRUE(waitForButtons());
+    EXPECT_NEAR(rt.now() - opened, 1800, 20);
+    advance(500);
+    auto r = completed->readout();
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0].label, "Reached 0 points");
+    EXPECT_EQ(r.rows[0].worth, "+ 1,000");
+    EXPECT_EQ(level->getlevelstatus().scorebuffer, playScore + 1100);
+    // Buttons 55 apart from x = -110 at y = 200; level 12 has a next level.
+    const std::pair<const char*, float> at[] = {
+        {"home", -110}, {"level", -55}, {"restart", 0}, {"nextlevel", 55}, {"fb", 110}};
+    ASSERT_EQ(r.buttons.size(), 5u);
+    for (const auto& [id, x] : at) {
+        ASSERT_TRUE(r.buttons.count(id)) << id;
+        EXPECT_NEAR(r.buttons[id].x, 160 + x, 1e-3) << id;
+        EXPECT_NEAR(r.buttons[id].y, 240 + 200, 1e-3) << id;
+    }
+}
+
+// The last level of the table has no next level: "fb" takes its slot.
+TEST_F(EndFixture, TheLastLevelHasNoNextLevelButtonAndFbTakesItsSlot) {
+    winLevel(60);
+    ASSERT_TRUE(waitForButtons());
+    advance(100);
+    auto r = completed->readout();
+    EXPECT_EQ(r.buttons.count("nextlevel"), 0u);
+    ASSERT_EQ(r.buttons.size(), 4u);
+    EXPECT_NEAR(r.buttons["fb"].x, 160 + 55, 1e-3);
+    EXPECT_EQ(GameConfig::standing(gameconfig->openLevelMenuStats(), "3", 60).score,
+              level->getlevelstatus().scorebuffer);
+}
+
+// With nagevery 3, the third and sixth wins of the run show the rating row;
+// losses in between count for nothing.
+TEST_F(EndFixture, TheRatingRowComesOnEveryThirdWinOfTheRunAndNotAfterALoss) {
+    std::vector<bool> shown;
+    auto lose = [this] {
+        const int before = lost;
+        start(kBoard, -1, 1, 1000000, 3);
+        for (int i = 0; i < 400 && lost == before; ++i) step();
+        ASSERT_EQ(lost, before + 1);
+        advance(500);
+        EXPECT_FALSE(gameover->readout().ratingRow);
+    };
+    for (int win = 1; win <= 6; ++win) {
+        if (win == 3 || win == 4) lose();
+        winLevel(win);
+        ASSERT_TRUE(waitForButtons()) << "win " << win;
+        shown.push_back(completed->readout().ratingRow);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, false, true, false, false, true}));
+    EXPECT_EQ(gameconfig->getAppConfig().levelstarts, 6);
+
+    // Without showratelink the row never comes.
+    gameconfig->getAppConfig().showratelink = "F";
+    for (int win = 7; win <= 9; ++win) {
+        winLevel(win);
+        ASSERT_TRUE(waitForButtons());
+        EXPECT_FALSE(completed->readout().ratingRow) << "win " << win;
+    }
+}
+
+// Each way on runs its callback once, after the dialog and the level have
+// slid away; a second tap while leaving does nothing.
+TEST_F(EndFixture, EachButtonLeadsItsWayOnceAfterTheLeaveAnimation) {
+    struct Case {
+        const char* id;
+        bool fromGameOver;
+    } cases[] = {{"home", false}, {"level", false}, {"restart", false}, {"nextlevel", false},
+                 {"home", true},  {"level", true},  {"restart", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.fromGameOver ? " (game over)" : " (completed)"));
+        int home = 0, modes = 0;
+        std::vector<std::pair<std::string, int>> restarts, nexts;
+        float hudAtCall = 0, boardAtCall = 0;
+        auto note = [&] {
+            hudAtCall = level->layer(Level::HudContainer)->y;
+            boardAtCall = level->layer(Level::BoardContainer)->y;
+        };
+        for (EndDialog* d : {gameover.get(), completed.get()}) {
+            // As the app goes on: the window closes and the level goes, from
+            // inside the leave animation's end.
+            auto away = [this, d, note] {
+                note();
+                d->free();
+                level->free();
+            };
+            d->onHome = [&home, away] { ++home, away(); };
+            d->onModes = [&modes, away] { ++modes, away(); };
+            d->onRestart = [&restarts, away](const std::string& m, int l) { restarts.push_back({m, l}), away(); };
+            d->onNext = [&nexts, away](const std::string& m, int l) { nexts.push_back({m, l}), away(); };
+        }
+        EndDialog* dialog = completed.get();
+        if (c.fromGameOver) {
+            const int before = lost;
+            start(kBoard, -1, 1, 1000000, 9);
+            for (int i = 0; i < 400 && lost == before; ++i) step();
+            ASSERT_EQ(lost, before + 1);
+            advance(700);  // the dialog has dropped in
+            dialog = gameover.get();
+        } else {
+            winLevel(9);
+            ASSERT_TRUE(waitForButtons());
+        }
+        const size_t selects = static_cast<size_t>(plays("select.mp3"));
+        const eng::Vec2 at = dialog->readout().buttons.at(c.id);
+        tap(at);
+        tap(at);
+        advance(100);
+        EXPECT_EQ(home + modes + restarts.size() + nexts.size(), 0u) << "not before the leave animation";
+        advance(400);
+        tap(at);
+        advance(400);
+        EXPECT_EQ(static_cast<size_t>(plays("select.mp3")), selects + 1);
+        const std::string id = c.id;
+        EXPECT_EQ(home, id == "home" ? 1 : 0);
+        EXPECT_EQ(modes, id == "level" ? 1 : 0);
+        using Calls = std::vector<std::pair<std::string, int>>;
+        const Calls noCall;
+        EXPECT_EQ(restarts, id == "restart" ? Calls({{"3", 9}}) : noCall);
+        EXPECT_EQ(nexts, id == "nextlevel" ? Calls({{"3", 10}}) : noCall);
+        EXPECT_FLOAT_EQ(hudAtCall, 800);
+        EXPECT_FLOAT_EQ(boardAtCall, -600);
+        EXPECT_EQ(dialog->root()->numChildren(), 0) << "the window has closed";
+        EXPECT_EQ(level->getlevelstatus().status, "");
+    }
+}
+
+// Offline, "fb" and "review" show their alerts (fb without a click) and the
+// dialog stays open for another choice.
+TEST_F(EndFixture, FbAndReviewOfflineShowTheirAlertsAndTheDialogStays) {
+    gameconfig->getAppConfig().nagevery = 1;
+    winLevel(4);
+    ASSERT_TRUE(waitForButtons());
+    advance(500);
+    auto r = completed->readout();
+    ASSERT_TRUE(r.ratingRow);
+    const int selects = plays("select.mp3");
+
+    tap(r.buttons.at("fb"));
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(alerts->current()->title, "Notification");
+    EXPECT_EQ(alerts->current()->message, "Internet connectivity is required to go to App's FaceBook Page");
+    EXPECT_EQ(alerts->current()->buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(plays("select.mp3"), selects) << "fb makes no click";
+    tap(alerts->buttonCentre("OK").value());
+    advance(200);
+    ASSERT_FALSE(alerts->isOpen());
+
+    // The rating row sits 50 below the last tally row: (0, -113 + 50).
+    EXPECT_FLOAT_EQ(r.buttons.at("review").x, 160);
+    EXPECT_FLOAT_EQ(r.buttons.at("review").y, 240 - 113 + 50);
+    tap({160, 240 - 113 + 50});
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(alerts->current()->message, "Internet connectivity is required to Rate and Review App");
+    EXPECT_EQ(plays("select.mp3"), selects + 1);
+    EXPECT_TRUE(rt.links().takeOpened().empty());
+    EXPECT_FLOAT_EQ(level->layer(Level::HudContainer)->y, 0) << "the level has not been left";
+    EXPECT_EQ(completed->readout().buttons.size(), r.buttons.size());
+    tap(alerts->buttonCentre("OK").value());
+    advance(200);
+
+    // Online, fb opens the maker's page.
+    testsupport::Loopback online;
+    gameconfig->applySettings({{"probe.port", std::to_string(online.port())}});
+    gameconfig->getAppConfig().fbpage = "https://fizzlum.example/page";
+    tap(r.buttons.at("fb"));
+    std::vector<std::string> opened;
+    for (int i = 0; i < 400 && opened.empty(); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        opened = rt.links().takeOpened();
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{"https://fizzlum.example/page"});
+    EXPECT_FALSE(alerts->isOpen());
+}
+
+}  // namespace
