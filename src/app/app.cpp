@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "shell/jsonfile.h"
 
@@ -56,7 +57,10 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     for (eng::Screen* s : std::initializer_list<eng::Screen*>{mainscreen_.get(), splash_.get(), choosemain_.get(),
                                                               levelchoose_.get(), level_.get()})
         navigator_.adopt(*s);
-    navigator_.adoptModal(*leveloptions_);
+    gameover_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, game::EndDialog::Kind::GameOver);
+    completed_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, game::EndDialog::Kind::Completed);
+    for (eng::Screen* w : std::initializer_list<eng::Screen*>{leveloptions_.get(), gameover_.get(), completed_.get()})
+        navigator_.adoptModal(*w);
     navigator_.onChange = [this] { syncModal(); };
 
     // The ways between the screens. The about, how-to and quit windows are
@@ -74,10 +78,32 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     level_->onOptions = [this](const eng::Ref<eng::Group>& button) {
         navigator_.openModal(*leveloptions_, [this, button] { leveloptions_->show(*level_, button); });
     };
-    leveloptions_->onClosed = [this] { navigator_.closeModal(*leveloptions_); };
+    leveloptions_->onClosed = [this] {
+        navigator_.closeModal(*leveloptions_);
+        if (auto* end = std::exchange(pendingEnd_, nullptr)) showEnd(*end);
+    };
     leveloptions_->onHome = [this] { showMain(); };
     leveloptions_->onModes = [this] { showModes(); };
     leveloptions_->onRestart = [this](const std::string& mode, int level) { restartLevel(mode, level); };
+
+    // The end of a level: the game-over dialog or the celebration and the
+    // level-completed dialog, over the level.
+    level_->onLost = [this] { showEnd(*gameover_); };
+    level_->onWon = [this] { showEnd(*completed_); };
+    for (game::EndDialog* d : {gameover_.get(), completed_.get()}) {
+        d->onHome = [this] { showMain(); };
+        d->onModes = [this] { showModes(); };
+        d->onRestart = [this](const std::string& mode, int level) { restartLevel(mode, level); };
+        d->onNext = [this](const std::string& mode, int level) { startLevel(mode, level); };
+    }
+}
+
+void App::showEnd(game::EndDialog& dialog) {
+    if (navigator_.isOpen(*leveloptions_)) {
+        pendingEnd_ = &dialog;
+        return;
+    }
+    navigator_.openModal(dialog, [this, &dialog] { dialog.show(*level_); });
 }
 
 void App::restartLevel(const std::string& mode, int levelNumber) {
@@ -85,13 +111,23 @@ void App::restartLevel(const std::string& mode, int levelNumber) {
         startLevel(mode, levelNumber);
         return;
     }
+    pendingEnd_ = nullptr;
     game::LevelDefinition def = level_->activeLevel().def;
     navigator_.show(*level_, [this, mode, def] { level_->jumpstart(mode, def, nullptr, 0); });
 }
 
-void App::showMain() { navigator_.show(*mainscreen_, [this] { mainscreen_->show(); }); }
+// Every switch of screens drops a dialog still waiting for the options menu
+// to close: the level it belonged to is gone.
+void App::showMain() {
+    pendingEnd_ = nullptr;
+    navigator_.show(*mainscreen_, [this] { mainscreen_->show(); });
+}
 
-void App::showModes() { navigator_.show(*choosemain_, [this] { choosemain_->show(); }); }
+
+void App::showModes() {
+    pendingEnd_ = nullptr;
+    navigator_.show(*choosemain_, [this] { choosemain_->show(); });
+}
 
 void App::showLevels(const std::string& mode) {
     navigator_.show(*levelchoose_, [this, mode] { levelchoose_->show(mode, 1, "right"); });
@@ -134,11 +170,15 @@ void App::start() {
 }
 
 void App::startLevel(const std::string& mode, int levelNumber) {
+    pendingEnd_ = nullptr;
+    if (navigator_.current() == mainscreen_.get()) mainscreen_->putAway();
     navigator_.show(*level_, [&] { level_->jumpstart(mode, levelNumber); });
 }
 
-void App::startDrawn(const std::string& mode, const game::DrawnBoard& board) {
-    navigator_.show(*level_, [&] { level_->jumpstart(mode, board.def, &board.cells, 0); });
+void App::startDrawn(const std::string& mode, const game::DrawnBoard& board, int levelNumber) {
+    pendingEnd_ = nullptr;
+    if (navigator_.current() == mainscreen_.get()) mainscreen_->putAway();
+    navigator_.show(*level_, [&] { level_->jumpstart(mode, board.def, &board.cells, levelNumber); });
 }
 
 nlohmann::ordered_json App::state() const {

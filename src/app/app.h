@@ -10,6 +10,7 @@
 #include "board/board_tokens.h"
 #include "board/level.h"
 #include "board/levels.h"
+#include "flow/enddialog.h"
 #include "engine/alert.h"
 #include "engine/audio.h"
 #include "engine/files.h"
@@ -45,7 +46,9 @@ public:
     // Starts a level as the level selection would.
     void startLevel(const std::string& mode, int levelNumber);
     // Starts a level built from a drawn board.
-    void startDrawn(const std::string& mode, const game::DrawnBoard& board);
+    // Starts a level built from a drawn board; it counts as level
+    // `levelNumber` of the table (0: none, and a win records nothing).
+    void startDrawn(const std::string& mode, const game::DrawnBoard& board, int levelNumber = 0);
 
     eng::Runtime& runtime() { return rt_; }
     eng::Files& files() { return files_; }
@@ -67,6 +70,7 @@ private:
     // Starts the level again afresh: a level of the table by its number, a
     // drawn board (number 0) from its lists.
     void restartLevel(const std::string& mode, int levelNumber);
+    void showEnd(game::EndDialog& dialog);
 
     // Members go in reverse order: the screens first, then what they use.
     eng::Runtime& rt_;
@@ -90,6 +94,10 @@ private:
     std::unique_ptr<game::LevelChoose> levelchoose_;
     std::unique_ptr<game::Level> level_;
     std::unique_ptr<game::LevelOptions> leveloptions_;
+    std::unique_ptr<game::EndDialog> gameover_, completed_;
+    // A level that ended under the options menu shows its dialog when the
+    // menu closes.
+    game::EndDialog* pendingEnd_ = nullptr;
 };
 
 }  // namespace app

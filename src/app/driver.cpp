@@ -296,6 +296,7 @@ void Driver::start(const std::vector<std::string>& w) {
 void Driver::board(const std::vector<std::string>& w) {
     std::string mode = "3";
     int limits[3] = {-1, -1, -1};  // moves, time, target
+    int levelNumber = 0;           // a drawn board counts as this level of the table
     for (size_t i = 1; i < w.size(); ++i) {
         auto eq = w[i].find('=');
         std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
@@ -305,10 +306,12 @@ void Driver::board(const std::vector<std::string>& w) {
             mode = value;
         } else if ((key == "moves" || key == "time" || key == "target") && limit) {
             limits[key == "moves" ? 0 : key == "time" ? 1 : 2] = static_cast<int>(*limit);
+        } else if (auto n = wholeNumber(value, 1, app_.levels().count()); key == "level" && n) {
+            levelNumber = static_cast<int>(*n);
         } else {
             throw ScriptError(
-                "usage: board [mode=M] [moves=N] [time=S] [target=P] (M 1 to 5; N, S, P -1 for none or 0 to "
-                "2147483647), not \"" +
+                "usage: board [mode=M] [moves=N] [time=S] [target=P] [level=L] (M 1 to 5; N, S, P -1 for none or 0 "
+                "to 2147483647; L a level of the table), not \"" +
                 w[i] + "\"");
         }
     }
@@ -334,7 +337,7 @@ void Driver::board(const std::vector<std::string>& w) {
     drawn.def.expires = limits[1];
     drawn.def.scorecap = limits[2];
     passSplash();
-    app_.startDrawn(mode, drawn);
+    app_.startDrawn(mode, drawn, levelNumber);
     beginPlay();
 }
 

@@ -276,7 +276,8 @@ void EndDialog::closing() {
     LevelStatus& st = level_->getlevelstatus();
     level_->addScore(100);
     st.endwatchscore = true;
-    gameconfig_.UpdateLevelCompletion(st.levelmode, st.levelid, static_cast<double>(st.scorebuffer));
+    // A drawn board that stands for no level of the table records nothing.
+    if (st.levelid > 0) gameconfig_.UpdateLevelCompletion(st.levelmode, st.levelid, static_cast<double>(st.scorebuffer));
 
     const float y = 460 / 2.0f - 30;
     float x = -110;

@@ -196,16 +196,30 @@ void MainScreen::leave() {
         if (onPlay) onPlay();
     }));
     tweens_.add(rt_.tweens().to(logo_, TweenTo{.xScale = 5.0f, .yScale = 5.0f, .alpha = 0.01f}, 100));
+    scatterLogo(300);
+}
+
+void MainScreen::scatterLogo(double ms) {
     logo_->props.set("canscatter", 1.0);
     gameconfig_.dancepause();
     Random& rnd = rt_.random();
     int i = 0;
     for (const auto& m : logo_->children()) {
         ++i;
-        TweenTo to{.x = static_cast<float>(rnd.random(420)), .y = i <= 14 ? -80.0f : 400.0f,
-                   .rotation = static_cast<float>(rnd.random(360))};
-        tweens_.add(rt_.tweens().to(m, to, 300));
+        float x = static_cast<float>(rnd.random(420)), y = i <= 14 ? -80.0f : 400.0f;
+        float turn = static_cast<float>(rnd.random(360));
+        if (ms > 0) {
+            tweens_.add(rt_.tweens().to(m, TweenTo{.x = x, .y = y, .rotation = turn}, ms));
+        } else {
+            m->x = x, m->y = y, m->rotation = turn;
+        }
     }
+}
+
+void MainScreen::putAway() {
+    logo_->xScale = logo_->yScale = 5;
+    logo_->alpha = 0.01f;
+    scatterLogo(0);
 }
 
 bool MainScreen::onKey(const KeyEvent& k) {

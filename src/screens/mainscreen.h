@@ -23,6 +23,10 @@ public:
     void show();
     void free() override;
     bool onKey(const eng::KeyEvent& k) override;
+    // Leaves the logo as the play button's way out leaves it (blown up,
+    // faded, scattered, its sway paused), at once: for a level started
+    // straight from this screen.
+    void putAway();
 
     // Set by the app.
     std::function<void()> onPlay;       // after the screen has slid away: the mode selection
@@ -35,6 +39,7 @@ private:
     bool touch(const eng::Ref<eng::DisplayObject>& control, const eng::TouchEvent& e);
     void act(const eng::Ref<eng::DisplayObject>& control);
     void leave();
+    void scatterLogo(double ms);
     void listen(const eng::Ref<eng::DisplayObject>& control);
     void showSpeaker();
 

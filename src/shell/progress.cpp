@@ -13,6 +13,7 @@
 // - a write that fails is a console line: the progress stays in memory, is
 //   what the game reads from then on, and the next write tries again.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "shell/gameconfig.h"
@@ -137,7 +138,11 @@ json GameConfig::UpdateLevelCompletion(const std::string& mode, int level, doubl
     LevelStanding now = standing(table, mode, level);
     if (now.score < score || now.score == 0) {
         if (!table[mode][n].is_object()) table[mode][n] = {{"unlocked", "T"}};
-        table[mode][n]["score"] = score;
+        // Whole scores are stored as whole numbers (12000, not 12000.0).
+        if (score == std::floor(score) && std::fabs(score) < 9e15)
+            table[mode][n]["score"] = static_cast<int64_t>(score);
+        else
+            table[mode][n]["score"] = score;
         result["hiscore"] = "T";
         changed = true;
     }

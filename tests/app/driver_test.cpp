@@ -398,6 +398,46 @@ TEST(Driver, TheOptionsMenuPausesTheLevelAndLeadsOutOfIt) {
     EXPECT_EQ(out[4]["screen"], "mainscreen");
 }
 
+// Playing through: a won level of Medium is kept; its box shows the score,
+// the next box opens, and both survive a new start on the same documents.
+TEST(Driver, AWonLevelIsKeptAndShownOnTheLevelSelection) {
+    fs::remove_all(scratch() / "docs");
+    const std::string toLevels = "press image:playbtn.png\nadvance 600\npress Medium\nadvance 800\ntexts\n";
+    GameRun won = play("board mode=3 level=1\na c d e a\nc d e a c\na b d b b\nd e a c d\ne a c d e\nend\n"
+                       "swap 8 right\nsettle\nadvance 12000\nstate\npress image:btnhome.png\nadvance 1500\n" +
+                       toLevels);
+    ASSERT_EQ(won.status, 0) << won.err;
+    auto out = lines(won.out);
+    ASSERT_EQ(out.size(), 3u) << won.out;
+    EXPECT_EQ(out[1]["panel"], "completed");
+    int64_t score = out[1]["level"]["scorebuffer"];
+    ASSERT_GT(score, 0);
+    std::ifstream f(scratch() / "docs" / "levels.json");
+    auto stored = nlohmann::json::parse(f);
+    EXPECT_EQ(stored["3"]["1"]["score"], score);
+    EXPECT_EQ(stored["3"]["2"]["unlocked"], "T");
+    EXPECT_EQ(stored["2"]["2"]["unlocked"], "F");
+
+    // A text among the level boxes (the logo's scattered letters stand far
+    // off the screen).
+    auto shows = [](const nlohmann::json& texts, const std::string& what) {
+        for (const auto& t : texts["texts"])
+            if (t["text"] == what && t["x"] >= 0 && t["x"] <= 320 && t["y"] >= 0 && t["y"] <= 340) return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(out[2], std::to_string(score))) << out[2].dump();
+    EXPECT_TRUE(shows(out[2], "2")) << "box 2 is numbered, so open";
+    EXPECT_FALSE(shows(out[2], "3")) << "box 3 is still locked";
+
+    GameRun again = play("advance 8600\n" + toLevels);
+    ASSERT_EQ(again.status, 0) << again.err;
+    auto later = lines(again.out);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_TRUE(shows(later[0], std::to_string(score))) << later[0].dump();
+    EXPECT_TRUE(shows(later[0], "2"));
+    fs::remove_all(scratch() / "docs");
+}
+
 // start reaches any level from wherever the game stands, locked or not,
 // the splash first run to its end.
 TEST(Driver, StartReachesALockedLevelFromTheSplashAndFromTheMenus) {

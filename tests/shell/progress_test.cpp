@@ -72,6 +72,7 @@ TEST_F(ProgressFixture, AWonLevelKeepsItsBestAndUnlocksTheNextOfItsModeOnly) {
     EXPECT_EQ(result, json({{"hiscore", "T"}}));
     json t = onDisk();
     EXPECT_EQ(t["3"]["1"]["score"], 12000);
+    EXPECT_NE(text("levels.json").find("\"score\":12000,"), std::string::npos) << "a whole number on disk";
     EXPECT_EQ(t["3"]["2"]["unlocked"], "T");
     EXPECT_EQ(t["2"]["2"]["unlocked"], "F") << "other modes keep their own progress";
     EXPECT_EQ(t["2"]["1"]["score"], 0);
