@@ -62,16 +62,21 @@ void EndDialog::showGameOver(Level& level) {
     buildGameOver();
 }
 
-void EndDialog::buildGameOver() {
-    const LevelStatus& st = level_->getlevelstatus();
-    const auto fonts = gameconfig_.getfont();
+// The dialog's dark panel, 300 wide, centred on the screen, with its plank.
+void EndDialog::openPanel(float height, float opacity) {
     keysound_.plank();
     panel_ = root()->newGroup();
     panel_->x = kCentreX;
     panel_->y = kCentreY;
-    auto back = panel_->newRect(0, 0, 300, 300, 10);
+    auto back = panel_->newRect(0, 0, 300, height, 10);
     back->setFillColor(0, 0, 0);
-    back->alpha = 0.8f;
+    back->alpha = opacity;
+}
+
+void EndDialog::buildGameOver() {
+    const LevelStatus& st = level_->getlevelstatus();
+    const auto fonts = gameconfig_.getfont();
+    openPanel(300, 0.8f);
     message_ = panel_->newText(level_->endMessage(), 0, -125, fonts[1], 20);
     panel_->newLine(-140, -100, 140, -100)->strokeColor = grey(0.58f);
     title_ = panel_->newText(st.levelmodelabel + " L-" + std::to_string(st.levelid), 0, -30, fonts[1], 20);
@@ -161,13 +166,7 @@ void EndDialog::dance() {
 void EndDialog::openCompleted() {
     const LevelStatus& st = level_->getlevelstatus();
     const auto fonts = gameconfig_.getfont();
-    keysound_.plank();
-    panel_ = root()->newGroup();
-    panel_->x = kCentreX;
-    panel_->y = kCentreY;
-    auto back = panel_->newRect(0, 0, 300, 460, 10);
-    back->setFillColor(0, 0, 0);
-    back->alpha = 0.9f;
+    openPanel(460, 0.9f);
     title_ = panel_->newText(st.levelmodelabel + " L-" + std::to_string(st.levelid) + " completed !", 0, -200,
                              fonts[1], 20);
     panel_->newLine(-140, -175, 140, -175)->strokeColor = grey(0.58f);

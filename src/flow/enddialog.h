@@ -65,6 +65,7 @@ public:
     Readout readout() const;
 
 private:
+    void openPanel(float height, float opacity);
     void buildGameOver();
     void celebrate();
     void dance();
