@@ -1,0 +1,140 @@
+#include "screens/about.h"
+
+namespace game {
+
+using namespace eng;
+
+namespace {
+
+constexpr const char* kLikeOffline = "Internet connectivity is required to go to App's FaceBook Page";
+constexpr const char* kWebsiteOffline = "Internet connectivity is required to go to App's Website";
+constexpr const char* kOtherAppsOffline = "Internet connectivity is required to see Quillory' Apps";
+constexpr const char* kRateOffline = "Internet connectivity is required to Rate and Review App";
+constexpr const char* kTwitterOffline = "Internet connectivity is required to go to App's Twitter Page";
+
+}  // namespace
+
+About::About(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
+    : Screen(rt, "about"), gameconfig_(gameconfig), keysound_(keysound) {
+    panel_ = root()->newGroup();
+}
+
+void About::free() {
+    stopAll();
+    gameconfig_.groupClean(panel_);
+    panel_->removeSelf();
+    panel_ = root()->newGroup();
+    backdrop_.reset();
+    open_ = false;
+    closing_ = false;
+}
+
+void About::display() {
+    free();
+    AppConfig& cfg = gameconfig_.getAppConfig();
+    cfg.modaled = true;
+    open_ = true;
+    const auto fonts = gameconfig_.getfont();
+    const Paint white = Paint::solid({1, 1, 1, 1});
+
+    backdrop_ = panel_->newRect(160, 240, 800, 800);
+    backdrop_->fill = Paint::solid({0, 0, 0, 1});
+    backdrop_->alpha = 0.01f;
+
+    auto panel = panel_->newRect(160, 240, 300, 400);
+    panel->fill = Paint::solid({0.58f, 0.58f, 0.58f, 1});
+    panel->strokeWidth = 3;
+    panel->setStrokeColor(1, 1, 1);
+    panel->alpha = 0.95f;
+
+    auto raised = [&](const std::string& text, float x, float y, const std::string& font, float size) {
+        auto t = panel_->newEmbossedText(text, x, y, font, size);
+        t->fill = white;
+        return t;
+    };
+    auto rule = [&](float y) { panel_->newLine(15, y, 305, y)->strokeColor = {1, 1, 1, 1}; };
+
+    raised(cfg.title + " v" + cfg.appversion, 160, 50, fonts[1], 14);
+    raised(cfg.company, 160, 73, fonts[1], 12);
+    raised("Exercise your brain!", 160, 97, fonts[1], 10);
+    rule(115);
+    listen(raised("Dev Page : " + cfg.url, 160, 130, fonts[0], 16), "website");
+    // The support address is shown only; mail is not sent from the game.
+    raised("Support : " + cfg.email, 160, 160, fonts[0], 16);
+    if (cfg.showotherapp == "T")
+        listen(raised("[Check out other challenging Puzzles Apps by Quillory]", 160, 200, fonts[2], 18), "otherapp");
+    if (cfg.showratelink == "T") listen(raised("[Review and rate " + cfg.title + "]", 160, 230, fonts[2], 18), "rate");
+    rule(390);
+    listen(raised("Like us.", 30, 420, fonts[2], 16), "fb");
+    listen(panel_->newImage("fb.png", 30, 30, 70, 415), "fb");
+    listen(panel_->newImage("twit.png", 30, 30, 130, 415), "twit");
+    // The maker's logo leads to the maker's web site, as the Dev Page line does.
+    listen(panel_->newImage("quillory2.png", 50, 30, 250, 415), "website");
+    auto exit = panel_->newImage("exit.png", 25, 27, 300, 50);
+    exit->setFillColor(0.81f, 0.7f, 0.12f);
+    listen(exit, "mainmenu");
+
+    tweens_.add(rt_.tweens().to(backdrop_, TweenTo{.alpha = 0.8f}, 500));
+    gameconfig_.popdown(tweens_, panel_);
+
+    // A promotion card from the feed goes in the panel centred at (160, 320),
+    // grown in with popdot, once the game shows promotions; its "promote" and
+    // "closepromote" parts answer through this panel's touch handler.
+}
+
+void About::listen(const Ref<DisplayObject>& control, const char* id) {
+    control->props.set("id", std::string(id));
+    std::weak_ptr<DisplayObject> weak = control;
+    control->setTouchListener([this, weak](const TouchEvent& e) {
+        auto c = weak.lock();
+        return c ? touch(c, e) : true;
+    });
+}
+
+bool About::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
+    if (e.phase == TouchPhase::Began) {
+        rt_.input().setFocus(control, e.id);
+        control->xScale = control->yScale = 1.4f;
+    } else if (e.phase == TouchPhase::Ended) {
+        rt_.input().setFocus(nullptr, e.id);
+        keysound_.select();
+        control->xScale = control->yScale = 1;
+        act(control->props.str("id"));
+    } else if (e.phase == TouchPhase::Cancelled) {
+        // Taken away from the control: it lets go without acting.
+        rt_.input().setFocus(nullptr, e.id);
+        control->xScale = control->yScale = 1;
+    }
+    return true;
+}
+
+void About::act(const std::string& id) {
+    // On its way out the panel takes no more taps.
+    if (closing_ || !open_) return;
+    const AppConfig& cfg = gameconfig_.getAppConfig();
+    if (id == "mainmenu") {
+        close();
+    } else if (id == "fb") {
+        gameconfig_.openOnline(cfg.fbpage, kLikeOffline);
+    } else if (id == "website") {
+        gameconfig_.openOnline(cfg.url, kWebsiteOffline);
+    } else if (id == "otherapp") {
+        gameconfig_.openOnline(cfg.otherappurl, kOtherAppsOffline);
+    } else if (id == "rate") {
+        gameconfig_.rateApp(kRateOffline);
+    } else if (id == "twit") {
+        gameconfig_.openOnline(cfg.tpage, kTwitterOffline);
+    }
+}
+
+void About::close() {
+    closing_ = true;
+    backdrop_->isVisible = false;
+    tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = -600.0f}, 200, [this] {
+        gameconfig_.getAppConfig().modaled = false;
+        free();
+        if (onClosed) onClosed();
+    }));
+}
+
+}  // namespace game

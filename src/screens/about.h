@@ -1,0 +1,44 @@
+// about: the modal panel over the main screen with the game's title and
+// version, the maker's company line, web page and support address, and the
+// links to the maker's other apps, to rating the game and to the maker's
+// social pages. It drops in from above and slides back up when closed.
+#pragma once
+
+#include <functional>
+
+#include "engine/screen.h"
+#include "shell/gameconfig.h"
+#include "sound/keysound.h"
+
+namespace game {
+
+class About : public eng::Screen {
+public:
+    About(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound);
+
+    // Opens the panel (freeing one still open first); `modaled` stays true
+    // while it is up, so the main screen below keeps still.
+    void display();
+    void free() override;
+
+    bool isOpen() const { return open_; }
+
+    // Runs once the panel has slid away, `modaled` false and the panel freed:
+    // the app closes the modal window here.
+    std::function<void()> onClosed;
+
+private:
+    void listen(const eng::Ref<eng::DisplayObject>& control, const char* id);
+    bool touch(const eng::Ref<eng::DisplayObject>& control, const eng::TouchEvent& e);
+    void act(const std::string& id);
+    void close();
+
+    GameConfig& gameconfig_;
+    KeySound& keysound_;
+    eng::Ref<eng::Group> panel_;
+    eng::Ref<eng::RectObject> backdrop_;
+    bool open_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace game
