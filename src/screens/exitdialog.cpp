@@ -1,0 +1,93 @@
+#include "screens/exitdialog.h"
+
+namespace game {
+
+using namespace eng;
+
+namespace {
+
+constexpr const char* kMessages[] = {"Oh! Come on quit already ?", "Are you sure ?"};
+
+}  // namespace
+
+ExitDialog::ExitDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
+    : Screen(rt, "exitdialog"), gameconfig_(gameconfig), keysound_(keysound) {
+    box_ = root()->newGroup();
+}
+
+void ExitDialog::free() {
+    stopAll();
+    gameconfig_.groupClean(box_);
+    box_->removeSelf();
+    box_ = root()->newGroup();
+}
+
+void ExitDialog::listen(const Ref<DisplayObject>& control) {
+    std::weak_ptr<DisplayObject> weak = control;
+    control->setTouchListener([this, weak](const TouchEvent& e) {
+        auto c = weak.lock();
+        return c ? touch(c, e) : true;
+    });
+}
+
+void ExitDialog::show() {
+    AppConfig& cfg = gameconfig_.getAppConfig();
+    cfg.modaled = true;
+    cfg.modaledwindow = "exitbox";
+    free();
+    const auto fonts = gameconfig_.getfont();
+
+    auto panel = box_->newRect(160, 240, 280, 150);
+    panel->fill = Paint::linear({0.58f, 0.58f, 0.58f, 1}, {0, 0, 0, 1}, GradientDirection::Down);
+    panel->alpha = 1;
+    panel->strokeWidth = 1;
+    panel->setStrokeColor(0.47f, 0.41f, 0.27f);
+
+    auto white = [&](const std::string& text, float x, float y, float size) {
+        auto t = box_->newText(text, x, y, fonts[1], size);
+        t->fill = Paint::solid({1, 1, 1, 1});
+        return t;
+    };
+    white(kMessages[rt_.random().random(2) - 1], 160, 210, 14);
+    white("Quit " + cfg.title + " ?", 160, 235, 12);
+    auto line = box_->newLine(30, 260, 290, 260);
+    line->strokeColor = {0.39f, 0.39f, 0.39f, 1};
+    auto ok = white("[ Quit Please ]", 100, 285, 14);
+    ok->props.set("id", std::string("OK"));
+    listen(ok);
+    auto cancel = white("[ No ]", 250, 285, 14);
+    cancel->props.set("id", std::string("CANCEL"));
+    listen(cancel);
+
+    gameconfig_.popGroupTemp(box_, 0);
+}
+
+void ExitDialog::out() {
+    AppConfig& cfg = gameconfig_.getAppConfig();
+    cfg.modaled = false;
+    cfg.modaledwindow = "";
+    free();
+    if (onClosed) onClosed();
+}
+
+// Acts when the touch ends; every touch stops here.
+bool ExitDialog::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
+    if (e.phase != TouchPhase::Ended) return true;
+    keysound_.select();
+    const std::string id = control->props.str("id");
+    if (id == "OK") {
+        if (onQuit) onQuit();
+    } else if (id == "CANCEL") {
+        gameconfig_.getAppConfig().modaled = false;
+        out();
+    }
+    return true;
+}
+
+bool ExitDialog::onKey(const KeyEvent& k) {
+    if (k.phase != KeyPhase::Up || (k.keyName != "back" && k.keyName != "menu")) return false;
+    out();
+    return true;
+}
+
+}  // namespace game

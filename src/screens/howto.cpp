@@ -1,0 +1,122 @@
+#include "screens/howto.h"
+
+#include <string>
+
+namespace game {
+
+using namespace eng;
+
+HowTo::HowTo(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles)
+    : Screen(rt, "howto"), gameconfig_(gameconfig), keysound_(keysound), particles_(particles) {
+    panel_ = root()->newGroup();
+}
+
+void HowTo::free() {
+    gameconfig_.getAppConfig().modaled = false;
+    stopAll();
+    gameconfig_.groupClean(panel_);
+    panel_->removeSelf();
+    panel_ = root()->newGroup();
+    header_.reset();
+    next_.reset();
+    previous_.reset();
+    picture_.reset();
+    closing_ = false;
+}
+
+void HowTo::listen(const Ref<DisplayObject>& control) {
+    std::weak_ptr<DisplayObject> weak = control;
+    control->setTouchListener([this, weak](const TouchEvent& e) {
+        auto c = weak.lock();
+        return c ? touch(c, e) : true;
+    });
+}
+
+void HowTo::show() {
+    free();
+    gameconfig_.getAppConfig().modaled = true;
+    page_ = 1;
+    particles_.stopsnow();
+    const auto fonts = gameconfig_.getfont();
+
+    panel_->x = 160;
+    panel_->y = 240;
+    panel_->newRect(0, 0, 300, 460)->fill = Paint::solid({0, 0, 0, 1});
+    auto white = [&](const std::string& text, float x, float y, float size) {
+        auto t = panel_->newText(text, x, y, fonts[1], size);
+        t->fill = Paint::solid({1, 1, 1, 1});
+        return t;
+    };
+    header_ = white("", -10, -210, 16);
+    next_ = white("Next", 100, 215, 20);
+    next_->props.set("id", std::string("next"));
+    previous_ = white("Previous", -90, 215, 20);
+    previous_->props.set("id", std::string("back"));
+    auto exit = panel_->newImage("exit.png", 25, 27, 140, -215);
+    exit->setFillColor(0.81f, 0.7f, 0.12f);
+    exit->props.set("id", std::string("mainmenu"));
+    for (const Ref<DisplayObject>& c : {Ref<DisplayObject>(next_), Ref<DisplayObject>(previous_),
+                                        Ref<DisplayObject>(exit)})
+        listen(c);
+
+    showPage(1);
+
+    // Dropped in from above: past its place, back above it, then home.
+    panel_->y = -400;
+    tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = 270.0f}, 300, [this] {
+        tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = 210.0f}, 100, [this] {
+            tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = 240.0f}, 150));
+        }));
+    }));
+}
+
+void HowTo::showPage(int n) {
+    page_ = n;
+    header_->setText("How to Play - Page " + std::to_string(n) + " of " + std::to_string(kPages));
+    if (picture_) picture_->removeSelf();
+    picture_ = panel_->newImage("inspage" + std::to_string(n) + ".jpg", 300, 400, 0, 0);
+    next_->isVisible = n < kPages;
+    previous_->isVisible = n >= 2;
+}
+
+bool HowTo::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
+    if (e.phase == TouchPhase::Began) {
+        rt_.input().setFocus(control, e.id);
+        control->xScale = control->yScale = 1.2f;
+    } else if (e.phase == TouchPhase::Ended) {
+        keysound_.select();
+        rt_.input().setFocus(nullptr, e.id);
+        control->xScale = control->yScale = 1;
+        act(control->props.str("id"));
+    } else if (e.phase == TouchPhase::Cancelled) {
+        // Taken away from the control: it lets go without acting.
+        rt_.input().setFocus(nullptr, e.id);
+        control->xScale = control->yScale = 1;
+    }
+    return true;
+}
+
+void HowTo::act(const std::string& id) {
+    if (closing_) return;
+    if (id == "next") {
+        if (page_ + 1 <= kPages) showPage(page_ + 1);
+    } else if (id == "back") {
+        if (page_ > 1) showPage(page_ - 1);
+    } else if (id == "mainmenu") {
+        close();
+    }
+}
+
+void HowTo::close() {
+    if (closing_ || !header_) return;
+    closing_ = true;
+    tweens_.cancelAll();
+    tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = -400.0f}, 200, [this] {
+        gameconfig_.getAppConfig().modaled = false;
+        free();
+        particles_.letitsnow();
+        if (onClosed) onClosed();
+    }));
+}
+
+}  // namespace game
