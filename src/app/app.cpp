@@ -59,13 +59,15 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
         navigator_.adopt(*s);
     gameover_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, game::EndDialog::Kind::GameOver);
     completed_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, game::EndDialog::Kind::Completed);
-    for (eng::Screen* w : std::initializer_list<eng::Screen*>{leveloptions_.get(), gameover_.get(), completed_.get()})
+    about_ = std::make_unique<game::About>(rt_, gameconfig_, keysound_);
+    howto_ = std::make_unique<game::HowTo>(rt_, gameconfig_, keysound_, *particles_);
+    exitdialog_ = std::make_unique<game::ExitDialog>(rt_, gameconfig_, keysound_);
+    for (eng::Screen* w : std::initializer_list<eng::Screen*>{leveloptions_.get(), gameover_.get(), completed_.get(),
+                                                              about_.get(), howto_.get(), exitdialog_.get()})
         navigator_.adoptModal(*w);
     navigator_.onChange = [this] { syncModal(); };
 
-    // The ways between the screens. The about, how-to and quit windows are
-    // wired to the main screen's onAbout, onHowto and onExit as they come;
-    // until then those entries open nothing.
+    // The ways between the screens.
     splash_->onDone = [this] { showMain(); };
     mainscreen_->onPlay = [this] { showModes(); };
     choosemain_->onMode = [this](const std::string& mode) { showLevels(mode); };
@@ -73,6 +75,17 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     levelchoose_->onLevel = [this](const std::string& mode, int level) { startLevel(mode, level); };
     levelchoose_->onHome = [this] { showMain(); };
     levelchoose_->onBack = [this] { showModes(); };
+
+    // The main screen's windows: each closes itself and then leaves the stack.
+    mainscreen_->onAbout = [this] { navigator_.openModal(*about_, [this] { about_->display(); }); };
+    mainscreen_->onHowto = [this] { navigator_.openModal(*howto_, [this] { howto_->show(); }); };
+    mainscreen_->onExit = [this] { navigator_.openModal(*exitdialog_, [this] { exitdialog_->show(); }); };
+    mainscreen_->onExitClose = [this] { exitdialog_->out(); };
+    about_->onClosed = [this] { navigator_.closeModal(*about_); };
+    howto_->onClosed = [this] { navigator_.closeModal(*howto_); };
+    exitdialog_->onClosed = [this] { navigator_.closeModal(*exitdialog_); };
+    // Every store is written at each change, so the game can end at once.
+    exitdialog_->onQuit = [this] { rt_.requestQuit(); };
 
     // The options menu over a level in play.
     level_->onOptions = [this](const eng::Ref<eng::Group>& button) {

@@ -18,7 +18,10 @@
 #include "effects/particles.h"
 #include "engine/runtime.h"
 #include "shell/gameconfig.h"
+#include "screens/about.h"
 #include "screens/choosemain.h"
+#include "screens/exitdialog.h"
+#include "screens/howto.h"
 #include "screens/levelchoose.h"
 #include "screens/leveloptions.h"
 #include "screens/mainscreen.h"
@@ -95,6 +98,9 @@ private:
     std::unique_ptr<game::Level> level_;
     std::unique_ptr<game::LevelOptions> leveloptions_;
     std::unique_ptr<game::EndDialog> gameover_, completed_;
+    std::unique_ptr<game::About> about_;
+    std::unique_ptr<game::HowTo> howto_;
+    std::unique_ptr<game::ExitDialog> exitdialog_;
     // A level that ended under the options menu shows its dialog when the
     // menu closes.
     game::EndDialog* pendingEnd_ = nullptr;

@@ -347,7 +347,7 @@ TEST(Driver, TheWayInLeadsFromTheSplashThroughTheMenusIntoALevel) {
         "state\nadvance 7900\nstate\nadvance 600\nstate\n"     // splash, then the main screen
         "press image:playbtn.png\npress image:playbtn.png\nadvance 600\nstate\n"  // a second tap is nothing
         "key back\nadvance 600\nstate\n"                          // back to the main screen
-        "key back\nstate\n"                                         // the main screen keeps the game
+        "key back\nstate\nkey back\n"                               // the quit confirmation, and closed
         "press image:playbtn.png\nadvance 600\npress Hard\nadvance 600\nstate\n"
         "key back\nadvance 600\nstate\npress Hard\nadvance 600\n"          // back to the modes, and in again
         "press image:rightarrow.png\nadvance 400\npress image:rightarrow.png\nadvance 400\ntexts\n"
@@ -364,6 +364,7 @@ TEST(Driver, TheWayInLeadsFromTheSplashThroughTheMenusIntoALevel) {
     EXPECT_EQ(out[3]["screen"], "choosemain");
     EXPECT_EQ(out[4]["screen"], "mainscreen");
     EXPECT_EQ(out[5]["screen"], "mainscreen") << "back on the main screen does not end the game";
+    EXPECT_EQ(out[5]["panel"], "exitdialog");
     EXPECT_EQ(out[6]["screen"], "levelchoose");
     EXPECT_EQ(out[7]["screen"], "choosemain") << "back on the level selection";
     std::string page3 = out[8].dump();
@@ -436,6 +437,34 @@ TEST(Driver, AWonLevelIsKeptAndShownOnTheLevelSelection) {
     EXPECT_TRUE(shows(later[0], std::to_string(score))) << later[0].dump();
     EXPECT_TRUE(shows(later[0], "2"));
     fs::remove_all(scratch() / "docs");
+}
+
+// The main screen's windows through the binary: the about panel, the guide
+// and the quit confirmation, each named in the state while open; back on
+// the main screen opens the confirmation and closes it again; "Quit" ends
+// the run with status 0.
+TEST(Driver, TheMainScreensWindowsOpenCloseAndQuit) {
+    GameRun r = play(
+        "advance 9000\n"
+        "press About\nadvance 800\nstate\npress image:exit.png\nadvance 400\nstate\n"
+        "press How to Play\nadvance 800\npress Next\ntexts\nstate\npress image:exit.png\nadvance 400\nstate\n"
+        "key back\nstate\nkey back\nstate\npress image:exit.png\nadvance 600\nstate\n"
+        "press [ Quit Please ]\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 8u) << "nothing after the quit: " << r.out;
+    EXPECT_EQ(out[0]["panel"], "about");
+    EXPECT_EQ(out[0]["config"]["modaled"], true);
+    EXPECT_EQ(out[1]["panel"], "");
+    EXPECT_EQ(out[1]["config"]["modaled"], false);
+    EXPECT_NE(out[2].dump().find("How to Play - Page 2 of 14"), std::string::npos) << out[2].dump();
+    EXPECT_EQ(out[3]["panel"], "howto");
+    EXPECT_EQ(out[4]["panel"], "");
+    EXPECT_EQ(out[5]["panel"], "exitdialog");
+    EXPECT_EQ(out[5]["config"]["modaledwindow"], "exitbox");
+    EXPECT_EQ(out[6]["panel"], "") << "back again closes it";
+    EXPECT_EQ(out[6]["config"]["modaledwindow"], "");
+    EXPECT_EQ(out[7]["panel"], "exitdialog") << "the quit icon opens it too";
 }
 
 // start reaches any level from wherever the game stands, locked or not,
