@@ -84,28 +84,10 @@ void About::display() {
 
 void About::listen(const Ref<DisplayObject>& control, const char* id) {
     control->props.set("id", std::string(id));
-    std::weak_ptr<DisplayObject> weak = control;
-    control->setTouchListener([this, weak](const TouchEvent& e) {
-        auto c = weak.lock();
-        return c ? touch(c, e) : true;
-    });
-}
-
-bool About::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
-    if (e.phase == TouchPhase::Began) {
-        rt_.input().setFocus(control, e.id);
-        control->xScale = control->yScale = 1.4f;
-    } else if (e.phase == TouchPhase::Ended) {
-        rt_.input().setFocus(nullptr, e.id);
+    gameconfig_.makeButton(control, 1.4f, [this, action = std::string(id)] {
         keysound_.select();
-        control->xScale = control->yScale = 1;
-        act(control->props.str("id"));
-    } else if (e.phase == TouchPhase::Cancelled) {
-        // Taken away from the control: it lets go without acting.
-        rt_.input().setFocus(nullptr, e.id);
-        control->xScale = control->yScale = 1;
-    }
-    return true;
+        act(action);
+    });
 }
 
 void About::act(const std::string& id) {

@@ -29,7 +29,6 @@ public:
 
 private:
     void listen(const eng::Ref<eng::DisplayObject>& control, const char* id);
-    bool touch(const eng::Ref<eng::DisplayObject>& control, const eng::TouchEvent& e);
     void act(const std::string& id);
     void close();
 

@@ -25,10 +25,9 @@ void HowTo::free() {
 }
 
 void HowTo::listen(const Ref<DisplayObject>& control) {
-    std::weak_ptr<DisplayObject> weak = control;
-    control->setTouchListener([this, weak](const TouchEvent& e) {
-        auto c = weak.lock();
-        return c ? touch(c, e) : true;
+    gameconfig_.makeButton(control, 1.2f, [this, id = control->props.str("id")] {
+        keysound_.select();
+        act(id);
     });
 }
 
@@ -77,23 +76,6 @@ void HowTo::showPage(int n) {
     picture_ = panel_->newImage("inspage" + std::to_string(n) + ".jpg", 300, 400, 0, 0);
     next_->isVisible = n < kPages;
     previous_->isVisible = n >= 2;
-}
-
-bool HowTo::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
-    if (e.phase == TouchPhase::Began) {
-        rt_.input().setFocus(control, e.id);
-        control->xScale = control->yScale = 1.2f;
-    } else if (e.phase == TouchPhase::Ended) {
-        keysound_.select();
-        rt_.input().setFocus(nullptr, e.id);
-        control->xScale = control->yScale = 1;
-        act(control->props.str("id"));
-    } else if (e.phase == TouchPhase::Cancelled) {
-        // Taken away from the control: it lets go without acting.
-        rt_.input().setFocus(nullptr, e.id);
-        control->xScale = control->yScale = 1;
-    }
-    return true;
 }
 
 void HowTo::act(const std::string& id) {

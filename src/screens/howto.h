@@ -39,7 +39,6 @@ public:
 private:
     void showPage(int n);
     void listen(const eng::Ref<eng::DisplayObject>& control);
-    bool touch(const eng::Ref<eng::DisplayObject>& control, const eng::TouchEvent& e);
     void act(const std::string& id);
 
     GameConfig& gameconfig_;

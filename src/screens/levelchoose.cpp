@@ -150,34 +150,16 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
     // once the promotion feed is in the game.
 }
 
+// While a page slides away touches are swallowed; a level box does not grow.
 void LevelChoose::listen(const Ref<DisplayObject>& control) {
     std::weak_ptr<DisplayObject> weak = control;
-    control->setTouchListener([this, weak](const TouchEvent& e) {
-        if (!accepting_) return true;  // a page is sliding away: swallowed
-        auto c = weak.lock();
-        if (!c) return true;
-        const std::string type = c->props.str("type");
-        switch (e.phase) {
-            case TouchPhase::Began:
-                rt_.input().setFocus(c, e.id);
-                if (type != "level") c->xScale = c->yScale = kGrow;
-                break;
-            case TouchPhase::Ended:
-                c->xScale = c->yScale = 1;
-                rt_.input().setFocus(nullptr, e.id);
-                act(*c);
-                break;
-            case TouchPhase::Cancelled:
-                // A touch taken away from the control: it shrinks back and
-                // does nothing.
-                c->xScale = c->yScale = 1;
-                rt_.input().setFocus(nullptr, e.id);
-                break;
-            case TouchPhase::Moved:
-                break;
-        }
-        return true;
-    });
+    float grow = control->props.str("type") == "level" ? 1.0f : kGrow;
+    gameconfig_.makeButton(
+        control, grow,
+        [this, weak] {
+            if (auto c = weak.lock()) act(*c);
+        },
+        [this] { return accepting_; });
 }
 
 void LevelChoose::act(const DisplayObject& control) {

@@ -133,27 +133,7 @@ void LevelOptions::showSwitch(int which, const std::string& state) {
 }
 
 void LevelOptions::listen(const Ref<DisplayObject>& control) {
-    std::weak_ptr<DisplayObject> weak = control;
-    control->setTouchListener([this, weak](const TouchEvent& e) {
-        auto c = weak.lock();
-        return c ? touch(c, e) : true;
-    });
-}
-
-bool LevelOptions::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
-    if (e.phase == TouchPhase::Began) {
-        rt_.input().setFocus(control, e.id);
-        control->xScale = control->yScale = 1.2f;
-    } else if (e.phase == TouchPhase::Ended) {
-        rt_.input().setFocus(nullptr, e.id);
-        control->xScale = control->yScale = 1;
-        act(control->props.str("id"));
-    } else if (e.phase == TouchPhase::Cancelled) {
-        // Taken away from the control: it lets go without acting.
-        rt_.input().setFocus(nullptr, e.id);
-        control->xScale = control->yScale = 1;
-    }
-    return true;
+    gameconfig_.makeButton(control, 1.2f, [this, id = control->props.str("id")] { act(id); });
 }
 
 void LevelOptions::act(const std::string& id) {

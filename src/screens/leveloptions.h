@@ -50,7 +50,6 @@ private:
 
     void build();
     void listen(const eng::Ref<eng::DisplayObject>& control);
-    bool touch(const eng::Ref<eng::DisplayObject>& control, const eng::TouchEvent& e);
     void act(const std::string& id);
     // Back to play, then `action` if there is one.
     void closeMenu(Action action);

@@ -35,12 +35,17 @@ void MainScreen::free() {
     speakOff_.reset();
 }
 
+// While a window lies over the screen (modaled), its controls swallow every
+// touch and do nothing.
 void MainScreen::listen(const Ref<DisplayObject>& control) {
     std::weak_ptr<DisplayObject> weak = control;
-    control->setTouchListener([this, weak](const TouchEvent& e) {
-        auto c = weak.lock();
-        return c ? touch(c, e) : true;
-    });
+    gameconfig_.makeButton(
+        control, 1.4f,
+        [this, weak] {
+            keysound_.select();
+            if (auto c = weak.lock()) act(c);
+        },
+        [this] { return !gameconfig_.getAppConfig().modaled; });
 }
 
 void MainScreen::show() {
@@ -144,24 +149,6 @@ void MainScreen::showSpeaker() {
     bool on = gameconfig_.getAppConfig().soundstate == "on";
     speakOn_->isVisible = on;
     speakOff_->isVisible = !on;
-}
-
-bool MainScreen::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
-    if (gameconfig_.getAppConfig().modaled) return true;
-    if (e.phase == TouchPhase::Began) {
-        rt_.input().setFocus(control, e.id);
-        control->xScale = control->yScale = 1.4f;
-    } else if (e.phase == TouchPhase::Ended) {
-        keysound_.select();
-        rt_.input().setFocus(nullptr, e.id);
-        control->xScale = control->yScale = 1;
-        act(control);
-    } else if (e.phase == TouchPhase::Cancelled) {
-        // Taken away from the control: it lets go without acting.
-        rt_.input().setFocus(nullptr, e.id);
-        control->xScale = control->yScale = 1;
-    }
-    return true;
 }
 
 void MainScreen::act(const Ref<DisplayObject>& control) {

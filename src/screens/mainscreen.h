@@ -36,7 +36,6 @@ public:
     std::function<void()> onExitClose;  // closes the quit confirmation
 
 private:
-    bool touch(const eng::Ref<eng::DisplayObject>& control, const eng::TouchEvent& e);
     void act(const eng::Ref<eng::DisplayObject>& control);
     void leave();
     void scatterLogo(double ms);

@@ -161,8 +161,10 @@ public:
     // The game's buttons: the touch is taken when it begins and the object
     // grows to `grow`; when the touch ends it shrinks back and, for a touch
     // that ended (not one cancelled), `onRelease` runs. The touch never
-    // passes on to what lies below.
-    void makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease);
+    // passes on to what lies below. While `accepts` (when given) says no,
+    // every touch is swallowed and nothing else happens.
+    void makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
+                    std::function<bool()> accepts = nullptr);
 
     // ---- display helpers ----
 

@@ -103,13 +103,14 @@ void GameConfig::shakeit(eng::TweenList& list, const eng::Ref<eng::DisplayObject
     (*run)(0);
 }
 
-void GameConfig::makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease) {
+void GameConfig::makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
+                            std::function<bool()> accepts) {
     if (!rt_ || !obj) return;
     std::weak_ptr<eng::DisplayObject> weak = obj;
     eng::Runtime* rt = rt_;
-    obj->setTouchListener([rt, weak, grow, onRelease](const eng::TouchEvent& e) {
+    obj->setTouchListener([rt, weak, grow, onRelease, accepts](const eng::TouchEvent& e) {
         auto b = weak.lock();
-        if (!b) return true;
+        if (!b || (accepts && !accepts())) return true;
         if (e.phase == eng::TouchPhase::Began) {
             rt->input().setFocus(b, e.id);
             b->xScale = b->yScale = grow;
