@@ -261,6 +261,17 @@ TEST_F(LevelOptionsTest, TheCloseIconAloneClicksAmongTheSwitchesAndLinks) {
     keysound.takePlayed();
     for (const char* f : {"speakon.png", "fb.png"}) tap(*image(f, true));
     tap(*text("* Review and rate Fizzlum Quirk *"));
+    // The links' probes answer (offline here) with their alerts, whenever
+    // the threads get to it; answer them all, so that the close icon is
+    // tapped with nothing over the menu, however busy the machine.
+    ASSERT_TRUE(rt.waitForWork(5000));
+    advance(50);
+    for (int i = 0; i < 4 && alerts.isOpen(); ++i) {
+        auto ok = alerts.buttonCentre("OK");
+        ASSERT_TRUE(ok);
+        touch(ok->x, ok->y, ok->x, ok->y);
+    }
+    ASSERT_FALSE(alerts.isOpen());
     auto played = keysound.takePlayed();
     EXPECT_EQ(std::count(played.begin(), played.end(), "select"), 0);
     closeMenu();
