@@ -36,6 +36,7 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
       audio_(audio),
       alerts_(rt),
       gameconfig_(&files, &rt),
+      promotions_(rt, gameconfig_, &files),
       keysound_(rt, audio, gameconfig_, files.resourceDir()),
       navigator_(rt),
       effects_(rt) {
@@ -47,19 +48,22 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     // Particles fly above the screens.
     particles_ = std::make_unique<game::Particles>(rt_, keysound_, rt_.stage().newGroup());
 
-    mainscreen_ = std::make_unique<game::MainScreen>(rt_, gameconfig_, keysound_, *particles_);
+    mainscreen_ = std::make_unique<game::MainScreen>(rt_, gameconfig_, keysound_, *particles_, promotions_);
     splash_ = std::make_unique<game::Splash>(rt_, gameconfig_, keysound_, effects_, base_, mainscreen_->getLogoGroup());
-    choosemain_ = std::make_unique<game::ChooseMain>(rt_, gameconfig_, keysound_, *particles_, effects_);
-    levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, keysound_);
+    choosemain_ = std::make_unique<game::ChooseMain>(rt_, gameconfig_, keysound_, *particles_, effects_, promotions_);
+    levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, keysound_, promotions_);
     level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
     level_->setParticles(particles_.get());
-    leveloptions_ = std::make_unique<game::LevelOptions>(rt_, gameconfig_, keysound_);
+    level_->setPromotions(&promotions_);
+    leveloptions_ = std::make_unique<game::LevelOptions>(rt_, gameconfig_, keysound_, promotions_);
     for (eng::Screen* s : std::initializer_list<eng::Screen*>{mainscreen_.get(), splash_.get(), choosemain_.get(),
                                                               levelchoose_.get(), level_.get()})
         navigator_.adopt(*s);
-    gameover_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, game::EndDialog::Kind::GameOver);
-    completed_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, game::EndDialog::Kind::Completed);
-    about_ = std::make_unique<game::About>(rt_, gameconfig_, keysound_);
+    gameover_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, promotions_,
+                                                    game::EndDialog::Kind::GameOver);
+    completed_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, promotions_,
+                                                      game::EndDialog::Kind::Completed);
+    about_ = std::make_unique<game::About>(rt_, gameconfig_, keysound_, promotions_);
     howto_ = std::make_unique<game::HowTo>(rt_, gameconfig_, keysound_, *particles_);
     exitdialog_ = std::make_unique<game::ExitDialog>(rt_, gameconfig_, keysound_);
     for (eng::Screen* w : std::initializer_list<eng::Screen*>{leveloptions_.get(), gameover_.get(), completed_.get(),
@@ -216,6 +220,9 @@ nlohmann::ordered_json App::state() const {
     if (auto open = alerts_.current())
         s["alert"] = {{"title", open->title}, {"message", open->message}, {"buttons", open->buttons}};
     const game::AppConfig& cfg = gameconfig_.getAppConfig();
+    s["promotion"] = {{"gotpromotion", cfg.promotions.gotpromotion},
+                      {"initiating", cfg.promotions.initiating},
+                      {"promotionerror", cfg.promotions.promotionerror}};
     s["config"] = {{"soundstate", cfg.soundstate},   {"musicstate", cfg.musicstate},
                    {"bannerstate", cfg.bannerstate}, {"levelstarts", cfg.levelstarts},
                    {"numchannels", cfg.numchannels}, {"modaled", cfg.modaled},

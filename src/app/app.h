@@ -17,6 +17,7 @@
 #include "effects/effects.h"
 #include "effects/particles.h"
 #include "engine/runtime.h"
+#include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "screens/about.h"
 #include "screens/choosemain.h"
@@ -57,6 +58,7 @@ public:
     eng::Files& files() { return files_; }
     eng::Audio& audio() { return audio_; }
     game::GameConfig& gameconfig() { return gameconfig_; }
+    game::Promotions& promotions() { return promotions_; }
     game::KeySound& keysound() { return keysound_; }
     game::Levels& levels() { return levels_; }
     game::Level& level() { return *level_; }
@@ -83,6 +85,7 @@ private:
     // outlives gameconfig, which shows alerts through it.
     eng::Alerts alerts_;
     game::GameConfig gameconfig_;
+    game::Promotions promotions_;
     game::KeySound keysound_;
     game::Levels levels_;
     Navigator navigator_;

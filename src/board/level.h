@@ -20,6 +20,7 @@
 #include "board/levels.h"
 #include "engine/runtime.h"
 #include "engine/screen.h"
+#include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -219,6 +220,8 @@ public:
     // The particle effects the board uses: fragments of bursts, and the
     // snowfall that stops when a level begins and starts when it is won.
     void setParticles(Particles* particles) { particles_ = particles; }
+    // The promotions the intro panel shows and the start of play fetches.
+    void setPromotions(Promotions* promotions) { promotions_ = promotions; }
 
     bool scanboard(bool resolveonly);
     // The marked text of one line: runs replaced by "x", and "1" or "w" where
@@ -317,6 +320,7 @@ private:
     // end whatever a swap cancels, and the layer goes with the level.
     eng::Ref<eng::Group> effects_;
     Particles* particles_ = nullptr;
+    Promotions* promotions_ = nullptr;
     eng::TweenList boardAnims_, panelAnims_, bannerAnims_;
     // Glints, chips and collected ingredients: they run to their end
     // whatever a swap cancels, and stop only when the level goes.

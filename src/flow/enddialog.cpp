@@ -24,10 +24,11 @@ float randomUnit(Random& r) { return static_cast<float>(r.random(100) - 1) / 100
 
 }  // namespace
 
-EndDialog::EndDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Kind kind)
+EndDialog::EndDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions, Kind kind)
     : Screen(rt, kind == Kind::GameOver ? "gameover" : "completed"),
       gameconfig_(gameconfig),
       keysound_(keysound),
+      promotions_(promotions),
       kind_(kind) {}
 
 void EndDialog::free() {
@@ -288,10 +289,15 @@ void EndDialog::closing() {
         addButton(id, image, x, y);
         x += 55;
     }
-    // The promotion card: when showInEndlevelChoose of the promotions says
-    // so, a card from parseObj at (0, 120) of the dialog, popped in with
-    // popdot without coming to the front. Until the promotions exist,
-    // showInEndlevelChoose is false and no card comes.
+    if (promotions_.showInEndlevelChoose()) {
+        auto card = promotions_.parseObj(panel_, 0, 120, [this](const Ref<DisplayObject>& part,
+                                                              std::function<void()> exec) {
+            gameconfig_.makeButton(part, 1.2f, [this, exec = std::move(exec)] {
+                if (!leaving_ && exec) exec();
+            });
+        });
+        if (card) gameconfig_.popdot(tweens_, card);
+    }
 }
 
 // The ticker of the dialog's score: the same steps as the level's, on the

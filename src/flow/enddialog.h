@@ -16,6 +16,7 @@
 
 #include "board/level.h"
 #include "engine/screen.h"
+#include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -25,7 +26,7 @@ class EndDialog : public eng::Screen {
 public:
     enum class Kind { GameOver, Completed };
 
-    EndDialog(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Kind kind);
+    EndDialog(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions, Kind kind);
 
     Kind kind() const { return kind_; }
 
@@ -81,6 +82,7 @@ private:
 
     GameConfig& gameconfig_;
     KeySound& keysound_;
+    Promotions& promotions_;
     Kind kind_;
     Level* level_ = nullptr;
     bool built_ = false;    // shown for this level's end; free clears it

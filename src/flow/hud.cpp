@@ -198,11 +198,21 @@ void Level::showobjectives() {
             }));
         }));
     });
+    if (promotions_ && promotions_->showInEndlevelChoose()) {
+        auto card = promotions_->parseObj(panel, 0, 100, [this](const Ref<DisplayObject>& part,
+                                                              std::function<void()> exec) {
+            gameconfig_.makeButton(part, 1.2f, [exec = std::move(exec)] {
+                if (exec) exec();
+            });
+        });
+        if (card) gameconfig_.popdot(panelAnims_, card);
+    }
     gameconfig_.popdown(panelAnims_, panel);
     panel->toFront();
 }
 
 void Level::startplay() {
+    if (promotions_) promotions_->fetchIfIdle();
     layers_[Tiles]->toFront();
     layers_[Pieces]->toFront();
     ticker_ = clocks_.add(rt_.timers().start(20, [this](const TimerEvent&) { tickscore(); }, 0));

@@ -14,8 +14,8 @@ constexpr const char* kTwitterOffline = "Internet connectivity is required to go
 
 }  // namespace
 
-About::About(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
-    : Screen(rt, "about"), gameconfig_(gameconfig), keysound_(keysound) {
+About::About(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
+    : Screen(rt, "about"), gameconfig_(gameconfig), keysound_(keysound), promotions_(promotions) {
     panel_ = root()->newGroup();
 }
 
@@ -77,9 +77,16 @@ void About::display() {
     tweens_.add(rt_.tweens().to(backdrop_, TweenTo{.alpha = 0.8f}, 500));
     gameconfig_.popdown(tweens_, panel_);
 
-    // A promotion card from the feed goes in the panel centred at (160, 320),
-    // grown in with popdot, once the game shows promotions; its "promote" and
-    // "closepromote" parts answer through this panel's touch handler.
+    if (promotions_.showInEndlevelChoose()) {
+        auto card = promotions_.parseObj(panel_, 160, 320, [this](const Ref<DisplayObject>& part,
+                                                                std::function<void()> exec) {
+            gameconfig_.makeButton(part, 1.4f, [this, exec = std::move(exec)] {
+                keysound_.select();
+                if (!closing_ && open_ && exec) exec();
+            });
+        });
+        if (card) gameconfig_.popdot(tweens_, card);
+    }
 }
 
 void About::listen(const Ref<DisplayObject>& control, const char* id) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/screen.h"
+#include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -14,7 +15,7 @@ namespace game {
 
 class About : public eng::Screen {
 public:
-    About(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound);
+    About(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
 
     // Opens the panel (freeing one still open first); `modaled` stays true
     // while it is up, so the main screen below keeps still.
@@ -34,6 +35,7 @@ private:
 
     GameConfig& gameconfig_;
     KeySound& keysound_;
+    Promotions& promotions_;
     eng::Ref<eng::Group> panel_;
     eng::Ref<eng::RectObject> backdrop_;
     bool open_ = false;

@@ -43,9 +43,10 @@ float randomTilt(Random& r) { return static_cast<float>(r.jitter(10)); }
 
 }  // namespace
 
-ChooseMain::ChooseMain(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles, Effects& effects)
+ChooseMain::ChooseMain(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles, Effects& effects,
+                       Promotions& promotions)
     : Screen(rt, "choosemain"), gameconfig_(gameconfig), keysound_(keysound), particles_(particles), effects_(effects),
-      screen_(root()->newGroup()) {}
+      promotions_(promotions), screen_(root()->newGroup()) {}
 
 void ChooseMain::show() {
     free();
@@ -95,8 +96,21 @@ void ChooseMain::show() {
         });
     }
 
-    // The promotion card joins the controls here, at (160, 433), once the
-    // promotion feed is in the game.
+    // The promotion card joins the controls at full size and drops in
+    // with them. A tap on it stays on this screen: the card goes behind
+    // its close button and takes the player to the store.
+    if (promotions_.showInEndlevelChoose()) {
+        auto card = promotions_.parseObj(screen_, 160, 433, [this](const Ref<DisplayObject>& part,
+                                                                 std::function<void()> exec) {
+            bool body = part->props.str("id") == "promote";
+            std::weak_ptr<DisplayObject> weak = part;
+            listen(part, [weak, body, exec = std::move(exec)] {
+                if (auto p = weak.lock(); p && body) p->toBack();
+                if (exec) exec();
+            }, false);
+        });
+        if (card) card->xScale = card->yScale = 1;
+    }
 
     keysound_.laglag();
     // Every member starts at three times its size and lands with the
@@ -104,9 +118,9 @@ void ChooseMain::show() {
     effects_.droppov(screen_, tweens_);
 }
 
-void ChooseMain::listen(const Ref<DisplayObject>& control, Action action) {
+void ChooseMain::listen(const Ref<DisplayObject>& control, Action action, bool leaves) {
     std::weak_ptr<DisplayObject> weak = control;
-    control->setTouchListener([this, weak, action = std::move(action)](const TouchEvent& e) {
+    control->setTouchListener([this, weak, leaves, action = std::move(action)](const TouchEvent& e) {
         auto c = weak.lock();
         if (!c) return true;
         switch (e.phase) {
@@ -119,7 +133,11 @@ void ChooseMain::listen(const Ref<DisplayObject>& control, Action action) {
                 keysound_.select();
                 rt_.input().setFocus(nullptr, e.id);
                 c->xScale = c->yScale = 1;
-                leave(action);
+                if (!leaves) {
+                    if (action) action();
+                } else {
+                    leave(action);
+                }
                 break;
             case TouchPhase::Cancelled:
                 // A touch taken away from the control: it shrinks back and

@@ -10,6 +10,7 @@
 #include "effects/effects.h"
 #include "effects/particles.h"
 #include "engine/screen.h"
+#include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -17,7 +18,8 @@ namespace game {
 
 class ChooseMain : public eng::Screen {
 public:
-    ChooseMain(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles, Effects& effects);
+    ChooseMain(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles, Effects& effects,
+               Promotions& promotions);
 
     void show();
     void free() override;
@@ -30,14 +32,16 @@ public:
 private:
     using Action = std::function<void()>;
     // Gives a control the screen's touch handling; `action` runs once the
-    // screen has slid away after a tap.
-    void listen(const eng::Ref<eng::DisplayObject>& control, Action action);
+    // screen has slid away after a tap (at once, for a control that does
+    // not leave the screen).
+    void listen(const eng::Ref<eng::DisplayObject>& control, Action action, bool leaves = true);
     void leave(Action action);
 
     GameConfig& gameconfig_;
     KeySound& keysound_;
     Particles& particles_;
     Effects& effects_;
+    Promotions& promotions_;
     eng::Ref<eng::Group> screen_;  // every control, sliding away as one
     bool keysOn_ = false;          // the back and menu keys are heard from show to free
 };

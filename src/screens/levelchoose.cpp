@@ -60,8 +60,8 @@ Color randomColour(Random& r, float alpha = 1) {
 
 }  // namespace
 
-LevelChoose::LevelChoose(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
-    : Screen(rt, "levelchoose"), gameconfig_(gameconfig), keysound_(keysound), page_(root()->newGroup()),
+LevelChoose::LevelChoose(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
+    : Screen(rt, "levelchoose"), gameconfig_(gameconfig), promotions_(promotions), keysound_(keysound), page_(root()->newGroup()),
       frame_(root()->newGroup()) {}
 
 void LevelChoose::show(const std::string& mode, int page, const std::string& direction) {
@@ -146,8 +146,20 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
     listen(home);
     accepting_ = true;
 
-    // The promotion card pops in here, in the page group at (170, 430),
-    // once the promotion feed is in the game.
+    // The promotion card pops in with the page and slides with it.
+    if (promotions_.showInEndlevelChoose()) {
+        auto card = promotions_.parseObj(page_, 170, 430, [this](const Ref<DisplayObject>& part,
+                                                               std::function<void()> exec) {
+            gameconfig_.makeButton(
+                part, kGrow,
+                [this, exec = std::move(exec)] {
+                    keysound_.select();
+                    if (exec) exec();
+                },
+                [this] { return accepting_; });
+        });
+        if (card) gameconfig_.popdot(tweens_, card);
+    }
 }
 
 // While a page slides away touches are swallowed; a level box does not grow.

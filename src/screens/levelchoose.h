@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/screen.h"
+#include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -15,7 +16,7 @@ namespace game {
 
 class LevelChoose : public eng::Screen {
 public:
-    LevelChoose(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound);
+    LevelChoose(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
 
     // Mode "1" to "5", page 1 to 3; the page slides in from the right when
     // `direction` is "right", from the left otherwise.
@@ -39,6 +40,7 @@ private:
     void leave(const std::string& kind, Action action);
 
     GameConfig& gameconfig_;
+    Promotions& promotions_;
     KeySound& keysound_;
     eng::Ref<eng::Group> page_;   // the level boxes: slides in and out
     eng::Ref<eng::Group> frame_;  // title, arrows, page number and dots, home: stays put

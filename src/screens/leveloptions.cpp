@@ -17,8 +17,8 @@ enum Switch { Sound, Music, Banner };
 
 }  // namespace
 
-LevelOptions::LevelOptions(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
-    : Screen(rt, "leveloptions"), gameconfig_(gameconfig), keysound_(keysound) {
+LevelOptions::LevelOptions(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
+    : Screen(rt, "leveloptions"), gameconfig_(gameconfig), keysound_(keysound), promotions_(promotions) {
     menu_ = root()->newGroup();
 }
 
@@ -47,8 +47,15 @@ void LevelOptions::show(Level& level, const Ref<Group>& optionsButton) {
     build();
     open_ = true;
 
-    // A promotion card from the feed goes at (0, 150) of the menu, popped in,
-    // once the game shows promotions.
+    if (promotions_.showInEndlevelChoose()) {
+        auto card = promotions_.parseObj(menu_, 0, 150, [this](const Ref<DisplayObject>& part,
+                                                             std::function<void()> exec) {
+            gameconfig_.makeButton(part, 1.2f, [this, exec = std::move(exec)] {
+                if (!leaving_ && exec) exec();
+            });
+        });
+        if (card) gameconfig_.popdot(tweens_, card);
+    }
 
     tweens_.add(rt_.tweens().to(shade_, TweenTo{.alpha = 0.8f}, 500));
     gameconfig_.popdown(tweens_, menu_);

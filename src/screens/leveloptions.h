@@ -15,6 +15,7 @@
 
 #include "board/level.h"
 #include "engine/screen.h"
+#include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -22,7 +23,7 @@ namespace game {
 
 class LevelOptions : public eng::Screen {
 public:
-    LevelOptions(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound);
+    LevelOptions(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
 
     // Opens the menu over `level`, dimming its options button.
     void show(Level& level, const eng::Ref<eng::Group>& optionsButton);
@@ -59,6 +60,7 @@ private:
 
     GameConfig& gameconfig_;
     KeySound& keysound_;
+    Promotions& promotions_;
     Level* level_ = nullptr;
     eng::Ref<eng::Group> optionsButton_;
     eng::Ref<eng::Group> menu_;

@@ -13,8 +13,13 @@ float unit(Random& r, int from, int to) { return static_cast<float>(from - 1 + r
 
 }  // namespace
 
-MainScreen::MainScreen(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles)
-    : Screen(rt, "mainscreen"), gameconfig_(gameconfig), keysound_(keysound), particles_(particles) {
+MainScreen::MainScreen(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles,
+                       Promotions& promotions)
+    : Screen(rt, "mainscreen"),
+      gameconfig_(gameconfig),
+      keysound_(keysound),
+      particles_(particles),
+      promotions_(promotions) {
     logo_ = root()->newGroup();
     screen_ = root()->newGroup();
     like_ = root()->newGroup();
@@ -62,8 +67,11 @@ void MainScreen::show() {
     play_->props.set("type", std::string("menu"));
     listen(play_);
 
-    // The promotion fetch, and 5 s later the promotion card and the version
-    // notice, come with the promotions.
+    // Every visit fetches the promotion anew, unless a fetch still runs;
+    // 5 s later the card shows, if there is one, and then the notice of a
+    // newer version.
+    promotions_.fetchIfIdle();
+    timers_.add(rt_.timers().start(5000, [this](const TimerEvent&) { showPromotion(); }));
     keysound_.ambienceOn();
 
     const LayoutAdjust& adj = gameconfig_.getAdj();
@@ -142,6 +150,30 @@ void MainScreen::show() {
     tweens_.add(rt_.tweens().to(panel, TweenTo{.alpha = 0.5f}, 1000));
     keysound_.levelintro();
     gameconfig_.popdot(tweens_, play_);
+}
+
+// The card stands where the play button stood; the button moves aside
+// while it is there and comes back when the card is closed.
+void MainScreen::showPromotion() {
+    if (promotions_.showInMainScreen()) {
+        auto card = promotions_.parseObj(screen_, 100, 315, [this](const Ref<DisplayObject>& part,
+                                                                 std::function<void()> exec) {
+            bool closes = part->props.str("id") == "closepromote";
+            gameconfig_.makeButton(
+                part, 1.4f,
+                [this, closes, exec = std::move(exec)] {
+                    keysound_.select();
+                    if (closes && play_) tweens_.add(rt_.tweens().to(play_, TweenTo{.x = 160.0f}, 500));
+                    if (exec) exec();
+                },
+                [this] { return !gameconfig_.getAppConfig().modaled; });
+        });
+        if (card) {
+            gameconfig_.popdot(tweens_, card);
+            if (play_) tweens_.add(rt_.tweens().to(play_, TweenTo{.x = 260.0f}, 500));
+        }
+    }
+    promotions_.versionUpdate();
 }
 
 // Only the one matching the switch shows; both answer a touch.

@@ -9,6 +9,7 @@
 
 #include "effects/particles.h"
 #include "engine/screen.h"
+#include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -16,7 +17,8 @@ namespace game {
 
 class MainScreen : public eng::Screen {
 public:
-    MainScreen(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles);
+    MainScreen(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles,
+               Promotions& promotions);
 
     const eng::Ref<eng::Group>& getLogoGroup() const { return logo_; }
 
@@ -41,10 +43,12 @@ private:
     void scatterLogo(double ms);
     void listen(const eng::Ref<eng::DisplayObject>& control);
     void showSpeaker();
+    void showPromotion();
 
     GameConfig& gameconfig_;
     KeySound& keysound_;
     Particles& particles_;
+    Promotions& promotions_;
     eng::Ref<eng::Group> logo_, screen_, like_;
     eng::Ref<eng::ImageObject> play_, speakOn_, speakOff_;
 };

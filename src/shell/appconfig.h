@@ -81,6 +81,10 @@ struct AppConfig {
     int maxchannels = 20;
     int numchannels = 0;
 
+    // Every HTTP request ends: ms to connect, and ms for the whole exchange.
+    int httpconnecttimeout = 3000;
+    int httptimeout = 10000;
+
     StoreOptions options;
     int hintdelay = 5000;  // ms of idleness before a move is hinted
     PromotionSettings promotions;

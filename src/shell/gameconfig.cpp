@@ -37,7 +37,21 @@ std::vector<std::string> GameConfig::applySettings(const std::map<std::string, s
     };
     std::vector<std::string> unknown;
     for (const auto& [name, value] : settings) {
-        if (name == "probe.port") {
+        if (name == "http.connect_timeout_ms" || name == "http.timeout_ms") {
+            char* end = nullptr;
+            long ms = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || ms <= 0 || ms > 600000) {
+                unknown.push_back(name + " (not a time of 1 to 600000 ms)");
+                continue;
+            }
+            (name == "http.timeout_ms" ? config_.httptimeout : config_.httpconnecttimeout) = static_cast<int>(ms);
+        } else if (name == "promotions.logerror") {
+            if (value != "T" && value != "F") {
+                unknown.push_back(name + " (not T or F)");
+                continue;
+            }
+            config_.promotions.logerror = value;
+        } else if (name == "probe.port") {
             char* end = nullptr;
             long p = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end || p <= 0 || p > 65535) {

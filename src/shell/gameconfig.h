@@ -65,6 +65,10 @@ public:
     // with `offlineMessage` and one button "OK". A second tap on the same
     // link while its probe runs does nothing.
     void openOnline(const std::string& address, const std::string& offlineMessage);
+    // Runs `action` once the probe says the network can be reached, else the
+    // "Notification" alert; a second ask under the same key while its probe
+    // runs does nothing.
+    void whenOnline(const std::string& key, const std::string& offlineMessage, std::function<void()> action);
     // The rating link (about panel, options menu, a won level): once the
     // network answers, the platform's rate-this-app sheet with `options` in
     // the nook build, the game's store page `rateurl` otherwise; offline the
@@ -181,10 +185,6 @@ public:
 
 private:
     void emptyLevel(eng::Group& g, int depth);
-    // Runs `action` once the probe says the network can be reached, else the
-    // "Notification" alert; a second ask under the same key while its probe
-    // runs does nothing.
-    void whenOnline(const std::string& key, const std::string& offlineMessage, std::function<void()> action);
     nlohmann::json startingProgress() const;
     nlohmann::json shippedProgress();
     void storeProgress(const nlohmann::json& table, const nlohmann::json* replaced);

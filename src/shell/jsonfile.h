@@ -39,8 +39,8 @@ inline constexpr JsonCaps kProgressCaps{256 * 1024, 8};
 // 23 KB for sixty levels.
 inline constexpr JsonCaps kLevelTableCaps{4 * 1024 * 1024, 16};
 // The promotion feed as the server sends it: a few entries of text and
-// picture addresses.
-inline constexpr JsonCaps kPromotionFeedCaps{1024 * 1024, 16};
+// picture names, a few hundred bytes each; the download stops at the cap.
+inline constexpr JsonCaps kPromotionFeedCaps{256 * 1024, 16};
 
 enum class JsonProblem { None, Missing, Unreadable, TooLarge, TooDeep, Empty, NotJson };
 

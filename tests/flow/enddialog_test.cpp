@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,7 @@ struct EndFixture : ::testing::Test {
     std::unique_ptr<eng::Alerts> alerts;
     Levels levels;
     std::unique_ptr<Level> level;
+    std::unique_ptr<Promotions> promotions;
     std::unique_ptr<EndDialog> gameover, completed;
     long frame = 0;
     int won = 0, lost = 0;
@@ -77,8 +79,9 @@ struct EndFixture : ::testing::Test {
         keysound = std::make_unique<KeySound>(rt, audio, *gameconfig, "/res");
         keysound->preloadDefaults();
         level = std::make_unique<Level>(rt, *gameconfig, *keysound, levels);
-        gameover = std::make_unique<EndDialog>(rt, *gameconfig, *keysound, EndDialog::Kind::GameOver);
-        completed = std::make_unique<EndDialog>(rt, *gameconfig, *keysound, EndDialog::Kind::Completed);
+        promotions = std::make_unique<Promotions>(rt, *gameconfig, files.get());
+        gameover = std::make_unique<EndDialog>(rt, *gameconfig, *keysound, *promotions, EndDialog::Kind::GameOver);
+        completed = std::make_unique<EndDialog>(rt, *gameconfig, *keysound, *promotions, EndDialog::Kind::Completed);
         // As the app opens them: a window already open is freed and built again.
         level->onLost = [this] {
             ++lost;
@@ -497,3 +500,41 @@ TEST_F(EndFixture, FbAndReviewOfflineShowTheirAlertsAndTheDialogStays) {
 }
 
 }  // namespace
+
+// A promotion that asks for the side screens joins the completed dialog's
+// buttons, at (0, 120) from its centre; without one the dialog has none.
+TEST_F(EndFixture, TheCompletedDialogShowsAHeldPromotionBelowItsScore) {
+    auto cardTitle = [this]() -> std::optional<eng::Vec2> {
+        std::function<std::optional<eng::Vec2>(const eng::DisplayObject&)> find =
+            [&](const eng::DisplayObject& o) -> std::optional<eng::Vec2> {
+            if (o.kind() == eng::Kind::Text && static_cast<const eng::TextObject&>(o).text() == "Balloon Blast")
+                return o.localToContent(0, 0);
+            if (o.isGroup())
+                for (auto& c : static_cast<const eng::Group&>(o).children())
+                    if (auto at = find(*c)) return at;
+            return std::nullopt;
+        };
+        return find(*completed->root());
+    };
+    winLevel(12);
+    ASSERT_TRUE(waitForButtons());
+    advance(500);
+    EXPECT_FALSE(cardTitle()) << "no promotion held";
+
+    const char* key = "com.quillory.fizzlumquirk_google";
+    gameconfig->applySettings({{"promotions.key", key}});
+    nlohmann::json record = {{"appid", "https://store.example/app/balloonblast"}, {"image", "promo1.png"},
+                             {"appversion", "7.0"}, {"ribbon", "new"}, {"store", "google"}, {"fromid", "f"},
+                             {"toid", "t"}, {"show_endlevel", "T"}, {"show_endlevel_every", 3},
+                             {"show_mainscreen", "F"}, {"title", "Balloon Blast"}, {"pitch", "Pop!"},
+                             {"show_image", "F"}, {"log_view", "F"}, {"nag_version_update", "F"}, {"update_txt", ""}};
+    gameconfig->assignPromotion({{key, record}});
+    gameconfig->getAppConfig().promotions.gotpromotion = "T";
+    winLevel(12);
+    ASSERT_TRUE(waitForButtons());
+    advance(500);
+    auto at = cardTitle();
+    ASSERT_TRUE(at);
+    EXPECT_NEAR(at->x, 160, 1e-3);
+    EXPECT_NEAR(at->y, 240 + 120 - 30, 1e-3) << "the title sits 30 above the card's centre";
+}

@@ -30,6 +30,7 @@ struct AboutFixture : ::testing::Test {
     std::unique_ptr<GameConfig> gc;
     std::unique_ptr<KeySound> keysound;
     std::unique_ptr<Alerts> alerts;
+    std::unique_ptr<Promotions> promotions;
     std::unique_ptr<About> about;
     int closed = 0;
     double now = 0;
@@ -56,7 +57,8 @@ struct AboutFixture : ::testing::Test {
         gc->openSettings();
         alerts = std::make_unique<Alerts>(rt);
         gc->setAlerts(alerts.get());
-        about = std::make_unique<About>(rt, *gc, *keysound);
+        promotions = std::make_unique<Promotions>(rt, *gc, files.get());
+        about = std::make_unique<About>(rt, *gc, *keysound, *promotions);
         // As the app closes its modal window: the panel must be done by then.
         about->onClosed = [this] {
             ++closed;

@@ -127,7 +127,7 @@ TEST_F(ExitDialogTest, ShowingTwiceLeavesOneDialog) {
 // Keys reach the window in front only, as the app's navigator passes them:
 // the main screen until the dialog opens, then the dialog.
 TEST_F(ExitDialogTest, BackOpensOverTheMainScreenAndClosesAgain) {
-    MainScreen main{rt, gameconfig, keysound, particles};
+    MainScreen main{rt, gameconfig, keysound, particles, promotions};
     Screen* top = &main;
     keys.onKey([&top](const KeyEvent& k) { return top->onKey(k); });
     main.onExit = [&] {

@@ -53,6 +53,7 @@ struct LevelOptionsTest : ::testing::Test {
     Runtime rt{17};
     FakeAudio audio;
     GameConfig gameconfig{&files, &rt};
+    Promotions promotions{rt, gameconfig, &files};
     KeySound keysound{rt, audio, gameconfig, (folders.root / "res").string()};
     Alerts alerts{rt};
     Levels levels;
@@ -78,7 +79,7 @@ struct LevelOptionsTest : ::testing::Test {
         std::string error;
         ASSERT_TRUE(levels.load(text.str(), error)) << error;
         level = std::make_unique<Level>(rt, gameconfig, keysound, levels);
-        options = std::make_unique<LevelOptions>(rt, gameconfig, keysound);
+        options = std::make_unique<LevelOptions>(rt, gameconfig, keysound, promotions);
         // Wired as the app wires them.
         level->onOptions = [this](const Ref<Group>& button) {
             ++opened;

@@ -26,6 +26,7 @@ struct MainScreenFixture : ::testing::Test {
     std::unique_ptr<GameConfig> gc;
     std::unique_ptr<KeySound> keysound;
     std::unique_ptr<Particles> particles;
+    std::unique_ptr<Promotions> promotions;
     std::unique_ptr<MainScreen> screen;
     std::vector<std::string> calls;
     double now = 0;
@@ -43,7 +44,8 @@ struct MainScreenFixture : ::testing::Test {
         keysound->preloadDefaults();
         gc->openSettings();
         particles = std::make_unique<Particles>(rt, *keysound, rt.stage().newGroup());
-        screen = std::make_unique<MainScreen>(rt, *gc, *keysound, *particles);
+        promotions = std::make_unique<Promotions>(rt, *gc, files.get());
+        screen = std::make_unique<MainScreen>(rt, *gc, *keysound, *particles, *promotions);
         screen->onPlay = [this] { calls.push_back("play"); };
         screen->onAbout = [this] { calls.push_back("about"); };
         screen->onHowto = [this] { calls.push_back("howto"); };

@@ -20,6 +20,7 @@
 #include "engine/files.h"
 #include "engine/listeners.h"
 #include "engine/screen.h"
+#include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -48,6 +49,7 @@ struct MenuFixture : ::testing::Test {
     eng::Runtime rt{23};
     FakeAudio audio;
     game::GameConfig gameconfig{&files, &rt};
+    game::Promotions promotions{rt, gameconfig, &files};
     game::KeySound keysound{rt, audio, gameconfig, folders.res().string()};
     eng::Ref<eng::Group> snowLayer = rt.stage().newGroup();
     game::Particles particles{rt, keysound, snowLayer};

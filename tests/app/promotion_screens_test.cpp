@@ -1,0 +1,205 @@
+// The promotion card in the game as main() builds it, against a promotion
+// server on 127.0.0.1: where each screen places it, the main screen's play
+// button stepping aside, the close button, the notice of a newer version,
+// and the driver's view of the flags.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+
+#include "app/app.h"
+#include "app/driver.h"
+#include "engine/backends/headless/headless_host.h"
+#include "engine/null_audio.h"
+#include "support/http_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kKey = "com.quillory.fizzlumquirk_google";
+
+nlohmann::json record() {
+    return {{"appid", "https://store.example/app/balloonblast"},
+            {"image", "promo1.png"},
+            {"appversion", "7.5"},
+            {"ribbon", "sale"},
+            {"store", "google"},
+            {"fromid", "fizzlum"},
+            {"toid", "balloonblast"},
+            {"show_endlevel", "T"},
+            {"show_endlevel_every", 3},
+            {"show_mainscreen", "T"},
+            {"title", "Balloon Blast"},
+            {"pitch", "Pop your way through a hundred skies."},
+            {"show_image", "F"},
+            {"log_view", "T"},
+            {"nag_version_update", "T"},
+            {"update_txt", ""}};
+}
+
+struct PromotionScreens : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("fq-promo-screens-" + std::to_string(::getpid()));
+    std::mutex m;
+    std::string feed = nlohmann::json{{kKey, record()}}.dump();
+    testsupport::HttpServer server{[this](httplib::Server& s) {
+        s.Get("/promote/prfizzlumquirk_google.txt", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(m);
+            res.set_content(feed, "text/plain");
+        });
+        s.Get("/asp/logpr.asp", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    }};
+    eng::Runtime rt{3};
+    std::unique_ptr<eng::Files> files;
+    eng::NullAudio audio;
+    std::unique_ptr<eng::headless::HeadlessHost> host;
+    std::unique_ptr<app::App> game;
+    std::unique_ptr<app::Driver> driver;
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "docs");
+        files = std::make_unique<eng::Files>((dir / "docs").string(), FQ_TEST_RESOURCE_DIR);
+        host = std::make_unique<eng::headless::HeadlessHost>(rt, FQ_TEST_RESOURCE_DIR, (dir / "docs").string());
+        game = std::make_unique<app::App>(rt, *files, audio);
+        driver = std::make_unique<app::Driver>(*host, *game);
+        game->gameconfig().console = [](const std::string&) {};
+        game->promotions().console = [](const std::string&) {};
+        auto unknown = game->gameconfig().applySettings({{"promotions.url", server.url("/promote/")},
+                                                         {"promotions.key", kKey},
+                                                         {"promotions.log_pr", server.url("/asp/logpr.asp?")},
+                                                         {"probe.host", "127.0.0.1"},
+                                                         {"probe.port", std::to_string(server.port())}});
+        ASSERT_TRUE(unknown.empty());
+        std::string error;
+        ASSERT_TRUE(game->loadLevels(error)) << error;
+        game->start();
+    }
+    void TearDown() override {
+        driver.reset();
+        game.reset();
+        host.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::vector<nlohmann::json> run(const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream out, err;
+        EXPECT_EQ(driver->run(in, out, err), 0) << err.str();
+        std::vector<nlohmann::json> v;
+        std::istringstream lines(out.str());
+        for (std::string l; std::getline(lines, l);) v.push_back(nlohmann::json::parse(l));
+        return v;
+    }
+    // Where the card's title is drawn, if it is.
+    std::optional<std::pair<double, double>> title() {
+        auto out = run("texts\n");
+        for (auto& t : out.at(0)["texts"])
+            if (t["text"] == "Balloon Blast") return std::make_pair(t["x"].get<double>(), t["y"].get<double>());
+        return std::nullopt;
+    }
+    void expectCardAt(double x, double y) {
+        auto at = title();
+        ASSERT_TRUE(at) << "no card";
+        // The title sits 30 above the card's centre.
+        EXPECT_NEAR(at->first, x, 0.5);
+        EXPECT_NEAR(at->second, y - 30, 0.5);
+    }
+    nlohmann::json state() { return run("state\n").at(0); }
+    double playButtonX() {
+        auto* play = game->mainscreen().root().get();
+        std::function<double(const eng::DisplayObject&)> find = [&](const eng::DisplayObject& o) -> double {
+            if (o.kind() == eng::Kind::Image && static_cast<const eng::ImageObject&>(o).file == "playbtn.png")
+                return o.localToContent(0, 0).x;
+            if (o.isGroup())
+                for (auto& c : static_cast<const eng::Group&>(o).children())
+                    if (double x = find(*c); !std::isnan(x)) return x;
+            return NAN;
+        };
+        return find(*play);
+    }
+};
+
+TEST_F(PromotionScreens, TheMainScreenShowsTheCardAfterFiveSecondsAndTheNoticeAfterIt) {
+    run("advance 8500\n");  // the splash, and the main screen
+    auto s = state();
+    ASSERT_EQ(s["screen"], "mainscreen");
+    EXPECT_EQ(s["promotion"].dump(), R"({"gotpromotion":"T","initiating":"F","promotionerror":"F"})");
+    EXPECT_FALSE(title()) << "not before 5 s";
+    EXPECT_NEAR(playButtonX(), 160, 0.5);
+    run("advance 5200\n");
+    expectCardAt(100, 315);
+    EXPECT_NEAR(playButtonX(), 260, 0.5) << "the play button steps aside";
+    s = state();
+    ASSERT_TRUE(s.contains("alert"));
+    EXPECT_EQ(s["alert"]["title"], "Fizzlum Quirk - New Version Available");
+    run("alert Update later\n");
+
+    // The close button, at (83, -41) from the card's centre.
+    run("tap 183 274\nadvance 600\n");
+    EXPECT_FALSE(title());
+    EXPECT_NEAR(playButtonX(), 160, 0.5) << "and comes back";
+    EXPECT_EQ(server.requests().size(), 1u) << "only the feed: closing logs nothing";
+}
+
+TEST_F(PromotionScreens, LeavingTheMainScreenEarlyShowsNeitherCardNorNotice) {
+    run("advance 8500\npress image:playbtn.png\nadvance 6000\n");
+    auto s = state();
+    EXPECT_EQ(s["screen"], "choosemain");
+    EXPECT_FALSE(s.contains("alert"));
+    // The mode selection has its own card, at full size among the buttons.
+    expectCardAt(160, 433);
+}
+
+TEST_F(PromotionScreens, EverySideScreenAndPanelPlacesTheCard) {
+    run("advance 8500\npress About\nadvance 1500\n");
+    ASSERT_EQ(state()["panel"], "about");
+    expectCardAt(160, 320);
+    run("tap 300 50\nadvance 800\n");
+    ASSERT_EQ(state()["panel"], "");
+
+    run("press image:playbtn.png\nadvance 1500\npress Medium\nadvance 1500\n");
+    ASSERT_EQ(state()["screen"], "levelchoose");
+    expectCardAt(165, 430);  // the page rests 5 to the left
+
+    // The objectives panel: a level started as a player would, stopped
+    // before the panel closes.
+    run("press 1\nadvance 2000\n");
+    ASSERT_EQ(state()["panel"], "objectives");
+    expectCardAt(160, 340);
+    run("press image:resume.png\nadvance 2500\n");
+    auto s = state();
+    ASSERT_EQ(s["panel"], "");
+    EXPECT_EQ(s["promotion"]["gotpromotion"], "T") << "play began with a fresh fetch";
+    EXPECT_EQ(server.paths(), (std::vector<std::string>{"/promote/prfizzlumquirk_google.txt",
+                                                        "/promote/prfizzlumquirk_google.txt"}));
+
+    run("press Options\nadvance 1500\n");
+    ASSERT_EQ(state()["panel"], "leveloptions");
+    expectCardAt(160, 390);
+    // A tap on the card logs it and opens the promoted app.
+    run("tap 160 400\nnetwait\nadvance 100\n");
+    auto links = run("links\n").at(0);
+    EXPECT_EQ(links["opened"], nlohmann::json::array({"https://store.example/app/balloonblast"}));
+    EXPECT_EQ(server.paths().back(), "/asp/logpr.asp");
+}
+
+TEST_F(PromotionScreens, WithoutAPromotionForThisAppNoScreenShowsACard) {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        feed = nlohmann::json{{"com.other.app_google", record()}}.dump();
+    }
+    run("advance 14000\n");
+    auto s = state();
+    EXPECT_EQ(s["promotion"].dump(), R"({"gotpromotion":"F","initiating":"F","promotionerror":"T"})");
+    EXPECT_FALSE(title());
+    EXPECT_FALSE(s.contains("alert"));
+    run("press image:playbtn.png\nadvance 1500\n");
+    EXPECT_FALSE(title());
+}
+
+}  // namespace
