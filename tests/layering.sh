@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The rooms of the code and which may include which: a room includes only
 # rooms of its own rank or below, so no two rooms ever lean on each other.
-# The engine includes only itself; no game room includes SDL.
+# The engine includes only itself; no game room includes SDL, and nothing but
+# the engine's HTTP client includes libcurl.
 # Usage: layering.sh SRC_DIR
 set -uo pipefail
 src=${1:?usage: layering.sh SRC_DIR}
@@ -41,6 +42,10 @@ while IFS= read -r -d '' file; do
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
   if [ "$room" != engine ] && [ "$room" != app ] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL' "$file"; then
     echo "$rel: includes SDL: only the engine's backends and the app talk to SDL"
+    fail=1
+  fi
+  if [ "$rel" != engine/http.cpp ] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]curl/' "$file"; then
+    echo "$rel: includes libcurl: only the engine's HTTP client talks to libcurl"
     fail=1
   fi
 done < <(find "$src" -name '*.h' -o -name '*.cpp' -o -name '*.h.in' | tr '\n' '\0')

@@ -4,7 +4,8 @@
 // event thread at the start of the frame after the one it arrived in, like
 // every other piece of work. Every request ends: a connect time-out and a
 // total time-out bound it. Redirects are not followed (a 302 is an answer),
-// and only http and https addresses are fetched.
+// and only http and https addresses are fetched. An Http belongs to one
+// Runtime (Runtime::http()) and is used on the event thread only.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,9 @@ class Runtime;
 struct HttpOutcome {
     // The HTTP status, or -1 when none came back.
     int status = -1;
-    // Why the exchange failed (refused, timed out, too large, cannot write
-    // ...); empty when it completed, whatever its status.
+    // Why the exchange failed, in a few plain words ("timed out", "too
+    // large", "cannot write: ...", libcurl's words for the rest); empty when
+    // it completed, whatever its status.
     std::string error;
     // get: the whole body. download: empty.
     std::string body;
@@ -30,6 +32,8 @@ struct HttpOutcome {
     bool completed() const { return error.empty() && status >= 0; }
 };
 
+// Both bound every request; a value below 1 ms counts as 1 ms. A request
+// takes the time-outs in force when it is made.
 struct HttpTimeouts {
     int connectMs = 3000;
     int totalMs = 10000;
@@ -45,6 +49,10 @@ public:
     void setTimeouts(HttpTimeouts t) { timeouts_ = t; }
     HttpTimeouts timeouts() const { return timeouts_; }
 
+    // Requests may be made from anywhere on the event thread, outcomes
+    // included; none is ever answered inside get or download. An address
+    // that is not http or https, or a temporary file that cannot be made,
+    // fails without any request, its outcome coming like every other.
     using Done = std::function<void(const HttpOutcome&)>;
 
     // A GET whose body is kept in memory; a body above maxBytes fails the
@@ -56,20 +64,30 @@ public:
     // a 2xx status, the body is within maxBytes and `accept` (when given)
     // takes the temporary file; otherwise the temporary file is removed and
     // `path` stays as it was, so a broken download never destroys a file an
-    // earlier one left.
+    // earlier one left. `accept` runs on the event thread when the transfer
+    // has ended, before the outcome is queued; a 2xx answer it refuses comes
+    // back as a completed exchange with `saved` false. The temporary file is
+    // named like the documents folder's other temporaries, so one a killed
+    // game left is cleared at the next start.
     void download(const std::string& url, const std::string& path, std::size_t maxBytes, Done done,
                   std::function<bool(const std::string& tempPath)> accept = nullptr);
 
-    // Transfers under way.
+    // Transfers under way. Those still under way when the Http goes (with
+    // its Runtime) are dropped: their `done` is never called and their
+    // temporary files are removed.
     int active() const;
 
     // Steps the transfers, waiting at most waitMs for one of them to make
-    // progress. The runtime calls it each frame (waitMs 0) and while a host
-    // waits for work.
+    // progress. The runtime calls it at the end of each frame (waitMs 0) and
+    // while a host waits for work (Runtime::waitForWork). Outcomes finished
+    // here are queued, never run: they run at the start of the next frame.
     void pump(int waitMs);
 
 private:
     struct Impl;
+    void request(const std::string& url, std::size_t maxBytes, Done done, const std::string* path,
+                 std::function<bool(const std::string&)> accept);
+
     Runtime& rt_;
     HttpTimeouts timeouts_;
     std::unique_ptr<Impl> impl_;

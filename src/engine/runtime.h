@@ -1,8 +1,9 @@
 // The frame loop and the services every module reaches through it: the
 // stage, tweens, timers, input, random numbers and the engine clock. One frame
 // runs, in this order: queued input and cross-thread notices; due timers;
-// tweens; per-frame listeners. Drawing is the host's business (a window, or a
-// headless screenshot) and comes after.
+// tweens; per-frame listeners; a step of the HTTP transfers, whose outcomes
+// run at the start of the next frame. Drawing is the host's business (a
+// window, or a headless screenshot) and comes after.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/http.h"
 #include "engine/input.h"
 #include "engine/links.h"
 #include "engine/random.h"
@@ -75,6 +77,7 @@ public:
     Input& input() { return input_; }
     Random& random() { return random_; }
     Links& links() { return links_; }
+    Http& http() { return *http_; }
 
     // Engine time in ms: the time of the frame being run (or last run).
     double now() const { return now_; }
@@ -95,8 +98,10 @@ public:
     // in one frame always arrives at the start of the next one.
     WorkTicket startWork() { return WorkTicket(mailbox_); }
     bool workPending() const { return mailbox_->pending() > 0; }
-    // Waits in real time until no work is under way, at most `ms`; true when none is.
-    bool waitForWork(double ms) { return mailbox_->waitIdle(ms); }
+    // Waits in real time until no work is under way, at most `ms`; true when
+    // none is. HTTP transfers are stepped meanwhile (their outcomes are
+    // queued, not run).
+    bool waitForWork(double ms);
     // Runs the notices that have arrived, between frames (at a frame
     // boundary, the clock standing still).
     void deliverNotices();
@@ -122,6 +127,9 @@ private:
     std::vector<FrameListener> frameListeners_;
     uint64_t nextListener_ = 1;
     std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
+    // After the mailbox, so it goes first: the transfers it drops end their
+    // work while the mailbox is still there.
+    std::unique_ptr<Http> http_;
     bool quit_ = false;
     SelfToken<Runtime> self_;
 

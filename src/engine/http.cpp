@@ -1,0 +1,323 @@
+// The HTTP client on libcurl's multi interface: every transfer is an easy
+// handle in one multi handle that the event thread steps. libcurl stays in
+// this file; the rest of the game sees the types of http.h alone.
+#include "engine/http.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/runtime.h"
+
+namespace eng {
+
+namespace {
+
+constexpr const char* kTooLarge = "too large";
+constexpr const char* kTimedOut = "timed out";
+constexpr const char* kProtocols = "http,https";
+// Loopback never goes through a proxy, whatever the environment says.
+constexpr const char* kNoProxy = "127.0.0.1,localhost,::1";
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // With signals off (the transfers share the event thread with the
+        // game), libcurl no longer shields a write to a connection the
+        // server has closed, and the TLS layer's writes would raise SIGPIPE
+        // and end the game. A broken pipe is an error of that transfer
+        // alone; a handler someone else set stays.
+        struct sigaction current{};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGPIPE, SIG_IGN);
+    });
+}
+
+// The temporary file a download goes through: beside its target, with a name
+// of the documents folder's temporary kind (NAME.tmp<pid>), so a download
+// killed with the game is cleared away at the next start like a killed
+// write. The number keeps two downloads of one target apart.
+std::string downloadTemporary(const std::string& path) {
+    static std::atomic<uint64_t> next{1};
+    return Files::temporaryName(path + ".dl" + std::to_string(next.fetch_add(1)));
+}
+
+std::string systemError(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
+
+// A parsed address, or why it cannot be fetched.
+struct Address {
+    CURLU* url = nullptr;
+    std::string error;
+};
+
+Address parseAddress(const std::string& text) {
+    Address a;
+    a.url = curl_url();
+    if (!a.url) {
+        a.error = "out of memory";
+        return a;
+    }
+    char* scheme = nullptr;
+    if (curl_url_set(a.url, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(a.url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+        a.error = "not an address";
+    } else if (std::strcmp(scheme, "http") != 0 && std::strcmp(scheme, "https") != 0) {
+        // The parser gives the scheme in lower case.
+        a.error = "not an http or https address";
+    }
+    curl_free(scheme);
+    if (!a.error.empty()) {
+        curl_url_cleanup(a.url);
+        a.url = nullptr;
+    }
+    return a;
+}
+
+}  // namespace
+
+struct Http::Impl {
+    struct Transfer {
+        explicit Transfer(WorkTicket t) : ticket(std::move(t)) {}
+        ~Transfer() {
+            if (easy) curl_easy_cleanup(easy);
+            if (url) curl_url_cleanup(url);
+            discardFile();
+        }
+        Transfer(const Transfer&) = delete;
+        Transfer& operator=(const Transfer&) = delete;
+
+        void discardFile() {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+            if (!tempPath.empty()) ::unlink(tempPath.c_str());
+            tempPath.clear();
+        }
+
+        WorkTicket ticket;
+        Done done;
+        CURL* easy = nullptr;
+        CURLU* url = nullptr;
+        std::size_t maxBytes = 0;
+        std::size_t received = 0;
+        bool tooLarge = false;
+        std::string body;
+        // A download: the target, its temporary file and the check.
+        bool toFile = false;
+        std::string path;
+        std::string tempPath;
+        int fd = -1;
+        int writeErrno = 0;
+        std::function<bool(const std::string&)> accept;
+        char errorText[CURL_ERROR_SIZE] = {};
+    };
+
+    CURLM* multi = nullptr;
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
+
+    ~Impl() {
+        // Handles leave the multi handle before they are cleaned up; dropping
+        // the transfers ends their work with no outcome and removes their
+        // temporary files.
+        for (auto& [easy, t] : transfers)
+            if (multi) curl_multi_remove_handle(multi, easy);
+        transfers.clear();
+        if (multi) curl_multi_cleanup(multi);
+    }
+
+    static size_t onData(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t len = size * count;
+        if (len > t->maxBytes - t->received) {
+            // Returning less than was given aborts the transfer.
+            t->tooLarge = true;
+            return 0;
+        }
+        t->received += len;
+        if (!t->toFile) {
+            t->body.append(data, len);
+            return len;
+        }
+        size_t left = len;
+        while (left > 0) {
+            ssize_t n = ::write(t->fd, data, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                t->writeErrno = n < 0 ? errno : EIO;
+                return 0;
+            }
+            data += n;
+            left -= static_cast<size_t>(n);
+        }
+        return len;
+    }
+
+    // Sets a transfer up and hands it to the multi handle; an error text
+    // when it cannot start.
+    std::string start(Transfer& t, HttpTimeouts timeouts) {
+        if (!multi) multi = curl_multi_init();
+        if (!multi) return "out of memory";
+        t.easy = curl_easy_init();
+        if (!t.easy) return "out of memory";
+        CURL* e = t.easy;
+        curl_easy_setopt(e, CURLOPT_CURLU, t.url);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, timeouts.connectMs)));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1, timeouts.totalMs)));
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kProtocols);
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+        curl_easy_setopt(e, CURLOPT_NOPROXY, kNoProxy);
+        // A stated length above the cap ends the transfer before any of the
+        // body comes; the write callback counts what does come, for answers
+        // that state no length. 0 would mean no limit to libcurl.
+        if (t.maxBytes > 0 && t.maxBytes < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
+            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
+        if (curl_multi_add_handle(multi, e) != CURLM_OK) return "cannot start the transfer";
+        return {};
+    }
+
+    // The outcome of a transfer libcurl has finished with; a download's
+    // temporary file is taken or removed here.
+    static HttpOutcome conclude(Transfer& t, CURLcode result) {
+        HttpOutcome o;
+        long code = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+        o.status = code > 0 ? static_cast<int>(code) : -1;
+        if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            o.error = kTooLarge;
+        } else if (t.writeErrno != 0) {
+            o.error = systemError("cannot write", t.writeErrno);
+        } else if (result == CURLE_OPERATION_TIMEDOUT) {
+            o.error = kTimedOut;
+        } else if (result != CURLE_OK) {
+            o.error = curl_easy_strerror(result);
+        } else if (o.status < 0) {
+            o.error = "no answer";
+        }
+        if (!t.toFile) {
+            if (o.error.empty()) o.body = std::move(t.body);
+            return o;
+        }
+        if (o.error.empty()) {
+            bool synced = ::fsync(t.fd) == 0;
+            int err = errno;
+            bool closed = ::close(t.fd) == 0;
+            if (!closed && synced) err = errno;
+            t.fd = -1;
+            if (!synced || !closed) o.error = systemError("cannot write", err);
+        }
+        bool take = o.error.empty() && o.status >= 200 && o.status < 300 && (!t.accept || t.accept(t.tempPath));
+        if (take) {
+            if (std::rename(t.tempPath.c_str(), t.path.c_str()) == 0) {
+                t.tempPath.clear();
+                o.saved = true;
+            } else {
+                o.error = systemError("cannot save", errno);
+            }
+        }
+        t.discardFile();
+        return o;
+    }
+
+    void collect() {
+        // The finished ones are taken off first: an `accept` may start
+        // another request while they are concluded.
+        std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> finished;
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            auto it = transfers.find(msg->easy_handle);
+            if (it == transfers.end()) continue;
+            curl_multi_remove_handle(multi, msg->easy_handle);
+            finished.emplace_back(std::move(it->second), msg->data.result);
+            transfers.erase(it);
+        }
+        for (auto& [t, result] : finished) {
+            HttpOutcome o = conclude(*t, result);
+            t->ticket.finish([done = std::move(t->done), o = std::move(o)] {
+                if (done) done(o);
+            });
+        }
+    }
+};
+
+Http::Http(Runtime& rt) : rt_(rt), impl_(std::make_unique<Impl>()) {}
+
+Http::~Http() = default;
+
+int Http::active() const { return static_cast<int>(impl_->transfers.size()); }
+
+void Http::get(const std::string& url, std::size_t maxBytes, Done done) {
+    request(url, maxBytes, std::move(done), nullptr, nullptr);
+}
+
+void Http::download(const std::string& url, const std::string& path, std::size_t maxBytes, Done done,
+                    std::function<bool(const std::string&)> accept) {
+    request(url, maxBytes, std::move(done), &path, std::move(accept));
+}
+
+void Http::request(const std::string& url, std::size_t maxBytes, Done done, const std::string* path,
+                   std::function<bool(const std::string&)> accept) {
+    initCurlOnce();
+    auto t = std::make_unique<Impl::Transfer>(rt_.startWork());
+    t->done = std::move(done);
+    t->maxBytes = maxBytes;
+    t->accept = std::move(accept);
+    // Whatever fails here still comes back as an outcome at the next frame,
+    // like any other.
+    auto fail = [&t](std::string error) {
+        HttpOutcome o;
+        o.error = std::move(error);
+        t->ticket.finish([done = std::move(t->done), o = std::move(o)] {
+            if (done) done(o);
+        });
+    };
+    Address address = parseAddress(url);
+    if (!address.error.empty()) return fail(std::move(address.error));
+    t->url = address.url;
+    if (path) {
+        t->toFile = true;
+        t->path = *path;
+        std::string temp = downloadTemporary(*path);
+        t->fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (t->fd < 0) return fail(systemError("cannot write", errno));
+        t->tempPath = std::move(temp);
+    }
+    std::string error = impl_->start(*t, timeouts_);
+    if (!error.empty()) return fail(std::move(error));
+    CURL* easy = t->easy;
+    impl_->transfers.emplace(easy, std::move(t));
+}
+
+void Http::pump(int waitMs) {
+    if (impl_->transfers.empty()) return;
+    int running = 0;
+    curl_multi_perform(impl_->multi, &running);
+    impl_->collect();
+    if (waitMs > 0 && !impl_->transfers.empty()) {
+        curl_multi_poll(impl_->multi, nullptr, 0, waitMs, nullptr);
+        curl_multi_perform(impl_->multi, &running);
+        impl_->collect();
+    }
+}
+
+}  // namespace eng
