@@ -71,7 +71,7 @@ private:
 };
 
 // Services a stage offers to the objects on it: text measurement and the
-// check that an image file exists. Both may be absent (plain unit tests).
+// checks on image files. Both may be absent (plain unit tests).
 struct TextStyle;
 class TextMeasurer {
 public:
@@ -84,6 +84,13 @@ public:
     virtual ~AssetChecker() = default;
     // Reports, once, an image that cannot be found (newImage calls it).
     virtual void checkImage(Folder folder, const std::string& name) = 0;
+    // Whether the file is there and decodes as a picture at least a pixel
+    // across: how a downloaded picture is judged before it is shown. Only a
+    // plain file name is looked at; anything else is false. It tells a
+    // picture from what is none (an error page, an empty or cut PNG); a JPEG
+    // cut short still decodes, its missing part grey, so whether a download
+    // came whole is for the download to know.
+    virtual bool imageDecodes(Folder folder, const std::string& name) = 0;
 };
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {

@@ -412,6 +412,63 @@ TEST_F(HeadlessFixture, DocumentsImagesWithPathsInTheirNamesAreNeverLoaded) {
               "image ../docs/sub/inner.png: not a plain file name\n");
 }
 
+// The check the game makes on a download before it shows it, through the
+// stage's asset checker as the game sees it.
+TEST_F(HeadlessFixture, ImageDecodesOnlyForAWholePictureUnderAPlainName) {
+    writeSolidPng(docs / "promo.png", 328, 158, 255, 0, 0);
+    SDL_Surface* photo = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(photo, nullptr, SDL_MapRGB(photo->format, 10, 200, 30));
+    ASSERT_EQ(IMG_SaveJPG(photo, (docs / "photo.jpg").c_str(), 80), 0) << IMG_GetError();
+    SDL_FreeSurface(photo);
+    // A JPEG under a PNG's name is still a picture: the content decides.
+    fs::copy_file(docs / "photo.jpg", docs / "photo.png");
+    std::string png = contentOf(docs / "promo.png");
+    writeBytes(docs / "cut.png", png.substr(0, png.size() - 20));
+    writeBytes(docs / "header-only.png", png.substr(0, 40));
+    writeBytes(docs / "garbage.png", "<html>503 Service Unavailable</html>");
+    writeBytes(docs / "empty.png", "");
+    fs::create_directories(docs / "folder.png");
+    fs::create_directories(docs / "sub");
+    writeSolidPng(docs / "sub" / "inner.png", 8, 8, 255, 0, 0);
+    writeSolidPng(root / "outside.png", 8, 8, 255, 0, 0);
+
+    AssetChecker* checker = rt.stage().assetChecker;
+    ASSERT_NE(checker, nullptr);
+    const struct {
+        Folder folder;
+        const char* name;
+        bool decodes;
+    } cases[] = {
+        {Folder::Documents, "promo.png", true},
+        {Folder::Documents, "photo.jpg", true},
+        {Folder::Documents, "photo.png", true},
+        {Folder::Documents, "cut.png", false},
+        {Folder::Documents, "header-only.png", false},
+        {Folder::Documents, "garbage.png", false},
+        {Folder::Documents, "empty.png", false},
+        {Folder::Documents, "missing.png", false},
+        {Folder::Documents, "folder.png", false},
+        {Folder::Documents, "sub/inner.png", false},
+        {Folder::Documents, "../outside.png", false},
+        {Folder::Documents, "..", false},
+        {Folder::Documents, "", false},
+        {Folder::Documents, "tile.png", false},  // a resource, not a document
+        {Folder::Resources, "tile.png", true},
+        {Folder::Resources, "broken.png", false},
+        {Folder::Resources, "promo.png", false},
+        {Folder::Resources, "../docs/promo.png", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checker->imageDecodes(c.folder, c.name), c.decodes)
+            << (c.folder == Folder::Documents ? "documents " : "resources ") << '"' << c.name << '"';
+
+    // A host without a documents folder has no documents images at all.
+    Runtime other{1};
+    headless::HeadlessHost bare(other, res.string(), "");
+    EXPECT_TRUE(other.stage().assetChecker->imageDecodes(Folder::Resources, "tile.png"));
+    EXPECT_FALSE(other.stage().assetChecker->imageDecodes(Folder::Documents, "tile.png"));
+}
+
 TEST_F(HeadlessFixture, TextIsDrawnInsideItsMeasuredBox) {
     auto t = rt.stage().newText("HELLO", 160, 240, "Rockwell", 30);
     Bounds b = t->contentBounds();

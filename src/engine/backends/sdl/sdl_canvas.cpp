@@ -92,6 +92,16 @@ void ImageFiles::checkImage(Folder folder, const std::string& name) {
         reportOnce(folder, name, "missing");
 }
 
+bool ImageFiles::imageDecodes(Folder folder, const std::string& name) {
+    std::string path = pathFor(folder, name, 1);
+    if (path.empty()) return false;
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) return false;
+    bool ok = s->w > 0 && s->h > 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
 void ImageFiles::reportOnce(Folder folder, const std::string& name, const std::string& what) {
     if (!reported_.insert({folder, name}).second) return;
     std::fprintf(stderr, "%s %s: %s\n", folder == Folder::Documents ? "documents image" : "image", name.c_str(),

@@ -39,6 +39,7 @@ public:
         return pathFor(Folder::Resources, name, scale);
     }
     void checkImage(Folder folder, const std::string& name) override;
+    bool imageDecodes(Folder folder, const std::string& name) override;
     // Reports a problem with an image once; later reports of it are dropped.
     void reportOnce(Folder folder, const std::string& name, const std::string& what);
 
