@@ -120,7 +120,7 @@ struct HeaviestScene {
 void BM_HeaviestFrame(benchmark::State& state) {
     const bool draw = state.range(0) != 0;
     eng::Runtime rt(5);
-    eng::headless::HeadlessHost host(rt, FQ_BENCH_RESOURCE_DIR);
+    eng::headless::HeadlessHost host(rt, FQ_BENCH_RESOURCE_DIR, "");
     HeaviestScene scene(rt, host);
     scene.setUp();
     host.draw(2);
@@ -143,7 +143,7 @@ BENCHMARK(BM_HeaviestFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 // the frames that follow the swap are measured: update, drawing and present.
 void BM_HeaviestFrameWindow(benchmark::State& state) {
     eng::Runtime rt(5);
-    eng::sdl::WindowHost host(rt, FQ_BENCH_RESOURCE_DIR, "benchmark");
+    eng::sdl::WindowHost host(rt, FQ_BENCH_RESOURCE_DIR, "", "benchmark");
     if (!host.ok()) {
         state.SkipWithError("no display for a window");
         return;

@@ -36,7 +36,7 @@ void BM_BusyFrameSoftwareScale2(benchmark::State& state) {
     writeBalloon(res / "sky.png", 500);
     writeBalloon(res / "sky@2x.png", 1000);
     Runtime rt(1);
-    headless::HeadlessHost host(rt, res.string());
+    headless::HeadlessHost host(rt, res.string(), "");
     rt.stage().newImage("sky.png", 500, 710, 160, 240);
     auto panel = rt.stage().newRect(160, 400, 300, 60, 8);
     panel->fill = Paint::linear({0.5f, 0.8f, 1, 1}, {0.9f, 0.95f, 1, 1}, GradientDirection::Down);

@@ -25,7 +25,7 @@ void runFrames(benchmark::State& state, bool draw) {
     GameConfig gameconfig(nullptr, &rt);
     gameconfig.console = [](const std::string&) {};
     KeySound keysound(rt, audio, gameconfig, "/res");
-    eng::headless::HeadlessHost host(rt, FQ_BENCH_RESOURCE_DIR);
+    eng::headless::HeadlessHost host(rt, FQ_BENCH_RESOURCE_DIR, "");
     auto layer = rt.stage().newGroup();
     Particles particles(rt, keysound, layer);
     particles.letitsnow();

@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     {
         std::unique_ptr<eng::Host> host;
         if (opt.headless) {
-            host = std::make_unique<eng::headless::HeadlessHost>(rt, opt.resourceDir);
+            host = std::make_unique<eng::headless::HeadlessHost>(rt, opt.resourceDir, opt.documentsDir);
         } else {
-            auto window = std::make_unique<eng::sdl::WindowHost>(rt, opt.resourceDir, "Fizzlum Quirk");
+            auto window = std::make_unique<eng::sdl::WindowHost>(rt, opt.resourceDir, opt.documentsDir, "Fizzlum Quirk");
             if (!window->ok()) {
                 std::cerr << "fizzlum-quirk: " << window->error() << "\n"
                           << "(run with --headless where there is no display)\n";

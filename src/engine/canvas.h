@@ -31,7 +31,8 @@ public:
     virtual void clear(Color c) = 0;
     // Triangles, three vertices each.
     virtual void fill(const std::vector<Vertex>& triangles, BlendMode blend) = 0;
-    virtual void image(const std::string& file, const Quad& q, Color tint, BlendMode blend) = 0;
+    // The picture `file` from `folder`; one that cannot be loaded is not drawn.
+    virtual void image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) = 0;
     // Size in device pixels that `text` takes when drawn at this canvas's scale.
     virtual Vec2 textPixels(const std::string& text, const TextStyle& style) = 0;
     virtual void text(const std::string& text, const TextStyle& style, const Quad& q, Color color,

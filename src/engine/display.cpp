@@ -185,10 +185,14 @@ bool Group::hitLocal(Vec2 p) const {
 Ref<Group> Group::newGroup() { return add<Group>(); }
 
 Ref<ImageObject> Group::newImage(const std::string& file, float w, float h, float px, float py) {
-    auto img = add<ImageObject>(file, w, h);
+    return newImage(Folder::Resources, file, w, h, px, py);
+}
+
+Ref<ImageObject> Group::newImage(Folder folder, const std::string& file, float w, float h, float px, float py) {
+    auto img = add<ImageObject>(file, w, h, folder);
     img->x = px;
     img->y = py;
-    if (Stage* s = stage(); s && s->assetChecker) s->assetChecker->checkImage(file);
+    if (Stage* s = stage(); s && s->assetChecker) s->assetChecker->checkImage(folder, file);
     return img;
 }
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/files.h"
 #include "engine/geometry.h"
 
 namespace eng {
@@ -70,7 +71,7 @@ private:
 };
 
 // Services a stage offers to the objects on it: text measurement and the
-// check that an image file exists. Both may be absent (plain unit tests).
+// checks on image files. Both may be absent (plain unit tests).
 struct TextStyle;
 class TextMeasurer {
 public:
@@ -81,7 +82,15 @@ public:
 class AssetChecker {
 public:
     virtual ~AssetChecker() = default;
-    virtual void checkImage(const std::string& name) = 0;
+    // Reports, once, an image that cannot be found (newImage calls it).
+    virtual void checkImage(Folder folder, const std::string& name) = 0;
+    // Whether the file is there and decodes as a picture at least a pixel
+    // across: how a downloaded picture is judged before it is shown. Only a
+    // plain file name is looked at; anything else is false. It tells a
+    // picture from what is none (an error page, an empty or cut PNG); a JPEG
+    // cut short still decodes, its missing part grey, so whether a download
+    // came whole is for the download to know.
+    virtual bool imageDecodes(Folder folder, const std::string& name) = 0;
 };
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
@@ -195,6 +204,10 @@ public:
     Ref<Group> newGroup();
     // An image file from the resource folder shown at w by h units, centred on (x, y).
     Ref<ImageObject> newImage(const std::string& file, float w, float h, float x = 0, float y = 0);
+    // The same from either folder. A documents image (a downloaded picture)
+    // has no "@2x" file, and is read again when the file changes on disk.
+    Ref<ImageObject> newImage(Folder folder, const std::string& file, float w, float h, float x = 0,
+                              float y = 0);
     // A rectangle w by h centred on (x, y); corner radius 0 for square corners.
     Ref<RectObject> newRect(float x, float y, float w, float h, float cornerRadius = 0);
     Ref<CircleObject> newCircle(float x, float y, float radius);
@@ -244,13 +257,17 @@ public:
     Bounds localBox() const override;
 };
 
+// A picture file shown at width by height units. The file is a plain name
+// in its folder; any other name is never loaded.
 class ImageObject : public ShapeObject {
 public:
-    ImageObject(std::string fileName, float w, float h) : ShapeObject(Kind::Image), file(std::move(fileName)) {
+    ImageObject(std::string fileName, float w, float h, Folder from = Folder::Resources)
+        : ShapeObject(Kind::Image), file(std::move(fileName)), folder(from) {
         width = w;
         height = h;
     }
     std::string file;
+    Folder folder = Folder::Resources;
 };
 
 class RectObject : public ShapeObject {

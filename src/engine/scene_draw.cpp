@@ -129,7 +129,7 @@ private:
 
     void drawImage(const ImageObject& img, const Affine& m, float alpha) {
         Bounds b = anchored(img.width, img.height, img.anchorX, img.anchorY);
-        canvas_.image(img.file, quadOf(b, m), withAlpha(img.fill.color, alpha), img.blend);
+        canvas_.image(img.folder, img.file, quadOf(b, m), withAlpha(img.fill.color, alpha), img.blend);
         if (img.strokeWidth > 0) outline(b, 0, 1, img.strokeWidth, m, withAlpha(img.strokeColor, alpha), img.blend);
     }
 

@@ -512,7 +512,7 @@ struct GameInProcess : ::testing::Test {
     eng::Runtime rt{3};
     eng::Files files{(dir / "docs").string(), FQ_TEST_RESOURCE_DIR};
     eng::NullAudio audio;
-    eng::headless::HeadlessHost host{rt, FQ_TEST_RESOURCE_DIR};
+    eng::headless::HeadlessHost host{rt, FQ_TEST_RESOURCE_DIR, files.documentsDir()};
     app::App game{rt, files, audio};
     app::Driver driver{host, game};
     std::vector<std::string> answers;
@@ -583,6 +583,35 @@ TEST_F(GameInProcess, AnOpenAlertKeepsThePlayerOffTheScreenBelow) {
     EXPECT_EQ(out[1]["config"]["soundstate"], "off") << "the press after the answer counted";
     EXPECT_FALSE(rt.quitRequested());
     EXPECT_EQ(answers, (std::vector<std::string>{"Wait:0:Fine"}));
+}
+
+// A downloaded picture in the documents folder, as the game will show one:
+// a screenshot has it, and a script presses it by its file name.
+TEST_F(GameInProcess, ADocumentsPictureIsDrawnAndPressedByItsName) {
+    SDL_Surface* red = SDL_CreateRGBSurfaceWithFormat(0, 328, 158, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(red, nullptr, SDL_MapRGBA(red->format, 255, 0, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(red, (dir / "docs" / "promo.png").c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(red);
+    run("advance 9000\n");
+    auto promo = rt.stage().newImage(eng::Folder::Documents, "promo.png", 164, 79, 160, 240);
+    int taps = 0;
+    promo->setTouchListener([&](const eng::TouchEvent& e) {
+        if (e.phase == eng::TouchPhase::Ended) ++taps;
+        return true;
+    });
+    fs::path shot = dir / "promo-shot.png";
+    run("press image:promo.png\nscreenshot " + shot.string() + " 1\n");
+    EXPECT_EQ(taps, 1);
+    SDL_Surface* s = IMG_Load(shot.c_str());
+    ASSERT_NE(s, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    ASSERT_NE(rgb, nullptr);
+    Uint8 r, g, b;
+    SDL_GetRGB(static_cast<Uint32*>(rgb->pixels)[240 * (rgb->pitch / 4) + 160], rgb->format, &r, &g, &b);
+    EXPECT_EQ(static_cast<int>(r), 255);
+    EXPECT_EQ(g + b, 0);
+    SDL_FreeSurface(rgb);
 }
 
 // A tapped web link: the probe runs while frames go on, and its answer opens

@@ -211,7 +211,7 @@ TEST_F(ParticlesModule, ColourFragmentHoldsOpaqueThenFadesAndIsGoneInTwoSeconds)
 // Renders snow over a night sky with bursts of every age, from just thrown
 // to nearly faded, at scale 2, and keeps the picture for a look.
 TEST_F(ParticlesModule, SnowAndBurstsScreenshot) {
-    eng::headless::HeadlessHost host(rt, FQ_TEST_RESOURCE_DIR);
+    eng::headless::HeadlessHost host(rt, FQ_TEST_RESOURCE_DIR, "");
     auto sky = rt.stage().newRect(160, 240, 320, 480);
     sky->fill = eng::Paint::linear({0.05f, 0.08f, 0.25f, 1}, {0.15f, 0.25f, 0.5f, 1}, eng::GradientDirection::Down);
     sky->toBack();

@@ -65,7 +65,7 @@ struct AudioDevice : ::testing::Test {
     void SetUp() override {
         useDummyAudio();
         fs::create_directories(dir);
-        host = std::make_unique<headless::HeadlessHost>(rt, kRes);
+        host = std::make_unique<headless::HeadlessHost>(rt, kRes, "");
         audio = std::make_unique<Device>(rt);
         ASSERT_TRUE(audio->ok()) << audio->error();
         swap = audio->load(kRes + "/swap.mp3");
@@ -455,7 +455,7 @@ TEST(RenderPlay, CutHoldsTheRepeatsAndFadesToSilenceAtTheCut) {
 TEST(SdlAudio, PitchedAndCutPlaysEndThroughTheMixerAndFreeTheirCopies) {
     useDummyAudio();
     Runtime rt{1};
-    headless::HeadlessHost host(rt, kRes);
+    headless::HeadlessHost host(rt, kRes, "");
     sdl::SdlAudio audio(rt);
     ASSERT_TRUE(audio.ok()) << audio.error();
     {

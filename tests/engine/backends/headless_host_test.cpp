@@ -6,9 +6,11 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <thread>
@@ -37,23 +39,49 @@ void writeSolidPng(const fs::path& p, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
     SDL_FreeSurface(s);
 }
 
+// Writes a picture the way a download lands: into a temporary file that is
+// then renamed over the old one.
+void replaceWithSolidPng(const fs::path& p, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+    fs::path part = p.string() + ".part";
+    writeSolidPng(part, w, h, r, g, b);
+    fs::rename(part, p);
+}
+
+std::string contentOf(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 struct HeadlessFixture : ::testing::Test {
-    fs::path res = fs::temp_directory_path() / ("fq-headless-" + std::to_string(::getpid()));
+    fs::path root = fs::temp_directory_path() / ("fq-headless-" + std::to_string(::getpid()));
+    fs::path res = root / "res";
+    fs::path docs = root / "docs";
     Runtime rt{1};
     std::unique_ptr<headless::HeadlessHost> host;
 
     void SetUp() override {
         fs::create_directories(res);
+        fs::create_directories(docs);
         writeSolidPng(res / "tile.png", 4, 4, 0, 255, 0);
         writeSolidPng(res / "tile@2x.png", 8, 8, 0, 0, 255);
         std::ofstream(res / "broken.png") << "not a picture";
-        host = std::make_unique<headless::HeadlessHost>(rt, res.string());
+        host = std::make_unique<headless::HeadlessHost>(rt, res.string(), docs.string());
     }
     void TearDown() override {
         host.reset();
-        fs::remove_all(res);
+        fs::remove_all(root);
     }
     SDL_Surface* draw(float scale) { return host->renderSurface(scale); }
+    Pixel drawnAt(int x, int y) {
+        SDL_Surface* s = draw(1);
+        Pixel p = at(s, x, y);
+        SDL_FreeSurface(s);
+        return p;
+    }
 };
 
 TEST_F(HeadlessFixture, FramesAreExactSixtiethsOfASecond) {
@@ -233,6 +261,212 @@ TEST_F(HeadlessFixture, MissingAndBrokenImagesAreReportedOnceByName) {
                        err.substr(err.find("decoded: ") + 9));
     EXPECT_EQ(err.find("nothere"), err.rfind("nothere"));
     EXPECT_EQ(err.find("broken"), err.rfind("broken"));
+}
+
+// A downloaded picture, 328 by 158 pixels shown at 164 by 79 units, comes
+// from the documents folder: not the resource file of the same name, and
+// never a "@2x" file beside it.
+TEST_F(HeadlessFixture, DocumentsImagesComeFromTheDocumentsFolderAlone) {
+    writeSolidPng(docs / "promo.png", 328, 158, 255, 0, 0);
+    writeSolidPng(docs / "promo@2x.png", 656, 316, 0, 0, 255);
+    writeSolidPng(res / "promo.png", 4, 4, 0, 255, 0);
+    auto promo = rt.stage().newImage(Folder::Documents, "promo.png", 164, 79, 160, 100);
+    EXPECT_EQ(promo->folder, Folder::Documents);
+    auto shipped = rt.stage().newImage("promo.png", 20, 20, 160, 300);
+    EXPECT_EQ(shipped->folder, Folder::Resources);
+    for (float scale : {1.0f, 2.0f}) {
+        SDL_Surface* s = draw(scale);
+        auto px = [&](float x, float y) { return at(s, static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+        Pixel centre = px(160, 100), corner = px(80, 62), outside = px(76, 100);
+        EXPECT_EQ(centre.r, 255) << "scale " << scale;
+        EXPECT_EQ(centre.g + centre.b, 0) << "scale " << scale;
+        EXPECT_EQ(corner.r, 255) << "scale " << scale << ": the picture fills its 164 by 79 units";
+        EXPECT_EQ(outside.r + outside.g + outside.b, 0) << "scale " << scale;
+        EXPECT_EQ(px(160, 300).g, 255) << "scale " << scale << ": the resource of the same name";
+        SDL_FreeSurface(s);
+    }
+}
+
+// A new download of the same name shows on the next picture, however it
+// lands. Each way differs from the old file in one thing alone (a new file
+// renamed over it, a later time, another size), so the clock's resolution
+// and the encoder's choices cannot hide a way that is missed.
+TEST_F(HeadlessFixture, AReplacedDocumentsImageShowsItsNewPicture) {
+    fs::path p = docs / "promo.png";
+    writeSolidPng(p, 328, 158, 255, 0, 0);
+    rt.stage().newImage(Folder::Documents, "promo.png", 164, 79, 160, 100);
+    ASSERT_EQ(drawnAt(160, 100).r, 255);
+    auto sameTime = [](const fs::path& from, const fs::path& to) { fs::last_write_time(to, fs::last_write_time(from)); };
+    const struct {
+        const char* how;
+        std::function<void()> replace;
+        bool sameSize;
+        Pixel expected;
+    } downloads[] = {
+        {"renamed over it, in the same instant",
+         [&] {
+             fs::path part = docs / "promo.png.part";
+             writeSolidPng(part, 328, 158, 0, 255, 0);
+             sameTime(p, part);
+             fs::rename(part, p);
+         },
+         true, {0, 255, 0}},
+        {"rewritten in place a second later",
+         [&] {
+             auto before = fs::last_write_time(p);
+             writeSolidPng(p, 328, 158, 0, 0, 255);
+             fs::last_write_time(p, before + std::chrono::seconds(1));
+         },
+         true, {0, 0, 255}},
+        {"rewritten in place in the same instant, at another size",
+         [&] {
+             auto before = fs::last_write_time(p);
+             writeSolidPng(p, 100, 50, 255, 255, 0);
+             fs::last_write_time(p, before);
+         },
+         false, {255, 255, 0}},
+    };
+    for (const auto& d : downloads) {
+        auto sizeBefore = fs::file_size(p);
+        d.replace();
+        ASSERT_EQ(fs::file_size(p) == sizeBefore, d.sameSize) << d.how << ": the case needs files of "
+                                                               << (d.sameSize ? "one size" : "two sizes");
+        Pixel now = drawnAt(160, 100);
+        EXPECT_EQ(now.r, d.expected.r) << d.how;
+        EXPECT_EQ(now.g, d.expected.g) << d.how;
+        EXPECT_EQ(now.b, d.expected.b) << d.how;
+    }
+}
+
+// What cannot be shown draws nothing, is reported once, and a picture that
+// turns up later is shown after all. One that goes away stops being drawn.
+TEST_F(HeadlessFixture, DocumentsImagesThatCannotBeShownDrawNothing) {
+    std::string png = contentOf(res / "tile.png");
+    writeBytes(docs / "garbage.png", "<html>not found</html>");
+    writeBytes(docs / "empty.png", "");
+    writeBytes(docs / "cut.png", png.substr(0, png.size() / 2));
+    fs::create_directories(docs / "folder.png");
+    writeSolidPng(docs / "leaving.png", 8, 8, 255, 0, 0);
+    rt.stage().newRect(160, 240, 320, 480)->setFillColor(1, 1, 1);
+    ::testing::internal::CaptureStderr();
+    const char* names[] = {"gone.png", "garbage.png", "empty.png", "cut.png", "folder.png", "leaving.png"};
+    for (int i = 0; i < 6; ++i) rt.stage().newImage(Folder::Documents, names[i], 20, 20, 30.0f + 40 * i, 100);
+    auto shows = [&](SDL_Surface* s, int i) {
+        Pixel p = at(s, 30 + 40 * i, 100);
+        return !(p.r == 255 && p.g == 255 && p.b == 255);
+    };
+
+    SDL_Surface* s = draw(1);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(shows(s, i)) << names[i];
+    EXPECT_TRUE(shows(s, 5));
+    SDL_FreeSurface(s);
+    fs::remove(docs / "leaving.png");
+    for (int round = 0; round < 2; ++round) {
+        s = draw(1);
+        for (int i = 0; i < 6; ++i) EXPECT_FALSE(shows(s, i)) << names[i] << " in round " << round;
+        SDL_FreeSurface(s);
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    for (const char* line : {"documents image gone.png: missing\n", "documents image garbage.png: cannot be decoded",
+                             "documents image empty.png: cannot be decoded", "documents image cut.png: cannot be decoded",
+                             "documents image folder.png: missing\n", "documents image leaving.png: missing\n"}) {
+        auto first = err.find(line);
+        EXPECT_NE(first, std::string::npos) << line << " in:\n" << err;
+        EXPECT_EQ(err.find(line, first + 1), std::string::npos) << line << " reported twice";
+    }
+
+    writeSolidPng(docs / "gone.png", 8, 8, 0, 0, 255);
+    replaceWithSolidPng(docs / "cut.png", 8, 8, 0, 0, 255);
+    s = draw(1);
+    EXPECT_EQ(at(s, 30, 100).b, 255) << "gone.png, downloaded after all";
+    EXPECT_EQ(at(s, 30, 100).r, 0);
+    EXPECT_EQ(at(s, 150, 100).b, 255) << "cut.png, downloaded again whole";
+    EXPECT_EQ(at(s, 150, 100).r, 0);
+    SDL_FreeSurface(s);
+}
+
+// Only plain names are looked up: a name that would reach out of its folder
+// finds nothing, even where a picture lies at the place it names.
+TEST_F(HeadlessFixture, DocumentsImagesWithPathsInTheirNamesAreNeverLoaded) {
+    writeSolidPng(root / "outside.png", 8, 8, 255, 0, 0);
+    fs::create_directories(docs / "sub");
+    writeSolidPng(docs / "sub" / "inner.png", 8, 8, 255, 0, 0);
+    writeSolidPng(res / "inner.png", 8, 8, 255, 0, 0);
+    rt.stage().newRect(160, 240, 320, 480)->setFillColor(1, 1, 1);
+    ::testing::internal::CaptureStderr();
+    rt.stage().newImage(Folder::Documents, "../outside.png", 20, 20, 50, 100);
+    rt.stage().newImage(Folder::Documents, "sub/inner.png", 20, 20, 100, 100);
+    rt.stage().newImage(Folder::Documents, "../res/inner.png", 20, 20, 150, 100);
+    rt.stage().newImage("../docs/sub/inner.png", 20, 20, 200, 100);
+    SDL_Surface* s = draw(1);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    for (int x : {50, 100, 150, 200}) {
+        Pixel p = at(s, x, 100);
+        EXPECT_TRUE(p.r == 255 && p.g == 255 && p.b == 255) << "at " << x;
+    }
+    SDL_FreeSurface(s);
+    EXPECT_EQ(err,
+              "documents image ../outside.png: not a plain file name\n"
+              "documents image sub/inner.png: not a plain file name\n"
+              "documents image ../res/inner.png: not a plain file name\n"
+              "image ../docs/sub/inner.png: not a plain file name\n");
+}
+
+// The check the game makes on a download before it shows it, through the
+// stage's asset checker as the game sees it.
+TEST_F(HeadlessFixture, ImageDecodesOnlyForAWholePictureUnderAPlainName) {
+    writeSolidPng(docs / "promo.png", 328, 158, 255, 0, 0);
+    SDL_Surface* photo = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(photo, nullptr, SDL_MapRGB(photo->format, 10, 200, 30));
+    ASSERT_EQ(IMG_SaveJPG(photo, (docs / "photo.jpg").c_str(), 80), 0) << IMG_GetError();
+    SDL_FreeSurface(photo);
+    // A JPEG under a PNG's name is still a picture: the content decides.
+    fs::copy_file(docs / "photo.jpg", docs / "photo.png");
+    std::string png = contentOf(docs / "promo.png");
+    writeBytes(docs / "cut.png", png.substr(0, png.size() - 20));
+    writeBytes(docs / "header-only.png", png.substr(0, 40));
+    writeBytes(docs / "garbage.png", "<html>503 Service Unavailable</html>");
+    writeBytes(docs / "empty.png", "");
+    fs::create_directories(docs / "folder.png");
+    fs::create_directories(docs / "sub");
+    writeSolidPng(docs / "sub" / "inner.png", 8, 8, 255, 0, 0);
+    writeSolidPng(root / "outside.png", 8, 8, 255, 0, 0);
+
+    AssetChecker* checker = rt.stage().assetChecker;
+    ASSERT_NE(checker, nullptr);
+    const struct {
+        Folder folder;
+        const char* name;
+        bool decodes;
+    } cases[] = {
+        {Folder::Documents, "promo.png", true},
+        {Folder::Documents, "photo.jpg", true},
+        {Folder::Documents, "photo.png", true},
+        {Folder::Documents, "cut.png", false},
+        {Folder::Documents, "header-only.png", false},
+        {Folder::Documents, "garbage.png", false},
+        {Folder::Documents, "empty.png", false},
+        {Folder::Documents, "missing.png", false},
+        {Folder::Documents, "folder.png", false},
+        {Folder::Documents, "sub/inner.png", false},
+        {Folder::Documents, "../outside.png", false},
+        {Folder::Documents, "..", false},
+        {Folder::Documents, "", false},
+        {Folder::Documents, "tile.png", false},  // a resource, not a document
+        {Folder::Resources, "tile.png", true},
+        {Folder::Resources, "broken.png", false},
+        {Folder::Resources, "promo.png", false},
+        {Folder::Resources, "../docs/promo.png", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checker->imageDecodes(c.folder, c.name), c.decodes)
+            << (c.folder == Folder::Documents ? "documents " : "resources ") << '"' << c.name << '"';
+
+    // A host without a documents folder has no documents images at all.
+    Runtime other{1};
+    headless::HeadlessHost bare(other, res.string(), "");
+    EXPECT_TRUE(other.stage().assetChecker->imageDecodes(Folder::Resources, "tile.png"));
+    EXPECT_FALSE(other.stage().assetChecker->imageDecodes(Folder::Documents, "tile.png"));
 }
 
 TEST_F(HeadlessFixture, TextIsDrawnInsideItsMeasuredBox) {

@@ -15,8 +15,8 @@ volatile std::sig_atomic_t gInterrupted = 0;
 void onInterrupt(int) { gInterrupted = 1; }
 }  // namespace
 
-HeadlessHost::HeadlessHost(Runtime& runtime, const std::string& resourceDir)
-    : runtime_(runtime), images_(resourceDir) {
+HeadlessHost::HeadlessHost(Runtime& runtime, const std::string& resourceDir, const std::string& documentsDir)
+    : runtime_(runtime), images_(resourceDir, documentsDir) {
     runtime_.stage().textMeasurer = &fonts_;
     runtime_.stage().assetChecker = &images_;
 }

@@ -15,7 +15,10 @@ namespace eng::headless {
 
 class HeadlessHost : public Host {
 public:
-    HeadlessHost(Runtime& runtime, const std::string& resourceDir);
+    // Images come from the two folders: the read-only resources, and the
+    // player's documents (downloaded pictures); an empty documentsDir
+    // means there are no documents images.
+    HeadlessHost(Runtime& runtime, const std::string& resourceDir, const std::string& documentsDir);
     ~HeadlessHost() override;
 
     Runtime& runtime() override { return runtime_; }

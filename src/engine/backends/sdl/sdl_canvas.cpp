@@ -1,6 +1,7 @@
 #include "engine/backends/sdl/sdl_canvas.h"
 
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,24 +68,44 @@ bool misreadAsRectangle(const SDL_Vertex* prev, const Vertex* next) {
 
 // ---- ImageFiles ----
 
-std::string ImageFiles::pathFor(const std::string& name, float scale) const {
-    if (name.empty() || name.find('/') != std::string::npos) return {};
-    std::string base = dir_ + "/" + name;
-    if (scale >= 2) {
-        std::string hi = dir_ + "/" + hiresName(name);
+std::string ImageFiles::fileIn(Folder folder, const std::string& name) const {
+    const std::string& dir = folder == Folder::Documents ? documents_ : resources_;
+    if (dir.empty() || !Files::isPlainName(name)) return {};
+    return dir + "/" + name;
+}
+
+std::string ImageFiles::pathFor(Folder folder, const std::string& name, float scale) const {
+    std::string base = fileIn(folder, name);
+    if (base.empty()) return {};
+    if (folder == Folder::Resources && scale >= 2) {
+        std::string hi = fileIn(folder, hiresName(name));
         if (fileExists(hi)) return hi;
     }
     return fileExists(base) ? base : std::string{};
 }
 
-void ImageFiles::checkImage(const std::string& name) {
-    if (reported_.count(name)) return;
-    if (pathFor(name, 1).empty()) reportOnce(name, "missing");
+void ImageFiles::checkImage(Folder folder, const std::string& name) {
+    if (reported_.count({folder, name})) return;
+    if (!Files::isPlainName(name))
+        reportOnce(folder, name, "not a plain file name");
+    else if (pathFor(folder, name, 1).empty())
+        reportOnce(folder, name, "missing");
 }
 
-void ImageFiles::reportOnce(const std::string& name, const std::string& what) {
-    if (!reported_.insert(name).second) return;
-    std::fprintf(stderr, "image %s: %s\n", name.c_str(), what.c_str());
+bool ImageFiles::imageDecodes(Folder folder, const std::string& name) {
+    std::string path = pathFor(folder, name, 1);
+    if (path.empty()) return false;
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) return false;
+    bool ok = s->w > 0 && s->h > 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+void ImageFiles::reportOnce(Folder folder, const std::string& name, const std::string& what) {
+    if (!reported_.insert({folder, name}).second) return;
+    std::fprintf(stderr, "%s %s: %s\n", folder == Folder::Documents ? "documents image" : "image", name.c_str(),
+                 what.c_str());
 }
 
 // ---- SdlCanvas ----
@@ -96,8 +117,9 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& ima
 }
 
 SdlCanvas::~SdlCanvas() {
-    for (auto& [k, l] : imagesLoaded_)
-        if (l.tex) SDL_DestroyTexture(l.tex);
+    for (auto* loaded : {&imagesLoaded_, &documentsLoaded_})
+        for (auto& [k, l] : *loaded)
+            if (l.tex) SDL_DestroyTexture(l.tex);
     for (auto& [k, t] : texts_)
         if (t.tex) SDL_DestroyTexture(t.tex);
 }
@@ -132,32 +154,75 @@ void SdlCanvas::flushFills() {
     pending_.clear();
 }
 
-SDL_Texture* SdlCanvas::imageTexture(const std::string& file, int& w, int& h) {
-    std::string path = images_.pathFor(file, scale_);
+SdlCanvas::Loaded SdlCanvas::load(const std::string& path, Folder folder, const std::string& file) {
+    Loaded l;
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) {
+        images_.reportOnce(folder, file, std::string("cannot be decoded: ") + IMG_GetError());
+        return l;
+    }
+    l.tex = SDL_CreateTextureFromSurface(renderer_, s);
+    if (l.tex) {
+        l.w = s->w;
+        l.h = s->h;
+        // The software renderer turns images pixel by pixel; smoothing
+        // there costs four times as much, and edges are not smoothed anyway.
+        SDL_SetTextureScaleMode(l.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    } else {
+        images_.reportOnce(folder, file, std::string("cannot be shown: ") + SDL_GetError());
+    }
+    SDL_FreeSurface(s);
+    return l;
+}
+
+const SdlCanvas::Loaded* SdlCanvas::imageTexture(Folder folder, const std::string& file) {
+    if (folder == Folder::Documents) return documentsTexture(file);
+    std::string path = images_.pathFor(Folder::Resources, file, scale_);
     if (path.empty()) {
-        images_.reportOnce(file, "missing");
+        images_.checkImage(Folder::Resources, file);
         return nullptr;
     }
     auto it = imagesLoaded_.find(path);
-    if (it == imagesLoaded_.end()) {
-        Loaded l;
-        SDL_Surface* s = IMG_Load(path.c_str());
-        if (!s) {
-            images_.reportOnce(file, std::string("cannot be decoded: ") + IMG_GetError());
-        } else {
-            l.tex = SDL_CreateTextureFromSurface(renderer_, s);
-            l.w = s->w;
-            l.h = s->h;
-            SDL_FreeSurface(s);
-            // The software renderer turns images pixel by pixel; smoothing
-            // there costs four times as much, and edges are not smoothed anyway.
-            if (l.tex) SDL_SetTextureScaleMode(l.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        }
-        it = imagesLoaded_.emplace(path, l).first;
+    if (it == imagesLoaded_.end()) it = imagesLoaded_.emplace(path, load(path, folder, file)).first;
+    return &it->second;
+}
+
+bool SdlCanvas::stampOf(const std::string& path, FileStamp& out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    out.size = static_cast<int64_t>(st.st_size);
+    out.mtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
+    out.mtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+const SdlCanvas::Loaded* SdlCanvas::documentsTexture(const std::string& file) {
+    std::string path = images_.fileIn(Folder::Documents, file);
+    if (path.empty()) {
+        images_.checkImage(Folder::Documents, file);
+        return nullptr;
     }
-    w = it->second.w;
-    h = it->second.h;
-    return it->second.tex;
+    // The file is looked at before it is read: a download that replaces it
+    // while it is read changes what it looks like, so it is read again.
+    FileStamp stamp;
+    bool there = stampOf(path, stamp);
+    auto it = documentsLoaded_.find(path);
+    if (it != documentsLoaded_.end() && (!there || it->second.stamp != stamp)) {
+        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        documentsLoaded_.erase(it);
+        it = documentsLoaded_.end();
+    }
+    if (!there) {
+        images_.reportOnce(Folder::Documents, file, "missing");
+        return nullptr;
+    }
+    if (it == documentsLoaded_.end()) {
+        Loaded l = load(path, Folder::Documents, file);
+        l.stamp = stamp;
+        it = documentsLoaded_.emplace(path, l).first;
+    }
+    return &it->second;
 }
 
 void SdlCanvas::drawTexture(SDL_Texture* tex, int tw, int th, const Quad& q, Color tint, BlendMode blend) {
@@ -197,10 +262,9 @@ void SdlCanvas::drawTexture(SDL_Texture* tex, int tw, int th, const Quad& q, Col
     SDL_RenderGeometry(renderer_, tex, vs, 4, idx, 6);
 }
 
-void SdlCanvas::image(const std::string& file, const Quad& q, Color tint, BlendMode blend) {
-    int w = 0, h = 0;
-    SDL_Texture* tex = imageTexture(file, w, h);
-    if (tex) drawTexture(tex, w, h, q, tint, blend);
+void SdlCanvas::image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) {
+    const Loaded* l = imageTexture(folder, file);
+    if (l && l->tex) drawTexture(l->tex, l->w, l->h, q, tint, blend);
 }
 
 Vec2 SdlCanvas::textPixels(const std::string& text, const TextStyle& style) {

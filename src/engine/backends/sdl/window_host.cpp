@@ -21,8 +21,9 @@ int defaultWindowMultiple(int screenW, int screenH) {
     return std::max(1, n);
 }
 
-WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& title)
-    : runtime_(runtime), images_(resourceDir) {
+WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& documentsDir,
+                       const std::string& title)
+    : runtime_(runtime), images_(resourceDir, documentsDir) {
     // Touch screens send finger events; the mouse copies of them would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");

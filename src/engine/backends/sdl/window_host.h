@@ -29,7 +29,11 @@ int defaultWindowMultiple(int screenW, int screenH);
 
 class WindowHost : public Host {
 public:
-    WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& title);
+    // Images come from the two folders: the read-only resources, and the
+    // player's documents (downloaded pictures); an empty documentsDir
+    // means there are no documents images.
+    WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& documentsDir,
+               const std::string& title);
     ~WindowHost() override;
     bool ok() const { return renderer_ != nullptr; }
     const std::string& error() const { return error_; }
