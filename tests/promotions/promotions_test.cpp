@@ -64,6 +64,10 @@ struct Answers {
 
 struct PromotionsTest : ::testing::Test {
     fs::path root = fs::temp_directory_path() / ("fq-promotions-" + std::to_string(::getpid()));
+    Answers answers;
+    // Before the runtime, so that the client's connections close first and
+    // the server goes at once.
+    testsupport::HttpServer server{[this](httplib::Server& s) { routes(s); }};
     std::unique_ptr<eng::Files> files;
     eng::Runtime rt{5};
     std::unique_ptr<eng::sdl::ImageFiles> images;
@@ -71,9 +75,29 @@ struct PromotionsTest : ::testing::Test {
     std::unique_ptr<eng::Alerts> alerts;
     std::unique_ptr<Promotions> promotions;
     std::vector<std::string> console;
-    Answers answers;
-    std::unique_ptr<testsupport::HttpServer> server;
     double now = 0;
+
+    void routes(httplib::Server& s) {
+        s.Get("/promote/prfizzlumquirk_google.txt", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(answers.m);
+            res.status = answers.feedStatus;
+            if (answers.feedStatus == 302) res.set_header("Location", "/promote/elsewhere.txt");
+            res.set_content(answers.feedBody, "text/plain");
+        });
+        s.Get(R"(/promote/([^/]+))", [this](const httplib::Request&, httplib::Response& res) {
+            int stall = 0;
+            {
+                std::lock_guard<std::mutex> lock(answers.m);
+                stall = answers.pictureStallMs;
+            }
+            if (stall > 0 && !server.hold(stall)) return;
+            std::lock_guard<std::mutex> lock(answers.m);
+            res.status = answers.pictureStatus;
+            res.set_content(answers.pictureBody, "image/png");
+        });
+        for (const char* log : {"/asp/logpr.asp", "/asp/logerr.asp"})
+            s.Get(log, [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    }
 
     void SetUp() override {
         fs::remove_all(root);
@@ -81,34 +105,13 @@ struct PromotionsTest : ::testing::Test {
         files = std::make_unique<eng::Files>((root / "docs").string(), FQ_TEST_RESOURCE_DIR);
         images = std::make_unique<eng::sdl::ImageFiles>(FQ_TEST_RESOURCE_DIR, (root / "docs").string());
         rt.stage().assetChecker = images.get();
-        server = std::make_unique<testsupport::HttpServer>([this](httplib::Server& s) {
-            s.Get("/promote/prfizzlumquirk_google.txt", [this](const httplib::Request&, httplib::Response& res) {
-                std::lock_guard<std::mutex> lock(answers.m);
-                res.status = answers.feedStatus;
-                if (answers.feedStatus == 302) res.set_header("Location", "/promote/elsewhere.txt");
-                res.set_content(answers.feedBody, "text/plain");
-            });
-            s.Get(R"(/promote/([^/]+))", [this](const httplib::Request&, httplib::Response& res) {
-                int stall = 0;
-                {
-                    std::lock_guard<std::mutex> lock(answers.m);
-                    stall = answers.pictureStallMs;
-                }
-                if (stall > 0 && !server->hold(stall)) return;
-                std::lock_guard<std::mutex> lock(answers.m);
-                res.status = answers.pictureStatus;
-                res.set_content(answers.pictureBody, "image/png");
-            });
-            for (const char* log : {"/asp/logpr.asp", "/asp/logerr.asp"})
-                s.Get(log, [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-        });
         gc = std::make_unique<GameConfig>(files.get(), &rt);
         gc->console = [this](const std::string& l) { console.push_back(l); };
         online(true);
-        gc->applySettings({{"promotions.url", server->url("/promote/")},
+        gc->applySettings({{"promotions.url", server.url("/promote/")},
                            {"promotions.key", kKey},
-                           {"promotions.log_pr", server->url("/asp/logpr.asp?")},
-                           {"promotions.log_error", server->url("/asp/logerr.asp?")},
+                           {"promotions.log_pr", server.url("/asp/logpr.asp?")},
+                           {"promotions.log_error", server.url("/asp/logerr.asp?")},
                            {"promotions.logerror", "T"},
                            {"rateurl", "market://details?id=com.quillory.fizzlumquirk"},
                            {"http.connect_timeout_ms", "1000"},
@@ -122,7 +125,6 @@ struct PromotionsTest : ::testing::Test {
     }
     void TearDown() override {
         promotions.reset();
-        server.reset();
         rt.stage().assetChecker = nullptr;
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -130,7 +132,7 @@ struct PromotionsTest : ::testing::Test {
 
     // The probe goes to the test server (online) or to a closed port.
     void online(bool on) {
-        int port = on ? server->port() : testsupport::Loopback::closedPort();
+        int port = on ? server.port() : testsupport::Loopback::closedPort();
         gc->applySettings({{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(port)}});
     }
     void feed(const nlohmann::json& record, int status = 200) {
@@ -169,7 +171,7 @@ struct PromotionsTest : ::testing::Test {
     }
     std::vector<testsupport::HttpServer::Request> asked(const std::string& path) {
         std::vector<testsupport::HttpServer::Request> out;
-        for (auto& r : server->requests())
+        for (auto& r : server.requests())
             if (r.path == path) out.push_back(r);
         return out;
     }
@@ -297,7 +299,7 @@ TEST_F(PromotionsTest, PictureNamesThatAreNotPlainFileNamesAreRefusedBeforeAnyRe
         EXPECT_EQ(flagText(), "FFT");
         EXPECT_NE(errorLogs().back().find("msg=not_tbled"), std::string::npos);
     }
-    for (auto& r : server->requests())
+    for (auto& r : server.requests())
         EXPECT_TRUE(r.path == "/promote/prfizzlumquirk_google.txt" || r.path == "/asp/logerr.asp") << r.path;
     EXPECT_FALSE(fs::exists(root / "x.png"));
 }
@@ -359,11 +361,11 @@ TEST_F(PromotionsTest, OfflineNoRequestIsSentAndNoPromotionShown) {
     std::ofstream(root / "docs" / "promo1.png", std::ios::binary) << answers.pictureBody;
     fetch();
     ASSERT_EQ(flagText(), "TFF");
-    size_t before = server->requests().size();
+    size_t before = server.requests().size();
     online(false);
     promotions->fetchIfIdle();
     settle();
-    EXPECT_EQ(server->requests().size(), before);
+    EXPECT_EQ(server.requests().size(), before);
     EXPECT_EQ(flagText(), "FFF");
     EXPECT_FALSE(promotions->showInMainScreen());
     EXPECT_FALSE(promotions->showInEndlevelChoose());
@@ -512,12 +514,12 @@ TEST_F(CardTest, ATapLogsAndOpensTheAppAndTheCloseButtonRemovesTheCard) {
     EXPECT_EQ(asked("/asp/logpr.asp")[0].query, "storeid=google%20play&fromid=fizzlum&toid=balloon%26blast%3D1&ribbon=new");
     EXPECT_EQ(rt.links().takeOpened(), (std::vector<std::string>{"https://store.example/app/balloonblast"}));
 
-    size_t before = server->requests().size();
+    size_t before = server.requests().size();
     tap(c->childRef(1));
     settle();
     EXPECT_EQ(c->parent(), nullptr);
     EXPECT_EQ(parent->numChildren(), 0);
-    EXPECT_EQ(server->requests().size(), before) << "closing logs nothing";
+    EXPECT_EQ(server.requests().size(), before) << "closing logs nothing";
     EXPECT_EQ(taps, (std::vector<std::string>{"promote", "closepromote"}));
 }
 
