@@ -566,7 +566,7 @@ TEST_F(GameInProcess, StateShowsTheOpenAlertInItsPlaceAndAlertPressesItsButton) 
     ask("Quit?", {"Yes", "No"});
     out = run("state\n");
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "screen", "panel", "alert", "config", "level"}));
+    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "screen", "panel", "alert", "promotion", "config", "level"}));
 }
 
 TEST_F(GameInProcess, AnOpenAlertKeepsThePlayerOffTheScreenBelow) {

@@ -168,7 +168,7 @@ TEST_F(PromotionScreens, EverySideScreenAndPanelPlacesTheCard) {
 
     // The objectives panel: a level started as a player would, stopped
     // before the panel closes.
-    run("press 1\nadvance 2000\n");
+    run("tap 35 48\nadvance 2000\n");
     ASSERT_EQ(state()["panel"], "objectives");
     expectCardAt(160, 340);
     run("press image:resume.png\nadvance 2500\n");

@@ -350,8 +350,12 @@ TEST_F(PromotionsTest, PictureFailuresEndTheFetchAndKeepAnEarlierPicture) {
         flags().promotionerror = "F";
         fetch();
         EXPECT_EQ(flagText(), c.flagsAfter);
-        if (std::string(c.flagsAfter) == "FFT") EXPECT_NE(errorLogs().back().find("msg=not_imged"), std::string::npos);
-        if (c.earlierPicture) EXPECT_EQ(readBytes(root / "docs" / "promo1.png"), earlier);
+        if (std::string(c.flagsAfter) == "FFT") {
+            EXPECT_NE(errorLogs().back().find("msg=not_imged"), std::string::npos);
+        }
+        if (c.earlierPicture) {
+            EXPECT_EQ(readBytes(root / "docs" / "promo1.png"), earlier);
+        }
         for (auto& e : fs::directory_iterator(root / "docs"))
             EXPECT_EQ(e.path().filename().string().find("promo1.png."), std::string::npos) << "a temporary was left";
     }

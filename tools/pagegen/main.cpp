@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     try {
         fs::create_directories(o.out);
         eng::Runtime rt(1);
-        eng::headless::HeadlessHost host(rt, o.res);
+        eng::headless::HeadlessHost host(rt, o.res, "");
         eng::sdl::FontLibrary fonts;
         setMeasurer(&fonts);
         struct Unset {
