@@ -57,22 +57,6 @@ std::string printable(const std::string& s) {
     return out;
 }
 
-// The picture's name as the last segment of its address.
-std::string encodePathSegment(const std::string& name) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 Promotions::Promotions(Runtime& rt, GameConfig& gameconfig, Files* files)
@@ -174,8 +158,10 @@ void Promotions::fetchPicture(const nlohmann::json& feed, const std::string& ima
     AppConfig& cfg = gameconfig_.getAppConfig();
     rt_.http().setTimeouts({cfg.httpconnecttimeout, cfg.httptimeout});
     Stage* stage = &rt_.stage();
+    // The name is the last segment of the picture's address; encoded, a
+    // name with a '?' or a '#' in it stays a name.
     rt_.http().download(
-        cfg.promotions.url + encodePathSegment(image), target, kPictureBytes,
+        cfg.promotions.url + encodeQueryValue(image), target, kPictureBytes,
         [this, feed, image, logFailure, life = std::weak_ptr<char>(life_)](const HttpOutcome& got) {
             if (life.expired()) return;
             // A picture the server sent but that cannot be shown fails, as

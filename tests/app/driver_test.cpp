@@ -46,7 +46,13 @@ struct ScratchCleanup : ::testing::Environment {
 const auto* const kScratchCleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
 // Runs the game headless on `script`; the binary is the one this build made.
-GameRun play(const std::string& script, const std::string& extra = "") {
+// The network never leaves the machine: unless a test points the probe
+// elsewhere, it goes to a loopback port where nothing listens, so the main
+// screen's promotion fetch finds no network and sends nothing.
+GameRun play(const std::string& script, std::string extra = "") {
+    if (extra.find("probe.host") == std::string::npos)
+        extra += " --setting probe.host=127.0.0.1 --setting probe.port=" +
+                 std::to_string(testsupport::Loopback::closedPort());
     fs::path dir = scratch();
     fs::path scriptFile = dir / "script.txt", errFile = dir / "err.txt";
     std::ofstream(scriptFile) << script;
@@ -519,6 +525,8 @@ struct GameInProcess : ::testing::Test {
 
     void SetUp() override {
         fs::create_directories(dir / "docs");
+        game.gameconfig().applySettings(
+            {{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(testsupport::Loopback::closedPort())}});
         std::string error;
         ASSERT_TRUE(game.loadLevels(error)) << error;
         game.start();
