@@ -45,7 +45,17 @@ void Level::pausetime() {
 }
 
 void Level::resumetime() {
+    if (covered_) return;
     if (status_.hastimer && countdown_) rt_.timers().resume(countdown_);
+}
+
+void Level::setCovered(bool covered) {
+    if (covered == covered_) return;
+    covered_ = covered;
+    if (covered)
+        pausetime();
+    else if (status_.status == "playing")
+        resumetime();
 }
 
 bool Level::settled() const {
@@ -64,6 +74,7 @@ void Level::jumpstart(const std::string& mode, int levelNumber) {
 
 void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const std::vector<PresetCell>* preset,
                       int levelNumber) {
+    if (ads_) ads_->Show();
     free();
     installHandlers();
     if (gameconfig_.getAppConfig().musicstate == "on")

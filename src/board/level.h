@@ -20,6 +20,7 @@
 #include "board/levels.h"
 #include "engine/runtime.h"
 #include "engine/screen.h"
+#include "ads/xad.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
@@ -222,6 +223,12 @@ public:
     void setParticles(Particles* particles) { particles_ = particles; }
     // The promotions the intro panel shows and the start of play fetches.
     void setPromotions(Promotions* promotions) { promotions_ = promotions; }
+    // The ad front, told at every start of a level.
+    void setAds(Xad* ads) { ads_ = ads; }
+    // A full-screen ad covers the level: its countdown waits until the ad
+    // is closed, so a player never loses time to an ad.
+    void setCovered(bool covered);
+    bool covered() const { return covered_; }
 
     bool scanboard(bool resolveonly);
     // The marked text of one line: runs replaced by "x", and "1" or "w" where
@@ -321,6 +328,8 @@ private:
     eng::Ref<eng::Group> effects_;
     Particles* particles_ = nullptr;
     Promotions* promotions_ = nullptr;
+    Xad* ads_ = nullptr;
+    bool covered_ = false;
     eng::TweenList boardAnims_, panelAnims_, bannerAnims_;
     // Glints, chips and collected ingredients: they run to their end
     // whatever a swap cancels, and stop only when the level goes.

@@ -54,7 +54,7 @@ bool EndDialog::onKey(const KeyEvent& k) { return k.keyName == "back" || k.keyNa
 // ---- the game-over dialog ----
 
 void EndDialog::showGameOver(Level& level) {
-    // The ad front prepares its next ad here once it exists.
+    if (ads_) ads_->Prepare();
     // The swaps and the time may both find the level lost; a level that is
     // not lost gets no game-over dialog.
     if (built_ || level.getlevelstatus().status != "gameover") return;
@@ -97,7 +97,7 @@ void EndDialog::buildGameOver() {
 // ---- the level-completed dialog ----
 
 void EndDialog::showCompleted(Level& level) {
-    // The ad front prepares its next ad here once it exists.
+    if (ads_) ads_->Prepare();
     // A level lost first, or one already celebrated, is not won again.
     if (built_ || level.getlevelstatus().status != "completed") return;
     built_ = true;

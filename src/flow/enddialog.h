@@ -16,6 +16,7 @@
 
 #include "board/level.h"
 #include "engine/screen.h"
+#include "ads/xad.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
@@ -25,6 +26,8 @@ namespace game {
 class EndDialog : public eng::Screen {
 public:
     enum class Kind { GameOver, Completed };
+    // The ad front, which gets an ad ready when this opens.
+    void setAds(Xad* ads) { ads_ = ads; }
 
     EndDialog(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions, Kind kind);
 
@@ -94,6 +97,7 @@ private:
     std::map<std::string, eng::Ref<eng::ImageObject>> buttons_;
     float rowY_ = -140;
     eng::TimerHandle ticker_;
+    Xad* ads_ = nullptr;
 };
 
 }  // namespace game

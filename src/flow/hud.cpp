@@ -223,8 +223,10 @@ void Level::startplay() {
             panelAnims_.add(rt_.tweens().to(board, TweenTo{.y = rest}, 100, [this] {
                 boardLanded_ = true;
                 panelAnims_.add(rt_.tweens().to(layers_[HudContainer], TweenTo{.alpha = 1.0f}, 500, [this] {
-                    if (status_.hastimer)
+                    if (status_.hastimer) {
                         countdown_ = clocks_.add(rt_.timers().start(1000, [this](const TimerEvent&) { ticktimer(); }, 0));
+                        if (covered_) pausetime();
+                    }
                 }));
             }));
         }));

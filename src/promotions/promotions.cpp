@@ -7,6 +7,7 @@
 
 #include "engine/links.h"
 #include "shell/jsonfile.h"
+#include "shell/utilities.h"
 
 namespace game {
 
@@ -161,7 +162,7 @@ void Promotions::fetchPicture(const nlohmann::json& feed, const std::string& ima
     // The name is the last segment of the picture's address; encoded, a
     // name with a '?' or a '#' in it stays a name.
     rt_.http().download(
-        cfg.promotions.url + encodeQueryValue(image), target, kPictureBytes,
+        cfg.promotions.url + queryEscaped(image), target, kPictureBytes,
         [this, feed, image, logFailure, life = std::weak_ptr<char>(life_)](const HttpOutcome& got) {
             if (life.expired()) return;
             // A picture the server sent but that cannot be shown fails, as
@@ -351,21 +352,6 @@ void Promotions::versionUpdate() {
                       });
 }
 
-std::string Promotions::encodeQueryValue(const std::string& value) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 void Promotions::logpr() {
     const nlohmann::json* r = record();
     if (!r || !isT(*r, "log_view")) return;
@@ -373,7 +359,7 @@ void Promotions::logpr() {
         if (!r->contains(f) || (*r)[f].is_null()) return;
     auto value = [r](const char* f) {
         const nlohmann::json& v = (*r)[f];
-        return encodeQueryValue(v.is_string() ? v.get<std::string>() : v.dump());
+        return queryEscaped(v.is_string() ? v.get<std::string>() : v.dump());
     };
     send(gameconfig_.getAppConfig().promotions.log_pr + "storeid=" + value("store") + "&fromid=" + value("fromid") +
          "&toid=" + value("toid") + "&ribbon=" + value("ribbon"));
@@ -382,8 +368,8 @@ void Promotions::logpr() {
 void Promotions::logerror(const std::string& code) {
     const PromotionSettings& p = gameconfig_.getAppConfig().promotions;
     if (p.logerror != "T") return;
-    send(p.log_error + "key1=" + encodeQueryValue(p.promotefile) + "&key2=" + encodeQueryValue(p.key) +
-         "&msg=" + encodeQueryValue(code));
+    send(p.log_error + "key1=" + queryEscaped(p.promotefile) + "&key2=" + queryEscaped(p.key) +
+         "&msg=" + queryEscaped(code));
 }
 
 // A log is sent once; its answer, and its failure, are ignored.

@@ -78,9 +78,6 @@ public:
     // A version as a number: a JSON number, or a text that is a decimal
     // number and nothing else ("7", "7.0", " 7.5 "; not "7.1b").
     static bool readVersion(const nlohmann::json& value, double& out);
-    // Percent-encodes a value for a URI query or path segment (all but
-    // A-Z a-z 0-9 - _ . ~).
-    static std::string encodeQueryValue(const std::string& value);
 
     // Body caps: the feed, the picture, and the (ignored) answer of a log.
     static constexpr std::size_t kFeedBytes = 256 * 1024;

@@ -65,7 +65,7 @@ LevelChoose::LevelChoose(Runtime& rt, GameConfig& gameconfig, KeySound& keysound
       frame_(root()->newGroup()) {}
 
 void LevelChoose::show(const std::string& mode, int page, const std::string& direction) {
-    // The ad front gets ready for the level here, once there is one.
+    if (ads_) ads_->Prepare();
     free();
     page = std::clamp(page, 1, static_cast<int>(kPages.size()));
     shown_ = true;

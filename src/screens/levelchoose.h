@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/screen.h"
+#include "ads/xad.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
@@ -17,6 +18,8 @@ namespace game {
 class LevelChoose : public eng::Screen {
 public:
     LevelChoose(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
+    // The ad front, which gets an ad ready when this opens.
+    void setAds(Xad* ads) { ads_ = ads; }
 
     // Mode "1" to "5", page 1 to 3; the page slides in from the right when
     // `direction` is "right", from the left otherwise.
@@ -46,6 +49,7 @@ private:
     eng::Ref<eng::Group> frame_;  // title, arrows, page number and dots, home: stays put
     bool accepting_ = false;      // false while a page slides away
     bool shown_ = false;          // from show to free
+    Xad* ads_ = nullptr;
 };
 
 }  // namespace game

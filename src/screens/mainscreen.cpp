@@ -54,7 +54,7 @@ void MainScreen::listen(const Ref<DisplayObject>& control) {
 }
 
 void MainScreen::show() {
-    // The ad front prepares its next ad here once it exists.
+    if (ads_) ads_->Prepare();
     free();
     AppConfig& cfg = gameconfig_.getAppConfig();
     gameconfig_.setEnv(gameconfig_.operatingSystem());

@@ -9,6 +9,7 @@
 
 #include "effects/particles.h"
 #include "engine/screen.h"
+#include "ads/xad.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
@@ -19,6 +20,8 @@ class MainScreen : public eng::Screen {
 public:
     MainScreen(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles,
                Promotions& promotions);
+    // The ad front, which gets an ad ready when this opens.
+    void setAds(Xad* ads) { ads_ = ads; }
 
     const eng::Ref<eng::Group>& getLogoGroup() const { return logo_; }
 
@@ -51,6 +54,7 @@ private:
     Promotions& promotions_;
     eng::Ref<eng::Group> logo_, screen_, like_;
     eng::Ref<eng::ImageObject> play_, speakOn_, speakOff_;
+    Xad* ads_ = nullptr;
 };
 
 }  // namespace game

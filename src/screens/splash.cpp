@@ -122,7 +122,7 @@ void Splash::show() {
     free();
     // The app has made the base layer on the stage's bottom, and the
     // engine's hosts have no status bar to hide.
-    // The ad front's init goes here, before anything is shown, once the game has one.
+    // The app has initialised the ad front before the splash.
     textLayer_ = root()->newGroup();
     preloadBoardImages();
     auto backdrop = base_->newImage("bg2.jpg", 500, 710, 160, 240);

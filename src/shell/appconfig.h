@@ -30,7 +30,7 @@ struct PromotionSettings {
 
 struct AdKeys {
     std::string appid;  // setting; empty keeps ads off
-    bool testmode = false;
+    bool testmode = false;  // setting
     std::string state = "not-active";
     std::string banner_id;        // setting
     std::string interstitial_id;  // setting
@@ -42,7 +42,15 @@ struct AdKeys {
     std::string rewardedVideo_state = "closed";
     std::string rewardedInterstitial_state = "closed";
     std::string appOpen_state = "closed";
-    std::string adtoshow = "interstitial";
+    std::string adtoshow = "interstitial";  // setting
+};
+
+// The desktop's stand-in for an ad network: how long it takes to get ready
+// and to load an ad, and the kinds whose loads fail (comma-separated).
+struct AdSimulation {
+    int initms = 1000;
+    int loadms = 1500;
+    std::string fail;
 };
 
 struct AppConfig {
@@ -88,8 +96,9 @@ struct AppConfig {
     StoreOptions options;
     int hintdelay = 5000;  // ms of idleness before a move is hinted
     PromotionSettings promotions;
-    std::string adprovider = "admob";
+    std::string adprovider = "admob";  // setting
     AdKeys adkeys;
+    AdSimulation adsim;
 };
 
 // The per-platform nudges of the main screen's top row.

@@ -33,11 +33,36 @@ std::vector<std::string> GameConfig::applySettings(const std::map<std::string, s
         {"adkeys.appid", &config_.adkeys.appid},
         {"adkeys.banner_id", &config_.adkeys.banner_id},
         {"adkeys.interstitial_id", &config_.adkeys.interstitial_id},
+        {"adkeys.rewardedVideo_id", &config_.adkeys.rewardedVideo_id},
+        {"adkeys.rewardedInterstitial_id", &config_.adkeys.rewardedInterstitial_id},
+        {"adkeys.appOpen_id", &config_.adkeys.appOpen_id},
+        {"adprovider", &config_.adprovider},
+        {"ads.sim.fail", &config_.adsim.fail},
         {"probe.host", &probeHost_},
     };
     std::vector<std::string> unknown;
     for (const auto& [name, value] : settings) {
-        if (name == "http.connect_timeout_ms" || name == "http.timeout_ms") {
+        if (name == "adkeys.adtoshow") {
+            if (value != "interstitial" && value != "banner" && value != "all") {
+                unknown.push_back(name + " (not interstitial, banner or all)");
+                continue;
+            }
+            config_.adkeys.adtoshow = value;
+        } else if (name == "adkeys.testmode") {
+            if (value != "true" && value != "false") {
+                unknown.push_back(name + " (not true or false)");
+                continue;
+            }
+            config_.adkeys.testmode = value == "true";
+        } else if (name == "ads.sim.initms" || name == "ads.sim.loadms") {
+            char* end = nullptr;
+            long ms = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || ms < 0 || ms > 600000) {
+                unknown.push_back(name + " (not a time of 0 to 600000 ms)");
+                continue;
+            }
+            (name == "ads.sim.initms" ? config_.adsim.initms : config_.adsim.loadms) = static_cast<int>(ms);
+        } else if (name == "http.connect_timeout_ms" || name == "http.timeout_ms") {
             char* end = nullptr;
             long ms = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end || ms <= 0 || ms > 600000) {

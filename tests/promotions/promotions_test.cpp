@@ -653,7 +653,7 @@ TEST_F(PromotionsTest, TheVersionNoticeAsksAndItsButtonsAct) {
     EXPECT_TRUE(rt.links().takeOpened().empty());
 }
 
-TEST(PromotionValues, VersionsAndQueryValues) {
+TEST(PromotionValues, VersionsReadAsNumbersOnly) {
     double v = 0;
     EXPECT_TRUE(Promotions::readVersion("7.0", v));
     EXPECT_DOUBLE_EQ(v, 7.0);
@@ -667,7 +667,6 @@ TEST(PromotionValues, VersionsAndQueryValues) {
         }
         EXPECT_FALSE(Promotions::readVersion(bad, v));
     }
-    EXPECT_EQ(Promotions::encodeQueryValue("a b&c=d/é~_.-"), "a%20b%26c%3Dd%2F%C3%A9~_.-");
 }
 
 }  // namespace

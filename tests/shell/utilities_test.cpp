@@ -201,3 +201,9 @@ TEST(NetworkProbe, WithoutARuntimeTheAnswerIsNo) {
 }
 
 }  // namespace
+
+TEST(Utilities, QueryEscapedKeepsOnlyTheUnreservedBytes) {
+    EXPECT_EQ(game::queryEscaped("a b&c=d/é~_.-"), "a%20b%26c%3Dd%2F%C3%A9~_.-");
+    EXPECT_EQ(game::queryEscaped("Quillory Games"), "Quillory%20Games");
+    EXPECT_EQ(game::queryEscaped(std::string("\0?#%", 4)), "%00%3F%23%25");
+}
