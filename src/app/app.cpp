@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -70,6 +71,18 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
                                                               about_.get(), howto_.get(), exitdialog_.get()})
         navigator_.adoptModal(*w);
     navigator_.onChange = [this] { syncModal(); };
+
+    // The ads: the front, its client on a layer above every screen, and the
+    // places that get an ad ready or show one.
+    adLayer_ = rt_.stage().newGroup();
+    adClient_ = std::make_unique<eng::SimulatedAds>(rt_, adLayer_);
+    xad_ = std::make_unique<game::Xad>(rt_, gameconfig_, adClient_.get());
+    xad_->onCover = [this](bool covering) { level_->setCovered(covering); };
+    mainscreen_->setAds(xad_.get());
+    levelchoose_->setAds(xad_.get());
+    level_->setAds(xad_.get());
+    gameover_->setAds(xad_.get());
+    completed_->setAds(xad_.get());
 
     // The ways between the screens.
     splash_->onDone = [this] { showMain(); };
@@ -180,6 +193,23 @@ bool App::loadLevels(std::string& error) {
 }
 
 void App::start() {
+    // The ad network first of all, on the timing the settings give the
+    // desktop's simulated network.
+    const game::AppConfig& cfg = gameconfig_.getAppConfig();
+    eng::SimulatedAdSettings sim = adClient_->settings();
+    sim.initMs = cfg.adsim.initms;
+    sim.loadMs = cfg.adsim.loadms;
+    sim.failing.clear();
+    for (size_t from = 0; from <= cfg.adsim.fail.size();) {
+        size_t comma = std::min(cfg.adsim.fail.find(',', from), cfg.adsim.fail.size());
+        if (comma > from) sim.failing.insert(cfg.adsim.fail.substr(from, comma - from));
+        from = comma + 1;
+    }
+    const auto fonts = gameconfig_.getfont();
+    sim.font = fonts[0];
+    sim.smallFont = fonts[2];
+    adClient_->configure(sim);
+    xad_->init();
     // What a save killed half-way (the game closed by the system, a crash)
     // left behind in the documents folder goes before anything is read.
     files_.removeLeftoverTemporaries();
@@ -223,6 +253,13 @@ nlohmann::ordered_json App::state() const {
     s["promotion"] = {{"gotpromotion", cfg.promotions.gotpromotion},
                       {"initiating", cfg.promotions.initiating},
                       {"promotionerror", cfg.promotions.promotionerror}};
+    const game::AdKeys& ads = cfg.adkeys;
+    s["ads"] = {{"state", ads.state},
+                {"banner", ads.banner_state},
+                {"interstitial", ads.interstitial_state},
+                {"rewardedVideo", ads.rewardedVideo_state},
+                {"rewardedInterstitial", ads.rewardedInterstitial_state},
+                {"appOpen", ads.appOpen_state}};
     s["config"] = {{"soundstate", cfg.soundstate},   {"musicstate", cfg.musicstate},
                    {"bannerstate", cfg.bannerstate}, {"levelstarts", cfg.levelstarts},
                    {"numchannels", cfg.numchannels}, {"modaled", cfg.modaled},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/navigator.h"
+#include "ads/xad.h"
 #include "board/board_tokens.h"
 #include "board/level.h"
 #include "board/levels.h"
@@ -17,6 +18,7 @@
 #include "effects/effects.h"
 #include "effects/particles.h"
 #include "engine/runtime.h"
+#include "engine/sim_ads.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
 #include "screens/about.h"
@@ -59,6 +61,9 @@ public:
     eng::Audio& audio() { return audio_; }
     game::GameConfig& gameconfig() { return gameconfig_; }
     game::Promotions& promotions() { return promotions_; }
+    game::Xad& xad() { return *xad_; }
+    // The ad network's client: on the desktop, the simulated one.
+    eng::SimulatedAds& adClient() { return *adClient_; }
     game::KeySound& keysound() { return keysound_; }
     game::Levels& levels() { return levels_; }
     game::Level& level() { return *level_; }
@@ -94,6 +99,10 @@ private:
     // backdrop, which also covers the letterbox bars.
     eng::Ref<eng::Group> base_;
     std::unique_ptr<game::Particles> particles_;
+    // Above the screens, below the alerts; the front goes before its client.
+    eng::Ref<eng::Group> adLayer_;
+    std::unique_ptr<eng::SimulatedAds> adClient_;
+    std::unique_ptr<game::Xad> xad_;
     std::unique_ptr<game::MainScreen> mainscreen_;
     std::unique_ptr<game::Splash> splash_;
     std::unique_ptr<game::ChooseMain> choosemain_;

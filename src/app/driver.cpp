@@ -272,10 +272,17 @@ void Driver::passSplash() {
 
 void Driver::beginPlay() {
     game::Level& level = app_.level();
-    // The panel drops in; once it rests its resume button is pressed.
+    // The panel drops in; once it rests its resume button is pressed. A
+    // full-screen ad over it then is closed first, as a player would.
     for (int i = 0; i < 200 && !level.boardLanded(); ++i) {
         host_.advance(100);
-        if (auto at = level.readout().closeObjectivesAt) touch(at->x, at->y, at->x, at->y);
+        auto at = level.readout().closeObjectivesAt;
+        if (!at) continue;
+        if (app_.adClient().covering()) {
+            if (auto close = app_.adClient().closeButtonCentre()) touch(close->x, close->y, close->x, close->y);
+            continue;
+        }
+        touch(at->x, at->y, at->x, at->y);
     }
     if (!level.boardLanded()) throw ScriptError("the level did not begin");
 }

@@ -697,3 +697,52 @@ TEST(Driver, BadCommandLineIsRefusedWithUsage) {
 }
 
 }  // namespace
+
+// Ads on the desktop's simulated network, through the driver: the
+// interstitial prepared on the main screen is shown when a level starts and
+// `start` closes it before the objectives panel; one that loads late comes
+// over play, and the countdown waits under it until it is closed.
+TEST(Driver, AnInterstitialCoversPlayAndTheCountdownWaitsUnderIt) {
+    const std::string ads =
+        " --setting adkeys.appid=sim-app --setting adkeys.interstitial_id=sim-int --setting adkeys.testmode=true";
+    const std::string board = "a c d e a\nc d e a c\na b d b b\nd e a c d\ne a c d e\nend\n";
+    // Loaded on the main screen, shown at once at the level start, closed by `board`.
+    GameRun r = play("advance 11000\nstate\nboard time=30\n" + board + "state\n", ads);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    // In the order the driver's page gives.
+    EXPECT_NE(r.out.find(R"("ads":{"state":"active","banner":"closed","interstitial":"loaded","rewardedVideo":"closed",)"
+                         R"("rewardedInterstitial":"closed","appOpen":"closed"})"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(out[1]["ads"]["interstitial"], "closed") << "the player closed it";
+    EXPECT_EQ(out[1]["panel"], "");
+
+    // Still loading at the level start: shown 2500 ms later, over play.
+    r = play("advance 8100\nboard time=30\n" + board +
+                 "advance 3000\nstate\ntexts\nadvance 5000\nstate\npress image:exit.png\nadvance 2050\nstate\n",
+             ads + " --setting ads.sim.loadms=2000");
+    ASSERT_EQ(r.status, 0) << r.err;
+    out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0]["ads"]["interstitial"], "visible");
+    bool card = false, label = false;
+    for (auto& t : out[1]["texts"]) {
+        card = card || t["text"] == "Advertisement";
+        label = label || t["text"] == "Test Ad";
+    }
+    EXPECT_TRUE(card && label) << out[1].dump();
+    const int covered = out[0]["level"]["expires"];
+    EXPECT_EQ(out[2]["level"]["expires"], covered) << "five seconds under the ad cost no time";
+    EXPECT_EQ(out[3]["ads"]["interstitial"], "closed");
+    EXPECT_EQ(out[3]["level"]["expires"], covered - 2) << "closed, the countdown runs on";
+}
+
+TEST(Driver, WithoutAnAppIdAdsStayOff) {
+    GameRun r = play("advance 12000\nstate\nstart 3 1\nadvance 5000\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (auto& s : lines(r.out)) {
+        EXPECT_EQ(s["ads"]["state"], "not-active");
+        EXPECT_EQ(s["ads"]["interstitial"], "closed");
+    }
+}
