@@ -668,6 +668,18 @@ TEST_P(DriverFuzz, EveryScriptEndsCleanly) {
                                          "probe.port=" + std::to_string(closedPort),
                                          "--script",
                                          (dir / "script.txt").string()};
+        // Every other script runs with the simulated ad network on, quick
+        // and sometimes failing, so that ads come over whatever the script
+        // is doing.
+        if (d.chance(50)) {
+            std::vector<std::string> ads = {"--setting", "adkeys.appid=sim-app", "--setting",
+                                            "adkeys.interstitial_id=sim-int", "--setting", "adkeys.banner_id=sim-ban",
+                                            "--setting", "adkeys.adtoshow=" + std::string(d.chance(50) ? "all" : "interstitial"),
+                                            "--setting", "ads.sim.loadms=" + std::to_string(100 * d.below(40)),
+                                            "--setting", "ads.sim.initms=" + std::to_string(100 * d.below(20))};
+            if (d.chance(25)) ads.insert(ads.end(), {"--setting", "ads.sim.fail=interstitial"});
+            args.insert(args.end() - 2, ads.begin(), ads.end());
+        }
         GameRun r = runGame(args, dir);
         slowest = std::max(slowest, r.seconds);
         std::string fault = judge(script, r);

@@ -562,7 +562,7 @@ TEST_F(GameInProcess, StateShowsTheOpenAlertInItsPlaceAndAlertPressesItsButton) 
     ask("Second", {});
     auto out = run("state\nalert Rate it\nstate\nalert OK\nstate\n");
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "screen", "panel", "alert", "promotion", "config"}));
+    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "screen", "panel", "alert", "promotion", "ads", "config"}));
     EXPECT_EQ(out[0]["alert"].dump(),
               R"({"title":"Rate the game","message":"Would you like to?","buttons":["Not now","Rate it"]})");
     EXPECT_EQ(out[1]["alert"]["title"], "Second") << "the queued alert comes up";
@@ -574,7 +574,7 @@ TEST_F(GameInProcess, StateShowsTheOpenAlertInItsPlaceAndAlertPressesItsButton) 
     ask("Quit?", {"Yes", "No"});
     out = run("state\n");
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "screen", "panel", "alert", "promotion", "config", "level"}));
+    EXPECT_EQ(keys(out[0]), (std::vector<std::string>{"time", "screen", "panel", "alert", "promotion", "ads", "config", "level"}));
 }
 
 TEST_F(GameInProcess, AnOpenAlertKeepsThePlayerOffTheScreenBelow) {
