@@ -18,6 +18,9 @@ using namespace eng;
 
 namespace {
 
+// Half the objectives panel's resume button, which is 50 units across.
+constexpr float kResumeRadius = 25;
+
 struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -282,7 +285,11 @@ void Driver::beginPlay() {
             if (auto close = app_.adClient().closeButtonCentre()) touch(close->x, close->y, close->x, close->y);
             continue;
         }
-        touch(at->x, at->y, at->x, at->y);
+        // A banner over the foot of the screen hides the lower half of the
+        // resume button: a player taps the half that shows.
+        float y = at->y;
+        if (auto top = app_.adClient().bannerTop(); top && y >= *top) y = (*top + y - kResumeRadius) / 2;
+        touch(at->x, y, at->x, y);
     }
     if (!level.boardLanded()) throw ScriptError("the level did not begin");
 }

@@ -194,6 +194,11 @@ bool SimulatedAds::onKey(const KeyEvent& k) {
     return true;
 }
 
+std::optional<float> SimulatedAds::bannerTop() const {
+    if (!banner_) return std::nullopt;
+    return kBannerY - kBannerHeight / 2;
+}
+
 void SimulatedAds::buildBanner() {
     banner_ = bannerLayer_->newGroup();
     banner_->x = kBannerX;

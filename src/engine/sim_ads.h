@@ -71,6 +71,8 @@ public:
     // The kind of the card shown, "" for none.
     const std::string& shownType() const { return shownType_; }
     bool bannerShown() const { return static_cast<bool>(banner_); }
+    // The top edge of the banner strip, in content units, while it is shown.
+    std::optional<float> bannerTop() const;
     // Where the shown card's close button is, in content coordinates (for
     // the scenario driver, which taps it).
     std::optional<Vec2> closeButtonCentre() const;

@@ -746,3 +746,19 @@ TEST(Driver, WithoutAnAppIdAdsStayOff) {
         EXPECT_EQ(s["ads"]["interstitial"], "closed");
     }
 }
+
+// With banners on, the strip at the foot of the screen stays from level to
+// level, and `start` still closes the objectives panel through the half of
+// its resume button that the banner leaves.
+TEST(Driver, TheBannerStaysAcrossLevelsAndStartStillBeginsPlay) {
+    GameRun r = play("advance 13000\nstate\nstart 3 2\nstate\nstart 3 1\nstate\n",
+                     " --setting adkeys.appid=sim-app --setting adkeys.interstitial_id=sim-int"
+                     " --setting adkeys.banner_id=sim-ban --setting adkeys.adtoshow=all");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 3u);
+    for (auto& s : out) EXPECT_EQ(s["ads"]["banner"], "visible") << s.dump();
+    EXPECT_EQ(out[1]["level"]["levelid"], 2);
+    EXPECT_EQ(out[2]["level"]["levelid"], 1);
+    EXPECT_EQ(out[2]["panel"], "");
+}
