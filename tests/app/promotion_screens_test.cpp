@@ -15,30 +15,22 @@
 #include "engine/backends/headless/headless_host.h"
 #include "engine/null_audio.h"
 #include "support/http_server.h"
+#include "support/promotion_record.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* kKey = "com.quillory.fizzlumquirk_google";
+const char* kKey = testsupport::kPromotionKey;
 
+// A newer version announced and asked for, with a ribbon on the card.
 nlohmann::json record() {
-    return {{"appid", "https://store.example/app/balloonblast"},
-            {"image", "promo1.png"},
-            {"appversion", "7.5"},
-            {"ribbon", "sale"},
-            {"store", "google"},
-            {"fromid", "fizzlum"},
-            {"toid", "balloonblast"},
-            {"show_endlevel", "T"},
-            {"show_endlevel_every", 3},
-            {"show_mainscreen", "T"},
-            {"title", "Balloon Blast"},
-            {"pitch", "Pop your way through a hundred skies."},
-            {"show_image", "F"},
-            {"log_view", "T"},
-            {"nag_version_update", "T"},
-            {"update_txt", ""}};
+    nlohmann::json r = testsupport::promotionRecord();
+    r["appversion"] = "7.5";
+    r["ribbon"] = "sale";
+    r["nag_version_update"] = "T";
+    r["update_txt"] = "";
+    return r;
 }
 
 struct PromotionScreens : ::testing::Test {

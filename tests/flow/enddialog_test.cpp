@@ -16,6 +16,7 @@
 
 #include "../sound/fake_audio.h"
 #include "../support/loopback.h"
+#include "../support/promotion_record.h"
 #include "board/board_tokens.h"
 #include "board/level.h"
 #include "engine/alert.h"
@@ -521,13 +522,10 @@ TEST_F(EndFixture, TheCompletedDialogShowsAHeldPromotionBelowItsScore) {
     advance(500);
     EXPECT_FALSE(cardTitle()) << "no promotion held";
 
-    const char* key = "com.quillory.fizzlumquirk_google";
+    const char* key = testsupport::kPromotionKey;
     gameconfig->applySettings({{"promotions.key", key}});
-    nlohmann::json record = {{"appid", "https://store.example/app/balloonblast"}, {"image", "promo1.png"},
-                             {"appversion", "7.0"}, {"ribbon", "new"}, {"store", "google"}, {"fromid", "f"},
-                             {"toid", "t"}, {"show_endlevel", "T"}, {"show_endlevel_every", 3},
-                             {"show_mainscreen", "F"}, {"title", "Balloon Blast"}, {"pitch", "Pop!"},
-                             {"show_image", "F"}, {"log_view", "F"}, {"nag_version_update", "F"}, {"update_txt", ""}};
+    nlohmann::json record = testsupport::promotionRecord();
+    record["show_mainscreen"] = "F";
     gameconfig->assignPromotion({{key, record}});
     gameconfig->getAppConfig().promotions.gotpromotion = "T";
     winLevel(12);

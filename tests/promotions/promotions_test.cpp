@@ -17,6 +17,7 @@
 #include "engine/backends/sdl/sdl_canvas.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
+#include "support/promotion_record.h"
 
 namespace fs = std::filesystem;
 using namespace game;
@@ -24,26 +25,9 @@ using eng::Ref;
 
 namespace {
 
-const char* kKey = "com.quillory.fizzlumquirk_google";
+const char* kKey = testsupport::kPromotionKey;
 
-nlohmann::json goodRecord() {
-    return {{"appid", "https://store.example/app/balloonblast"},
-            {"image", "promo1.png"},
-            {"appversion", "7.0"},
-            {"ribbon", "new"},
-            {"store", "google"},
-            {"fromid", "fizzlum"},
-            {"toid", "balloonblast"},
-            {"show_endlevel", "T"},
-            {"show_endlevel_every", 3},
-            {"show_mainscreen", "T"},
-            {"title", "Balloon Blast"},
-            {"pitch", "Pop your way through a hundred skies."},
-            {"show_image", "F"},
-            {"log_view", "T"},
-            {"nag_version_update", "F"},
-            {"update_txt", " Now with five new modes."}};
-}
+nlohmann::json goodRecord() { return testsupport::promotionRecord(); }
 
 std::string readBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -17,6 +17,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -69,7 +70,13 @@ public:
         if (port_ <= 0) throw std::runtime_error("the test server found no port on 127.0.0.1");
         if (listener_ >= 0) ::listen(listener_, kQueue);
         // Bound and listening: connections queue until the thread accepts.
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = std::thread([this] {
+            server_.listen_after_bind();
+            listenEnded_ = true;
+        });
+        // A stop that comes before the thread runs is lost, and the thread
+        // would then wait in accept for ever: go on only once it runs.
+        while (!server_.is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     ~HttpServer() {
@@ -113,6 +120,7 @@ private:
     socket_t listener_ = -1;
     httplib::Server server_;
     std::thread thread_;
+    std::atomic<bool> listenEnded_{false};
     int port_ = 0;
     mutable std::mutex m_;
     std::condition_variable stop_;
