@@ -808,7 +808,9 @@ int headlessBench(const Options& o, nlohmann::ordered_json& json) {
     int port = closedLoopbackPort();
     fs::path script = scratch.path / "quit.txt";
     std::ofstream(script) << "quit\n";
-    std::vector<double> wall, user, sys, maxrss;
+    // wait4's peak memory is left out: a child started by posix_spawn shares
+    // this process's memory until it execs, and inherits its high-water mark.
+    std::vector<double> wall, user, sys;
     for (int i = 0; i <= o.runs; ++i) {
         auto args = gameArgs(o, scratch.path / ("docs" + std::to_string(i)), port);
         args.insert(args.begin() + 1, "--headless");
@@ -821,17 +823,14 @@ int headlessBench(const Options& o, nlohmann::ordered_json& json) {
         wall.push_back((peer::wallNs() - t0) / 1e6);
         user.push_back(ru.ru_utime.tv_sec * 1e3 + ru.ru_utime.tv_usec / 1e3);
         sys.push_back(ru.ru_stime.tv_sec * 1e3 + ru.ru_stime.tv_usec / 1e3);
-        maxrss.push_back(ru.ru_maxrss / 1024.0);
     }
     std::printf("\nThe headless run of a script that only quits (%d runs after a warm-up)\n", o.runs);
     row("", "median", "min", "");
     row("wall, launch to exit", fmt("%.1f ms", median(wall)), fmt("%.1f ms", minimum(wall)));
     row("user CPU", fmt("%.1f ms", median(user)), fmt("%.1f ms", minimum(user)));
     row("system CPU", fmt("%.1f ms", median(sys)), fmt("%.1f ms", minimum(sys)));
-    row("peak resident memory", fmt("%.1f MiB", median(maxrss)), fmt("%.1f MiB", minimum(maxrss)));
     json["headless_quit"] = {{"wall_ms_median", median(wall)}, {"wall_ms_min", minimum(wall)},
-                             {"user_ms_median", median(user)}, {"sys_ms_median", median(sys)},
-                             {"maxrss_mib_median", median(maxrss)}};
+                             {"user_ms_median", median(user)}, {"sys_ms_median", median(sys)}};
     return 0;
 }
 
