@@ -548,7 +548,7 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
 
     std::printf("\nThe heaviest frame: a %dx%d board, two colour bombs (cells %d and %d) swapped, snow falling\n", sc.cols,
                 sc.rows, sc.swapCell(), sc.swapCell() + sc.rows);
-    std::printf("  frame %d of %d searched after the swap (%d draw calls; the frame right after it had %d)%s\n", best, o.search,
+    std::printf("  frame %d of %d searched after the swap (%d draw calls; the first frame after the swap had %d)%s\n", best, o.search,
                 bestCalls, callsPerFrame.empty() ? 0 : callsPerFrame.front(),
                 same ? "" : "\n  NOTE: the window's frame differs from the searched one (see the list below)");
     std::printf("  particles in flight: %s\n", liveAtBest.c_str());
