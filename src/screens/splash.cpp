@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/trimmed.h"
+
 namespace game {
 
 using namespace eng;
@@ -134,7 +136,7 @@ void Splash::show() {
 }
 
 void Splash::preloadBoardImages() {
-    for (const char* file : kBoardImages) base_->newImage(file, 1, 1, 0, 0);
+    for (const char* file : kBoardImages) newWholeImage(*base_, file, 1, 1, 0, 0);
 }
 
 void Splash::showCredits() {
