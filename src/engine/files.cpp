@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,12 +35,23 @@ pid_t temporaryOwner(const std::string& fileName) {
     return static_cast<pid_t>(std::stol(digits));
 }
 
+std::atomic<uint64_t> gDocumentsGeneration{0};
+
+// Moves the change count when it goes out of scope, after the change.
+struct ChangesDocuments {
+    ~ChangesDocuments() { Files::documentsChanged(); }
+};
+
 bool processRuns(pid_t pid) {
     // EPERM: it runs, under another user.
     return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 }  // namespace
+
+uint64_t Files::documentsGeneration() { return gDocumentsGeneration.load(std::memory_order_acquire); }
+
+void Files::documentsChanged() { gDocumentsGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 Files::Files(std::string documentsDir, std::string resourceDir)
     : documents_(std::move(documentsDir)), resources_(std::move(resourceDir)) {
@@ -107,18 +119,22 @@ bool Files::writeText(const std::string& name, const std::string& content) const
     std::string p = path(Folder::Documents, name);
     if (p.empty()) return false;
     makeDirectories(documents_);
+    ChangesDocuments changes;
     return writeFileAtomic(p, content);
 }
 
 bool Files::remove(const std::string& name) const {
     std::string p = path(Folder::Documents, name);
+    if (p.empty()) return false;
+    ChangesDocuments changes;
     std::error_code ec;
-    return !p.empty() && fs::remove(p, ec);
+    return fs::remove(p, ec);
 }
 
 bool Files::rename(const std::string& from, const std::string& to) const {
     std::string a = path(Folder::Documents, from), b = path(Folder::Documents, to);
     if (a.empty() || b.empty()) return false;
+    ChangesDocuments changes;
     return std::rename(a.c_str(), b.c_str()) == 0;
 }
 
@@ -129,6 +145,7 @@ Files::RenameOutcome Files::renameIfFree(const std::string& from, const std::str
     };
     std::string a = path(Folder::Documents, from), b = path(Folder::Documents, to);
     if (a.empty() || b.empty()) return failed(EINVAL);
+    ChangesDocuments changes;
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return RenameOutcome::Renamed;
     // File systems without the no-replace rename get the hard link below;
@@ -171,6 +188,7 @@ int Files::removeLeftoverTemporaries() const {
         std::error_code removeError;
         if (fs::remove(it->path(), removeError)) ++removed;
     }
+    if (removed > 0) documentsChanged();
     return removed;
 }
 

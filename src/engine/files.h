@@ -6,9 +6,16 @@
 // one, so a crash never leaves half a file behind. A write killed before its
 // rename leaves only its temporary file, NAME.tmp<pid>, which the next start
 // clears away (removeLeftoverTemporaries).
+//
+// Whatever keeps what it read from the documents folder (the canvas keeps
+// decoded pictures) asks documentsGeneration() whether to look again: the
+// count moves with every write, rename and removal made through Files and
+// with every download that lands (eng::Http), so that nothing has to look at
+// the file system each frame to notice a replaced picture.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -60,6 +67,14 @@ public:
     int removeLeftoverTemporaries() const;
     // The temporary name a write of `name` by this process goes through.
     static std::string temporaryName(const std::string& name);
+
+    // The documents folder's change count, and the call that moves it: made
+    // by everything of this process that writes, renames or removes a file
+    // there (a failed attempt moves it too: it may have left something).
+    // One count for the process, whichever folder: a move only makes
+    // readers look again.
+    static uint64_t documentsGeneration();
+    static void documentsChanged();
 
     // Makes dir and its parents; false when it cannot be made.
     static bool makeDirectories(const std::string& dir);

@@ -230,6 +230,8 @@ struct Http::Impl {
             if (std::rename(t.tempPath.c_str(), t.path.c_str()) == 0) {
                 t.tempPath.clear();
                 o.saved = true;
+                // Whoever shows the old file reads the new one.
+                Files::documentsChanged();
             } else {
                 o.error = systemError("cannot save", errno);
             }

@@ -455,6 +455,7 @@ TEST(HttpDownload, ACompleteDownloadReplacesTheFile) {
     put(target, kEarlier);
     std::vector<std::string> checked;
     Seen seen;
+    const uint64_t generation = Files::documentsGeneration();
     rt.http().download(server.url("/big-chunked"), target, 1001, record(rt, seen), [&](const std::string& temp) {
         // The whole body is in the temporary file beside the target, and the
         // target is still the earlier one.
@@ -474,6 +475,7 @@ TEST(HttpDownload, ACompleteDownloadReplacesTheFile) {
     EXPECT_EQ(seen.outcome.body, "") << "a download's body is in its file";
     EXPECT_EQ(contents(target), kBig);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"picture.png"});
+    EXPECT_GT(Files::documentsGeneration(), generation) << "what shows the file is told to look again";
 
     // Without a check, and into a file not there before.
     Seen fresh;
@@ -515,6 +517,7 @@ TEST(HttpDownload, AFailedDownloadLeavesTheEarlierFileAlone) {
     std::vector<Seen> seen(std::size(cases));
     std::vector<std::string> names;
     std::vector<int> checks(std::size(cases), 0);
+    const uint64_t generation = Files::documentsGeneration();
     for (size_t i = 0; i < std::size(cases); ++i) {
         names.push_back("file" + std::to_string(i) + ".png");
         put(folder.path(names.back()), kEarlier + cases[i].what);
@@ -542,6 +545,7 @@ TEST(HttpDownload, AFailedDownloadLeavesTheEarlierFileAlone) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(folder.names(), names) << "no temporary file is left";
+    EXPECT_EQ(Files::documentsGeneration(), generation) << "no file was replaced";
 }
 
 // A download under way writes a temporary file named like the documents

@@ -85,6 +85,32 @@ TEST_F(FilesFixture, NamesThatLeaveTheFolderAreRefused) {
     EXPECT_FALSE(fs::exists(root / "escape.json"));
 }
 
+// Every change made to the documents folder moves its change count, which is
+// how what shows a downloaded picture knows to look at its file again; reads
+// and refused names leave it.
+TEST_F(FilesFixture, ChangesToTheDocumentsMoveTheirChangeCount) {
+    Files files((root / "docs").string(), (root / "res").string());
+    ASSERT_TRUE(files.writeText("a.png", "one"));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    } cases[] = {
+        {"a write", [&] { files.writeText("a.png", "two"); }, true},
+        {"a rename", [&] { files.rename("a.png", "b.png"); }, true},
+        {"a rename to a free name", [&] { files.renameIfFree("b.png", "c.png"); }, true},
+        {"a removal", [&] { files.remove("c.png"); }, true},
+        {"a read", [&] { (void)files.readText(Folder::Documents, "c.png"); }, false},
+        {"a check", [&] { (void)files.exists(Folder::Documents, "c.png"); }, false},
+        {"a write under a name that is refused", [&] { files.writeText("../a.png", "x"); }, false},
+    };
+    for (const auto& c : cases) {
+        uint64_t before = Files::documentsGeneration();
+        c.act();
+        EXPECT_EQ(Files::documentsGeneration() != before, c.moves) << c.what;
+    }
+}
+
 TEST_F(FilesFixture, FailedWriteLeavesThePreviousFileIntact) {
     Files files((root / "docs").string(), (root / "res").string());
     ASSERT_TRUE(files.writeText("settings.json", "kept"));
