@@ -60,9 +60,22 @@ void circleOutline(Vec2 c, float r, int seg, std::vector<Vec2>& out) {
     }
 }
 
+// The walk's working space, kept from one frame to the next so that a frame
+// allocates nothing once the buffers have grown to the busiest scene's size.
+struct Scratch {
+    std::vector<Vertex> tris;
+    std::vector<Vec2> outline, outer, inner;
+};
+
 class Walker {
 public:
-    explicit Walker(Canvas& canvas) : canvas_(canvas), scale_(canvas.pixelScale()) {}
+    Walker(Canvas& canvas, Scratch& scratch)
+        : canvas_(canvas),
+          scale_(canvas.pixelScale()),
+          tris_(scratch.tris),
+          outline_(scratch.outline),
+          outer_(scratch.outer),
+          inner_(scratch.inner) {}
 
     void draw(const DisplayObject& obj, const Affine& parent, float parentAlpha) {
         if (!obj.isVisible) return;
@@ -147,8 +160,9 @@ private:
     void drawRect(const RectObject& r, const Affine& m, float alpha) {
         Bounds b = anchored(r.width, r.height, r.anchorX, r.anchorY);
         int seg = r.cornerRadius > 0 ? arcSegments(r.cornerRadius * linearScale(m)) : 1;
-        roundedOutline(b, r.cornerRadius, seg, outline_);
-        if (r.cornerRadius <= 0) {
+        if (r.cornerRadius > 0) {
+            roundedOutline(b, r.cornerRadius, seg, outline_);
+        } else {
             // A plain box: two triangles.
             outline_ = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
         }
@@ -215,14 +229,16 @@ private:
 
     Canvas& canvas_;
     float scale_;
-    std::vector<Vertex> tris_;
-    std::vector<Vec2> outline_, outer_, inner_;
+    std::vector<Vertex>& tris_;
+    std::vector<Vec2>&outline_, &outer_, &inner_;
 };
 
 }  // namespace
 
 void drawScene(const Stage& stage, Canvas& canvas, const Affine& contentToPixels) {
-    Walker w(canvas);
+    // One for each thread that draws (a window and a test may each draw).
+    thread_local Scratch scratch;
+    Walker w(canvas, scratch);
     w.draw(stage, contentToPixels, 1.0f);
     canvas.finish();
 }

@@ -40,11 +40,13 @@ void writeSolidPng(const fs::path& p, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
 }
 
 // Writes a picture the way a download lands: into a temporary file that is
-// then renamed over the old one.
+// then renamed over the old one, after which the documents folder's change
+// count moves (eng::Http moves it once it has renamed).
 void replaceWithSolidPng(const fs::path& p, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
     fs::path part = p.string() + ".part";
     writeSolidPng(part, w, h, r, g, b);
     fs::rename(part, p);
+    Files::documentsChanged();
 }
 
 std::string contentOf(const fs::path& p) {
@@ -287,10 +289,12 @@ TEST_F(HeadlessFixture, DocumentsImagesComeFromTheDocumentsFolderAlone) {
     }
 }
 
-// A new download of the same name shows on the next picture, however it
-// lands. Each way differs from the old file in one thing alone (a new file
-// renamed over it, a later time, another size), so the clock's resolution
-// and the encoder's choices cannot hide a way that is missed.
+// A new download of the same name shows on the next picture once the
+// documents folder's change count has moved, however the file changed; until
+// the count moves no picture looks at the file at all. Each way differs from
+// the old file in one thing alone (a new file renamed over it, a later time,
+// another size), so the clock's resolution and the encoder's choices cannot
+// hide a way that is missed.
 TEST_F(HeadlessFixture, AReplacedDocumentsImageShowsItsNewPicture) {
     fs::path p = docs / "promo.png";
     writeSolidPng(p, 328, 158, 255, 0, 0);
@@ -326,16 +330,29 @@ TEST_F(HeadlessFixture, AReplacedDocumentsImageShowsItsNewPicture) {
          },
          false, {255, 255, 0}},
     };
+    Pixel shown{255, 0, 0};
+    auto expectShown = [&](Pixel want, const std::string& what) {
+        Pixel now = drawnAt(160, 100);
+        EXPECT_EQ(now.r, want.r) << what;
+        EXPECT_EQ(now.g, want.g) << what;
+        EXPECT_EQ(now.b, want.b) << what;
+    };
     for (const auto& d : downloads) {
         auto sizeBefore = fs::file_size(p);
         d.replace();
         ASSERT_EQ(fs::file_size(p) == sizeBefore, d.sameSize) << d.how << ": the case needs files of "
                                                                << (d.sameSize ? "one size" : "two sizes");
-        Pixel now = drawnAt(160, 100);
-        EXPECT_EQ(now.r, d.expected.r) << d.how;
-        EXPECT_EQ(now.g, d.expected.g) << d.how;
-        EXPECT_EQ(now.b, d.expected.b) << d.how;
+        expectShown(shown, std::string(d.how) + ", before the count moved");
+        Files::documentsChanged();
+        expectShown(d.expected, d.how);
+        shown = d.expected;
     }
+
+    // Written through Files, as the game writes: the count moves by itself.
+    writeSolidPng(root / "magenta.png", 328, 158, 255, 0, 255);
+    Files files(docs.string(), res.string());
+    ASSERT_TRUE(files.writeText("promo.png", contentOf(root / "magenta.png")));
+    expectShown({255, 0, 255}, "written through Files");
 }
 
 // What cannot be shown draws nothing, is reported once, and a picture that
@@ -360,7 +377,7 @@ TEST_F(HeadlessFixture, DocumentsImagesThatCannotBeShownDrawNothing) {
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(shows(s, i)) << names[i];
     EXPECT_TRUE(shows(s, 5));
     SDL_FreeSurface(s);
-    fs::remove(docs / "leaving.png");
+    ASSERT_TRUE(Files(docs.string(), res.string()).remove("leaving.png"));
     for (int round = 0; round < 2; ++round) {
         s = draw(1);
         for (int i = 0; i < 6; ++i) EXPECT_FALSE(shows(s, i)) << names[i] << " in round " << round;
@@ -375,7 +392,7 @@ TEST_F(HeadlessFixture, DocumentsImagesThatCannotBeShownDrawNothing) {
         EXPECT_EQ(err.find(line, first + 1), std::string::npos) << line << " reported twice";
     }
 
-    writeSolidPng(docs / "gone.png", 8, 8, 0, 0, 255);
+    replaceWithSolidPng(docs / "gone.png", 8, 8, 0, 0, 255);
     replaceWithSolidPng(docs / "cut.png", 8, 8, 0, 0, 255);
     s = draw(1);
     EXPECT_EQ(at(s, 30, 100).b, 255) << "gone.png, downloaded after all";

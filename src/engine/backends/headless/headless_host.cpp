@@ -72,12 +72,18 @@ bool HeadlessHost::draw(float scale) {
         if (!renderer_) return false;
         canvas_ = std::make_unique<sdl::SdlCanvas>(renderer_, fonts_, images_);
         canvas_->setPixelScale(scale);
+        canvas_->setBatching(batching_);
         canvasScale_ = scale;
     }
     canvas_->clear(kBackdropColour);
     drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(scale, 0, 0));
     SDL_RenderPresent(renderer_);
     return true;
+}
+
+void HeadlessHost::setCanvasBatching(bool on) {
+    batching_ = on;
+    if (canvas_) canvas_->setBatching(on);
 }
 
 SDL_Surface* HeadlessHost::renderSurface(float scale) {

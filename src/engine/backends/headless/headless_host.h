@@ -33,6 +33,11 @@ public:
     // Draws the current scene into a new surface (caller frees it).
     SDL_Surface* renderSurface(float scale);
     double now() const { return clock_.now(); }
+    // The canvas's batching (on unless switched off here), for tests that
+    // compare the two ways of drawing.
+    void setCanvasBatching(bool on);
+    // The canvas of the last picture drawn; null before the first.
+    const sdl::SdlCanvas* canvas() const { return canvas_.get(); }
 
 private:
     static constexpr int kWorkWaitCapMs = 120000;
@@ -43,6 +48,7 @@ private:
     sdl::ImageFiles images_;
     // The software renderer is kept per scale, so images are decoded once.
     float canvasScale_ = 0;
+    bool batching_ = true;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<sdl::SdlCanvas> canvas_;

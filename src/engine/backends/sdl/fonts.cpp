@@ -82,20 +82,27 @@ TTF_Font* FontLibrary::font(const std::string& fontName, int px) {
     return f;
 }
 
-static std::string layoutKey(const std::string& text, const TextStyle& st, int px, int wrap) {
-    return st.font + '\x1f' + std::to_string(px) + '\x1f' + std::to_string(wrap) + '\x1f' +
-           std::to_string(static_cast<int>(st.align)) + '\x1f' + text;
-}
-
 static int wrapPixels(const TextStyle& st, float scale) {
     return st.boxWidth > 0 ? std::max(1, static_cast<int>(std::lround(st.boxWidth * scale))) : 0;
 }
 
+std::size_t TextKeyHash::operator()(const TextKeyView& k) const {
+    std::size_t h = std::hash<std::string_view>{}(k.text);
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string_view>{}(k.font));
+    mix(static_cast<std::size_t>(k.px) * 31 + static_cast<std::size_t>(k.align));
+    mix(static_cast<std::size_t>(k.wrap));
+    return h;
+}
+
+TextKeyView FontLibrary::keyOf(const std::string& text, const TextStyle& st, float scale) {
+    return {st.font, pixelSize(st.size, scale), wrapPixels(st, scale), static_cast<int>(st.align), text};
+}
+
 Vec2 FontLibrary::layoutPixels(const std::string& text, const TextStyle& st, float scale) {
     if (text.empty()) return {0, 0};
-    int px = pixelSize(st.size, scale);
-    int wrap = wrapPixels(st, scale);
-    std::string key = layoutKey(text, st, px, wrap);
+    TextKeyView key = keyOf(text, st, scale);
+    int px = key.px, wrap = key.wrap;
     auto it = sizes_.find(key);
     if (it != sizes_.end()) return it->second;
     Vec2 sz{0, 0};
@@ -109,7 +116,7 @@ Vec2 FontLibrary::layoutPixels(const std::string& text, const TextStyle& st, flo
         }
     }
     if (sizes_.size() > 4096) sizes_.clear();
-    sizes_[key] = sz;
+    sizes_.emplace(TextKey(key), sz);
     return sz;
 }
 

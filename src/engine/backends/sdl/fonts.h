@@ -7,13 +7,49 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/display.h"
 
 namespace eng::sdl {
+
+// What a laid-out text depends on: font, pixel size, wrap width in pixels
+// (0: one line), alignment and the text itself. Caches are keyed by TextKey
+// and looked up by a TextKeyView of the text being drawn, so that a lookup
+// builds no string.
+struct TextKeyView {
+    std::string_view font;
+    int px = 0, wrap = 0, align = 0;
+    std::string_view text;
+    bool operator==(const TextKeyView& o) const {
+        return px == o.px && wrap == o.wrap && align == o.align && font == o.font && text == o.text;
+    }
+};
+struct TextKey {
+    explicit TextKey(const TextKeyView& v) : font(v.font), px(v.px), wrap(v.wrap), align(v.align), text(v.text) {}
+    TextKeyView view() const { return {font, px, wrap, align, text}; }
+    std::string font;
+    int px, wrap, align;
+    std::string text;
+};
+struct TextKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const TextKeyView& k) const;
+    std::size_t operator()(const TextKey& k) const { return (*this)(k.view()); }
+};
+struct TextKeyEqual {
+    using is_transparent = void;
+    static TextKeyView viewOf(const TextKeyView& v) { return v; }
+    static TextKeyView viewOf(const TextKey& k) { return k.view(); }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return viewOf(a) == viewOf(b);
+    }
+};
 
 class FontLibrary : public TextMeasurer {
 public:
@@ -35,11 +71,13 @@ public:
     Vec2 measure(const std::string& text, const TextStyle& style) override;
 
     static int pixelSize(float size, float scale);
+    // The key of `text` in `style` at `scale`; it refers to both.
+    static TextKeyView keyOf(const std::string& text, const TextStyle& style, float scale);
 
 private:
     std::map<std::string, std::string> files_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
-    std::unordered_map<std::string, Vec2> sizes_;
+    std::unordered_map<TextKey, Vec2, TextKeyHash, TextKeyEqual> sizes_;
     bool ttfReady_ = false;
     FcConfig* fc_ = nullptr;  // our own, so that it is freed with us
 };

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 namespace eng::sdl {
 
@@ -19,8 +18,8 @@ Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0
 SDL_Color sdlColor(Color c) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
 
 bool fileExists(const std::string& p) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(p, ec);
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string hiresName(const std::string& name) {
@@ -30,6 +29,23 @@ std::string hiresName(const std::string& name) {
 }
 
 bool samePlace(const SDL_FPoint& p, const Vec2& q) { return p.x == q.x && p.y == q.y; }
+bool samePlace(const SDL_FPoint& p, const SDL_FPoint& q) { return p.x == q.x && p.y == q.y; }
+
+// Do two triangles share two corners? SDL's software renderer may take such
+// a pair for a rectangle (see misreadAsRectangle).
+bool shareTwoCorners(const SDL_FPoint* a[3], const SDL_FPoint* b[3]) {
+    int same = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (samePlace(*a[i], *b[j])) {
+                ++same;
+                break;
+            }
+    return same >= 2;
+}
+
+// Nothing of it reaches the target: far off, transparent and of no size.
+constexpr SDL_Vertex kOffTarget{{-1e6f, -1e6f}, {0, 0, 0, 0}, {0, 0}};
 
 // Would SDL's software renderer take these two triangles for a rectangle
 // wrongly? It pairs any two in a row that share two corners; that is right
@@ -79,9 +95,27 @@ std::string ImageFiles::pathFor(Folder folder, const std::string& name, float sc
     if (base.empty()) return {};
     if (folder == Folder::Resources && scale >= 2) {
         std::string hi = fileIn(folder, hiresName(name));
+        ++looks_;
         if (fileExists(hi)) return hi;
     }
+    ++looks_;
     return fileExists(base) ? base : std::string{};
+}
+
+bool ImageFiles::stampOf(const std::string& path, FileStamp& out) const {
+    ++looks_;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    out.size = static_cast<int64_t>(st.st_size);
+    out.mtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
+    out.mtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+SDL_Surface* ImageFiles::decode(const std::string& path) const {
+    ++looks_;
+    return IMG_Load(path.c_str());
 }
 
 void ImageFiles::checkImage(Folder folder, const std::string& name) {
@@ -95,7 +129,7 @@ void ImageFiles::checkImage(Folder folder, const std::string& name) {
 bool ImageFiles::imageDecodes(Folder folder, const std::string& name) {
     std::string path = pathFor(folder, name, 1);
     if (path.empty()) return false;
-    SDL_Surface* s = IMG_Load(path.c_str());
+    SDL_Surface* s = decode(path);
     if (!s) return false;
     bool ok = s->w > 0 && s->h > 0;
     SDL_FreeSurface(s);
@@ -114,49 +148,55 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& ima
     : renderer_(renderer), fonts_(fonts), images_(images) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // How far beyond its box a piece's pixels may lie, each way: boxes
+    // widened by it that do not overlap share no pixel. A GPU colours the
+    // pixels whose centres lie inside a triangle, so the reach only absorbs
+    // rounding. The software renderer copies upright pictures and fills
+    // upright boxes to whole pixels (up to a pixel before the box's start)
+    // and places triangle corners to half a pixel; its turned copies land
+    // within a pixel or two of their box. A picture covering the whole
+    // target hides what is under it when it is larger by coverMargin_.
+    reach_ = software_ ? 0.5f : 1.0f / 32;
+    copyReach_ = 2.0f;
+    coverMargin_ = software_ ? 2.0f : 0.5f;
 }
 
 SdlCanvas::~SdlCanvas() {
-    for (auto* loaded : {&imagesLoaded_, &documentsLoaded_})
-        for (auto& [k, l] : *loaded)
-            if (l.tex) SDL_DestroyTexture(l.tex);
+    for (auto& [k, l] : loaded_)
+        if (l.tex) SDL_DestroyTexture(l.tex);
+    for (auto& [k, d] : documents_)
+        if (d.loaded.tex) SDL_DestroyTexture(d.loaded.tex);
     for (auto& [k, t] : texts_)
         if (t.tex) SDL_DestroyTexture(t.tex);
 }
 
+void SdlCanvas::setBatching(bool on) {
+    if (on == batching_) return;
+    if (batching_) {
+        drawBatches();
+        resetBatches();
+    } else {
+        flushFills();
+    }
+    batching_ = on;
+}
+
 void SdlCanvas::clear(Color c) {
     pending_.clear();
+    resetBatches();
+    SDL_Rect vp{0, 0, 0, 0};
+    SDL_RenderGetViewport(renderer_, &vp);
+    targetW_ = static_cast<float>(vp.w);
+    targetH_ = static_cast<float>(vp.h);
     SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), channel(c.a));
     SDL_RenderClear(renderer_);
 }
 
-void SdlCanvas::fill(const std::vector<Vertex>& tris, BlendMode blend) {
-    if (blend != pendingBlend_) flushFills();
-    pendingBlend_ = blend;
-    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-        // SDL's software renderer takes two triangles in a row that share two
-        // corners for a rectangle, and fills their bounding box when they are
-        // not one (a fan around a centre, say). A zero-sized triangle far off
-        // screen between them keeps it from pairing them.
-        if (software_ && pending_.size() >= 3 && misreadAsRectangle(&pending_[pending_.size() - 3], &tris[i])) {
-            SDL_Vertex off{{-1e6f, -1e6f}, {0, 0, 0, 0}, {0, 0}};
-            pending_.insert(pending_.end(), {off, off, off});
-        }
-        for (size_t k = 0; k < 3; ++k)
-            pending_.push_back(SDL_Vertex{{tris[i + k].pos.x, tris[i + k].pos.y}, sdlColor(tris[i + k].color), {0, 0}});
-    }
-}
-
-void SdlCanvas::flushFills() {
-    if (pending_.empty()) return;
-    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(pendingBlend_));
-    SDL_RenderGeometry(renderer_, nullptr, pending_.data(), static_cast<int>(pending_.size()), nullptr, 0);
-    pending_.clear();
-}
+// ---- images and their names ----
 
 SdlCanvas::Loaded SdlCanvas::load(const std::string& path, Folder folder, const std::string& file) {
     Loaded l;
-    SDL_Surface* s = IMG_Load(path.c_str());
+    SDL_Surface* s = images_.decode(path);
     if (!s) {
         images_.reportOnce(folder, file, std::string("cannot be decoded: ") + IMG_GetError());
         return l;
@@ -165,6 +205,10 @@ SdlCanvas::Loaded SdlCanvas::load(const std::string& path, Folder folder, const 
     if (l.tex) {
         l.w = s->w;
         l.h = s->h;
+        // A picture without an alpha channel or a see-through colour (a
+        // JPEG backdrop) hides whatever it is drawn over.
+        Uint32 format = s->format->format;
+        l.opaque = !SDL_ISPIXELFORMAT_ALPHA(format) && !SDL_ISPIXELFORMAT_INDEXED(format) && !SDL_HasColorKey(s);
         // The software renderer turns images pixel by pixel; smoothing
         // there costs four times as much, and edges are not smoothed anyway.
         SDL_SetTextureScaleMode(l.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
@@ -177,55 +221,78 @@ SdlCanvas::Loaded SdlCanvas::load(const std::string& path, Folder folder, const 
 
 const SdlCanvas::Loaded* SdlCanvas::imageTexture(Folder folder, const std::string& file) {
     if (folder == Folder::Documents) return documentsTexture(file);
-    std::string path = images_.pathFor(Folder::Resources, file, scale_);
-    if (path.empty()) {
-        images_.checkImage(Folder::Resources, file);
-        return nullptr;
-    }
-    auto it = imagesLoaded_.find(path);
-    if (it == imagesLoaded_.end()) it = imagesLoaded_.emplace(path, load(path, folder, file)).first;
-    return &it->second;
+    bool hires = scale_ >= 2;
+    auto& names = resources_[hires ? 1 : 0];
+    auto it = names.find(file);
+    if (it != names.end()) return it->second;
+    return resolveResource(file, hires);
 }
 
-bool SdlCanvas::stampOf(const std::string& path, FileStamp& out) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    out.inode = static_cast<uint64_t>(st.st_ino);
-    out.size = static_cast<int64_t>(st.st_size);
-    out.mtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
-    out.mtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
-    return true;
+const SdlCanvas::Loaded* SdlCanvas::resolveResource(const std::string& file, bool hires) {
+    const Loaded* found = nullptr;
+    std::string path = images_.pathFor(Folder::Resources, file, hires ? 2.0f : 1.0f);
+    if (path.empty()) {
+        images_.checkImage(Folder::Resources, file);
+    } else {
+        auto it = loaded_.find(path);
+        if (it == loaded_.end()) it = loaded_.emplace(path, load(path, Folder::Resources, file)).first;
+        if (it->second.tex) found = &it->second;
+    }
+    resources_[hires ? 1 : 0].emplace(file, found);
+    return found;
 }
 
 const SdlCanvas::Loaded* SdlCanvas::documentsTexture(const std::string& file) {
+    uint64_t generation = Files::documentsGeneration();
+    auto it = documents_.find(file);
+    if (it != documents_.end()) {
+        const DocumentImage& d = it->second;
+        if (!d.plainName) return nullptr;
+        if (d.generation == generation) return d.loaded.tex ? &d.loaded : nullptr;
+    } else {
+        it = documents_.emplace(file, DocumentImage{}).first;
+    }
+    // The first draw of the name, or the folder has changed since the last
+    // look. The count is taken before the file is looked at: a download
+    // that lands while it is read moves it, and the file is looked at again.
+    DocumentImage& d = it->second;
+    d.generation = generation;
     std::string path = images_.fileIn(Folder::Documents, file);
     if (path.empty()) {
+        d.plainName = false;
         images_.checkImage(Folder::Documents, file);
         return nullptr;
     }
-    // The file is looked at before it is read: a download that replaces it
-    // while it is read changes what it looks like, so it is read again.
-    FileStamp stamp;
-    bool there = stampOf(path, stamp);
-    auto it = documentsLoaded_.find(path);
-    if (it != documentsLoaded_.end() && (!there || it->second.stamp != stamp)) {
-        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-        documentsLoaded_.erase(it);
-        it = documentsLoaded_.end();
+    ImageFiles::FileStamp stamp;
+    bool there = images_.stampOf(path, stamp);
+    if (d.read && (!there || d.stamp != stamp)) {
+        if (d.loaded.tex) SDL_DestroyTexture(d.loaded.tex);
+        d.loaded = Loaded{};
+        d.read = false;
     }
     if (!there) {
         images_.reportOnce(Folder::Documents, file, "missing");
         return nullptr;
     }
-    if (it == documentsLoaded_.end()) {
-        Loaded l = load(path, Folder::Documents, file);
-        l.stamp = stamp;
-        it = documentsLoaded_.emplace(path, l).first;
+    if (!d.read) {
+        d.loaded = load(path, Folder::Documents, file);
+        d.stamp = stamp;
+        d.read = true;
     }
-    return &it->second;
+    return d.loaded.tex ? &d.loaded : nullptr;
 }
 
-void SdlCanvas::drawTexture(SDL_Texture* tex, int tw, int th, const Quad& q, Color tint, BlendMode blend) {
+// ---- one piece at a time ----
+
+void SdlCanvas::flushFills() {
+    if (pending_.empty()) return;
+    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(pendingBlend_));
+    SDL_RenderGeometry(renderer_, nullptr, pending_.data(), static_cast<int>(pending_.size()), nullptr, 0);
+    ++calls_;
+    pending_.clear();
+}
+
+void SdlCanvas::drawTexture(SDL_Texture* tex, const Quad& q, Color tint, BlendMode blend) {
     flushFills();
     SDL_SetTextureBlendMode(tex, sdlBlend(blend));
     Vec2 u{q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y};
@@ -234,16 +301,8 @@ void SdlCanvas::drawTexture(SDL_Texture* tex, int tw, int th, const Quad& q, Col
     if (lu < 1e-4f || lv < 1e-4f) return;
     float dot = (u.x * v.x + u.y * v.y) / (lu * lv);
     if (std::fabs(dot) < 1e-3f) {
-        // A rectangle, maybe turned or mirrored: the renderer's own copy is
-        // the fastest path on every backend.
-        float cross = u.x * v.y - u.y * v.x;
-        double angle = std::atan2(u.y, u.x) * 180.0 / M_PI;
-        SDL_RendererFlip flip = cross < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-        Vec2 c{(q.p[0].x + q.p[2].x) / 2, (q.p[0].y + q.p[2].y) / 2};
-        SDL_FRect dst{c.x - lu / 2, c.y - lv / 2, lu, lv};
-        SDL_SetTextureColorMod(tex, channel(tint.r), channel(tint.g), channel(tint.b));
-        SDL_SetTextureAlphaMod(tex, channel(tint.a));
-        SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, nullptr, flip);
+        // A rectangle, maybe turned or mirrored: the renderer's own copy.
+        copyTexture(tex, q, tint);
         return;
     }
     // Sheared by unevenly scaled, turned parents: two textured triangles.
@@ -257,14 +316,224 @@ void SdlCanvas::drawTexture(SDL_Texture* tex, int tw, int th, const Quad& q, Col
                         {{q.p[2].x, q.p[2].y}, col, {1, 1}},
                         {{q.p[3].x, q.p[3].y}, col, {0, 1}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
-    (void)tw;
-    (void)th;
     SDL_RenderGeometry(renderer_, tex, vs, 4, idx, 6);
+    ++calls_;
+}
+
+// A rectangular quad through the renderer's copy; the texture's blend is set.
+void SdlCanvas::copyTexture(SDL_Texture* tex, const Quad& q, Color tint) {
+    Vec2 u{q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y};
+    Vec2 v{q.p[3].x - q.p[0].x, q.p[3].y - q.p[0].y};
+    float lu = std::sqrt(u.x * u.x + u.y * u.y), lv = std::sqrt(v.x * v.x + v.y * v.y);
+    float cross = u.x * v.y - u.y * v.x;
+    double angle = std::atan2(u.y, u.x) * 180.0 / M_PI;
+    SDL_RendererFlip flip = cross < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    Vec2 c{(q.p[0].x + q.p[2].x) / 2, (q.p[0].y + q.p[2].y) / 2};
+    SDL_FRect dst{c.x - lu / 2, c.y - lv / 2, lu, lv};
+    SDL_SetTextureColorMod(tex, channel(tint.r), channel(tint.g), channel(tint.b));
+    SDL_SetTextureAlphaMod(tex, channel(tint.a));
+    SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, nullptr, flip);
+    ++calls_;
+}
+
+// ---- batches ----
+
+bool SdlCanvas::overlaps(const Box& a, const Box& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+SdlCanvas::Box SdlCanvas::boxOf(const Vec2* p, size_t n, float reach) const {
+    Box b{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (size_t i = 1; i < n; ++i) {
+        b.x0 = std::min(b.x0, p[i].x);
+        b.y0 = std::min(b.y0, p[i].y);
+        b.x1 = std::max(b.x1, p[i].x);
+        b.y1 = std::max(b.y1, p[i].y);
+    }
+    return {b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach};
+}
+
+bool SdlCanvas::outside(const Box& b) const {
+    if (targetW_ <= 0 || targetH_ <= 0) return false;  // a frame not cleared: the target is not known
+    return !overlaps(b, Box{0, 0, targetW_, targetH_});
+}
+
+bool SdlCanvas::covers(const Quad& q) const {
+    if (targetW_ <= 0 || targetH_ <= 0) return false;
+    // Every corner of the target (widened by the margin) inside the quad,
+    // which is convex: on one side of each of its edges.
+    const float m = coverMargin_;
+    const Vec2 corners[4] = {{-m, -m}, {targetW_ + m, -m}, {targetW_ + m, targetH_ + m}, {-m, targetH_ + m}};
+    int sign = 0;
+    for (int e = 0; e < 4; ++e) {
+        Vec2 a = q.p[e], b = q.p[(e + 1) % 4];
+        for (const Vec2& c : corners) {
+            float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+            if (s == 0 || (sign != 0 && s != sign)) return false;
+            sign = s;
+        }
+    }
+    return true;
+}
+
+void SdlCanvas::resetBatches() {
+    for (size_t i = 0; i < batchCount_; ++i) {
+        Batch& b = batches_[i];
+        b.boxes.clear();
+        b.vertices.clear();
+        b.indices.clear();
+    }
+    batchCount_ = 0;
+}
+
+SdlCanvas::Batch& SdlCanvas::batchFor(SDL_Texture* tex, BlendMode blend, const Box& box, bool copy) {
+    // Back from the newest call to the nearest of this texture and blend,
+    // through calls whose pieces all lie apart from this one: it may be
+    // drawn before them. The look back is bounded, so that a frame of many
+    // pieces costs no more than a few tests for each.
+    constexpr size_t kMostCallsBack = 24;
+    constexpr size_t kMostTests = 512;
+    size_t tests = 0;
+    for (size_t i = batchCount_, back = 0; i-- > 0 && back < kMostCallsBack; ++back) {
+        Batch& b = batches_[i];
+        if (!copy && !b.copy && b.tex == tex && b.blend == blend) {
+            b.bounds = {std::min(b.bounds.x0, box.x0), std::min(b.bounds.y0, box.y0), std::max(b.bounds.x1, box.x1),
+                        std::max(b.bounds.y1, box.y1)};
+            return b;
+        }
+        if (!overlaps(b.bounds, box)) continue;
+        if (tests + b.boxes.size() > kMostTests) break;
+        tests += b.boxes.size();
+        bool hit = false;
+        for (const Box& o : b.boxes)
+            if (overlaps(o, box)) {
+                hit = true;
+                break;
+            }
+        if (hit) break;
+    }
+    if (batchCount_ == batches_.size()) batches_.emplace_back();
+    Batch& b = batches_[batchCount_++];
+    b.tex = tex;
+    b.blend = blend;
+    b.copy = copy;
+    b.bounds = box;
+    return b;
+}
+
+void SdlCanvas::queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode blend, bool opaque) {
+    Vec2 u{q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y};
+    Vec2 v{q.p[3].x - q.p[0].x, q.p[3].y - q.p[0].y};
+    float lu = std::sqrt(u.x * u.x + u.y * u.y), lv = std::sqrt(v.x * v.x + v.y * v.y);
+    if (lu < 1e-4f || lv < 1e-4f) return;
+    // The software renderer copies upright pictures whether they come as
+    // triangles or as a copy, but turns pictures its own way in a copy and
+    // its own other way in triangles: a turned or mirrored one keeps to the
+    // copy it has always had.
+    bool upright = u.y == 0 && v.x == 0 && u.x > 0 && v.y > 0;
+    bool rectangle = std::fabs((u.x * v.x + u.y * v.y) / (lu * lv)) < 1e-3f;
+    bool copy = software_ && rectangle && !upright;
+    Box box = boxOf(q.p, 4, copy ? copyReach_ : reach_);
+    if (outside(box)) return;
+    SDL_Color col = sdlColor(tint);
+    // An opaque picture over the whole target hides everything before it.
+    if (opaque && col.a == 255 && blend == BlendMode::Normal && covers(q)) resetBatches();
+    Batch& b = batchFor(tex, blend, box, copy);
+    b.boxes.push_back(box);
+    if (copy) {
+        b.quad = q;
+        b.tint = tint;
+        return;
+    }
+    SDL_Vertex vs[4] = {{{q.p[0].x, q.p[0].y}, col, {0, 0}},
+                        {{q.p[1].x, q.p[1].y}, col, {1, 0}},
+                        {{q.p[2].x, q.p[2].y}, col, {1, 1}},
+                        {{q.p[3].x, q.p[3].y}, col, {0, 1}}};
+    if (software_ && b.indices.size() >= 3) {
+        // Keep the software renderer from pairing this picture's first
+        // triangle with the last one before it (see fill).
+        size_t n = b.indices.size();
+        const SDL_FPoint* prev[3] = {&b.vertices[static_cast<size_t>(b.indices[n - 3])].position,
+                                     &b.vertices[static_cast<size_t>(b.indices[n - 2])].position,
+                                     &b.vertices[static_cast<size_t>(b.indices[n - 1])].position};
+        const SDL_FPoint* next[3] = {&vs[0].position, &vs[1].position, &vs[2].position};
+        if (shareTwoCorners(prev, next)) {
+            int base = static_cast<int>(b.vertices.size());
+            b.vertices.insert(b.vertices.end(), {kOffTarget, kOffTarget, kOffTarget});
+            b.indices.insert(b.indices.end(), {base, base + 1, base + 2});
+        }
+    }
+    int base = static_cast<int>(b.vertices.size());
+    b.vertices.insert(b.vertices.end(), vs, vs + 4);
+    b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void SdlCanvas::drawBatches() {
+    for (size_t i = 0; i < batchCount_; ++i) {
+        Batch& b = batches_[i];
+        if (b.copy) {
+            SDL_SetTextureBlendMode(b.tex, sdlBlend(b.blend));
+            copyTexture(b.tex, b.quad, b.tint);
+            continue;
+        }
+        if (b.tex) {
+            SDL_SetTextureBlendMode(b.tex, sdlBlend(b.blend));
+            SDL_SetTextureColorMod(b.tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(b.tex, 255);
+            SDL_RenderGeometry(renderer_, b.tex, b.vertices.data(), static_cast<int>(b.vertices.size()),
+                               b.indices.data(), static_cast<int>(b.indices.size()));
+        } else {
+            SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(b.blend));
+            SDL_RenderGeometry(renderer_, nullptr, b.vertices.data(), static_cast<int>(b.vertices.size()), nullptr,
+                               0);
+        }
+        ++calls_;
+    }
+}
+
+// ---- what the scene walk asks for ----
+
+void SdlCanvas::fill(const std::vector<Vertex>& tris, BlendMode blend) {
+    if (tris.size() < 3) return;
+    std::vector<SDL_Vertex>* out = &pending_;
+    if (batching_) {
+        Box box{tris[0].pos.x, tris[0].pos.y, tris[0].pos.x, tris[0].pos.y};
+        for (const Vertex& v : tris) {
+            box.x0 = std::min(box.x0, v.pos.x);
+            box.y0 = std::min(box.y0, v.pos.y);
+            box.x1 = std::max(box.x1, v.pos.x);
+            box.y1 = std::max(box.y1, v.pos.y);
+        }
+        box = {box.x0 - reach_, box.y0 - reach_, box.x1 + reach_, box.y1 + reach_};
+        if (outside(box)) return;
+        Batch& b = batchFor(nullptr, blend, box);
+        b.boxes.push_back(box);
+        out = &b.vertices;
+    } else {
+        if (blend != pendingBlend_) flushFills();
+        pendingBlend_ = blend;
+    }
+    std::vector<SDL_Vertex>& verts = *out;
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+        // SDL's software renderer takes two triangles in a row that share two
+        // corners for a rectangle, and fills their bounding box when they are
+        // not one (a fan around a centre, say). A zero-sized triangle far off
+        // screen between them keeps it from pairing them.
+        if (software_ && verts.size() >= 3 && misreadAsRectangle(&verts[verts.size() - 3], &tris[i]))
+            verts.insert(verts.end(), {kOffTarget, kOffTarget, kOffTarget});
+        for (size_t k = 0; k < 3; ++k)
+            verts.push_back(SDL_Vertex{{tris[i + k].pos.x, tris[i + k].pos.y}, sdlColor(tris[i + k].color), {0, 0}});
+    }
 }
 
 void SdlCanvas::image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) {
     const Loaded* l = imageTexture(folder, file);
-    if (l && l->tex) drawTexture(l->tex, l->w, l->h, q, tint, blend);
+    if (!l) return;
+    if (batching_)
+        queueQuad(l->tex, q, tint, blend, l->opaque);
+    else
+        drawTexture(l->tex, q, tint, blend);
 }
 
 Vec2 SdlCanvas::textPixels(const std::string& text, const TextStyle& style) {
@@ -272,28 +541,39 @@ Vec2 SdlCanvas::textPixels(const std::string& text, const TextStyle& style) {
 }
 
 void SdlCanvas::text(const std::string& text, const TextStyle& st, const Quad& q, Color color, BlendMode blend) {
-    int px = FontLibrary::pixelSize(st.size, scale_);
-    std::string key = st.font + '\x1f' + std::to_string(px) + '\x1f' +
-                      std::to_string(st.boxWidth > 0 ? std::lround(st.boxWidth * scale_) : 0) + '\x1f' +
-                      std::to_string(static_cast<int>(st.align)) + '\x1f' + text;
+    if (batching_) {
+        // A text off the target is neither drawn nor made.
+        if (outside(boxOf(q.p, 4, copyReach_))) return;
+    }
+    TextKeyView key = FontLibrary::keyOf(text, st, scale_);
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextTexture t;
         if (SDL_Surface* s = fonts_.render(text, st, scale_)) {
             t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+            t.w = s->w;
+            t.h = s->h;
             SDL_FreeSurface(s);
         }
-        it = texts_.emplace(key, t).first;
+        it = texts_.emplace(TextKey(key), t).first;
     }
     it->second.lastUsed = frame_;
     if (!it->second.tex) return;
-    int w = 0, h = 0;
-    SDL_QueryTexture(it->second.tex, nullptr, nullptr, &w, &h);
-    drawTexture(it->second.tex, w, h, q, color, blend);
+    if (batching_)
+        queueQuad(it->second.tex, q, color, blend, false);
+    else
+        drawTexture(it->second.tex, q, color, blend);
 }
 
 void SdlCanvas::finish() {
-    flushFills();
+    if (batching_) {
+        drawBatches();
+        resetBatches();
+    } else {
+        flushFills();
+    }
+    lastCalls_ = calls_;
+    calls_ = 0;
     ++frame_;
     // Texts not drawn for a few seconds (a score that has moved on) are dropped.
     if (frame_ % 60 == 0) {

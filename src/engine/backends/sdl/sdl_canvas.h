@@ -1,11 +1,25 @@
 // A Canvas on an SDL renderer: the window's accelerated one, or the software
-// renderer that headless screenshots use. Images are loaded on first use and
-// kept; a missing or undecodable image is reported once by name and then
-// simply not drawn. Resource images never change while the game runs;
-// documents images (downloaded pictures) can be replaced by a new download
-// of the same name, so their file is looked at each time they are drawn and
-// read again once it has changed. Text textures are cached and dropped when
-// unused.
+// renderer that headless screenshots use.
+//
+// Images: a name resolves to its texture once for each folder and kind of
+// scale (the "@2x" file or not), and a name that cannot be shown resolves
+// once to nothing, reported once; no frame looks at the file system.
+// Resource images never change while the game runs. Documents images
+// (downloaded pictures) can be replaced by a new download of the same name:
+// their file is looked at again only once the documents folder's change
+// count (Files::documentsGeneration) has moved, and read again when it has
+// changed. Text textures are cached and dropped when unused.
+//
+// Drawing: what a frame asks for is queued and handed to the renderer when
+// the frame is finished, in as few calls as the picture allows. Fills and
+// pictures go out as textured or plain triangles, and consecutive ones of one
+// texture and blend share a call; a piece may join an earlier call of its
+// texture only when nothing queued between the two overlaps it (their boxes
+// are apart), so what is on top stays on top. Pieces wholly outside the
+// target, and whatever an opaque picture covering the whole target hides,
+// are never sent. setBatching(false) draws every piece at once with its own
+// call, as the renderer's plain copy where it can: the pixel tests compare
+// the two.
 #pragma once
 
 #include <SDL.h>
@@ -23,7 +37,9 @@
 namespace eng::sdl {
 
 // Where the images of the two folders are found. An empty documents folder
-// means there is none: documents images are then never loaded.
+// means there is none: documents images are then never loaded. Every look
+// at the file system made here is counted (fileLooks), so that tests can
+// tell that frames make none.
 class ImageFiles : public AssetChecker {
 public:
     ImageFiles(std::string resourceDir, std::string documentsDir)
@@ -38,15 +54,35 @@ public:
     std::string pathFor(const std::string& name, float scale) const {
         return pathFor(Folder::Resources, name, scale);
     }
+    // What a file looked like when it was read: a file replaced since
+    // (renamed over it, or written again) differs in one of these.
+    struct FileStamp {
+        bool operator==(const FileStamp& o) const {
+            return inode == o.inode && size == o.size && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
+        }
+        bool operator!=(const FileStamp& o) const { return !(*this == o); }
+        uint64_t inode = 0;
+        int64_t size = 0;
+        int64_t mtimeSec = 0, mtimeNsec = 0;
+    };
+    // False when there is no regular file at path.
+    bool stampOf(const std::string& path, FileStamp& out) const;
+    // The picture at path, decoded (caller frees it), or null.
+    SDL_Surface* decode(const std::string& path) const;
+
     void checkImage(Folder folder, const std::string& name) override;
     bool imageDecodes(Folder folder, const std::string& name) override;
     // Reports a problem with an image once; later reports of it are dropped.
     void reportOnce(Folder folder, const std::string& name, const std::string& what);
+    // How many times the file system has been asked about an image file or
+    // read for one.
+    uint64_t fileLooks() const { return looks_; }
 
 private:
     std::string resources_;
     std::string documents_;
     std::set<std::pair<Folder, std::string>> reported_;
+    mutable uint64_t looks_ = 0;
 };
 
 class SdlCanvas : public Canvas {
@@ -58,6 +94,8 @@ public:
 
     void setPixelScale(float s) { scale_ = s; }
     float pixelScale() const override { return scale_; }
+    // On by default; off, every piece is drawn at once with a call of its own.
+    void setBatching(bool on);
     void clear(Color c) override;
     void fill(const std::vector<Vertex>& triangles, BlendMode blend) override;
     void image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) override;
@@ -67,47 +105,91 @@ public:
 
     SDL_Renderer* renderer() const { return renderer_; }
     size_t cachedTexts() const { return texts_.size(); }
+    // Calls that drew in the last finished frame.
+    int drawCalls() const { return lastCalls_; }
 
 private:
     struct TextTexture {
         SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
         uint64_t lastUsed = 0;
-    };
-    // What a documents file looked like when it was read: a file replaced
-    // since (renamed over it, or written again) differs in one of these.
-    struct FileStamp {
-        bool operator==(const FileStamp& o) const {
-            return inode == o.inode && size == o.size && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
-        }
-        bool operator!=(const FileStamp& o) const { return !(*this == o); }
-        uint64_t inode = 0;
-        int64_t size = 0;
-        int64_t mtimeSec = 0, mtimeNsec = 0;
     };
     struct Loaded {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
-        FileStamp stamp;  // documents images only
+        bool opaque = false;  // no pixel lets anything through
     };
-    void flushFills();
-    void drawTexture(SDL_Texture* tex, int tw, int th, const Quad& q, Color tint, BlendMode blend);
+    // A documents image: what was read, and the file as it was then.
+    struct DocumentImage {
+        Loaded loaded;
+        bool read = false;           // loaded holds what the file gave (maybe nothing)
+        bool plainName = true;       // false: never looked for
+        ImageFiles::FileStamp stamp;
+        uint64_t generation = 0;     // the folder's change count when last looked at
+    };
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    // One call to the renderer in the making: a texture (or none, for
+    // fills), a blend, and the pieces given to it, in order. Or a single
+    // picture for the renderer's copy (a turned one on the software
+    // renderer, whose copy turns pictures its own way).
+    struct Batch {
+        SDL_Texture* tex = nullptr;
+        BlendMode blend = BlendMode::Normal;
+        bool copy = false;
+        Quad quad{};  // copy only
+        Color tint{};  // copy only
+        Box bounds{};
+        std::vector<Box> boxes;  // each piece's, widened by how far its pixels may reach
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;  // textured batches only
+    };
+
     const Loaded* imageTexture(Folder folder, const std::string& file);
+    const Loaded* resolveResource(const std::string& file, bool hires);
     const Loaded* documentsTexture(const std::string& file);
-    // False when there is no regular file at path.
-    static bool stampOf(const std::string& path, FileStamp& out);
     Loaded load(const std::string& path, Folder folder, const std::string& file);
+
+    // Unbatched: the way every piece went out one by one.
+    void flushFills();
+    void drawTexture(SDL_Texture* tex, const Quad& q, Color tint, BlendMode blend);
+    void copyTexture(SDL_Texture* tex, const Quad& q, Color tint);
+
+    // Batched.
+    static bool overlaps(const Box& a, const Box& b);
+    Box boxOf(const Vec2* points, size_t n, float reach) const;
+    bool outside(const Box& b) const;
+    bool covers(const Quad& q) const;
+    Batch& batchFor(SDL_Texture* tex, BlendMode blend, const Box& box, bool copy = false);
+    void queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode blend, bool opaque);
+    void drawBatches();
+    void resetBatches();
 
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;
     ImageFiles& images_;
     float scale_ = 1;
     bool software_ = false;
+    bool batching_ = true;
     uint64_t frame_ = 0;
-    std::vector<SDL_Vertex> pending_;
+    int calls_ = 0, lastCalls_ = 0;
+    // The target's size, taken when the frame is cleared (0: not known).
+    float targetW_ = 0, targetH_ = 0;
+    // How far beyond its box a piece's pixels may lie (see the constructor).
+    float reach_ = 0, copyReach_ = 0, coverMargin_ = 0;
+
+    std::vector<SDL_Vertex> pending_;  // unbatched fills
     BlendMode pendingBlend_ = BlendMode::Normal;
-    std::unordered_map<std::string, Loaded> imagesLoaded_;     // resource images, by path
-    std::unordered_map<std::string, Loaded> documentsLoaded_;  // documents images, by path
-    std::unordered_map<std::string, TextTexture> texts_;
+    std::vector<Batch> batches_;  // kept from frame to frame; the first batchCount_ are in use
+    size_t batchCount_ = 0;
+
+    std::unordered_map<std::string, Loaded> loaded_;  // resource images by path
+    // Resource images by name, at scales below 2 and at 2 and more; null
+    // for a name with nothing to show.
+    std::unordered_map<std::string, const Loaded*> resources_[2];
+    std::unordered_map<std::string, DocumentImage> documents_;  // by name
+    std::unordered_map<TextKey, TextTexture, TextKeyHash, TextKeyEqual> texts_;
 };
 
 }  // namespace eng::sdl
