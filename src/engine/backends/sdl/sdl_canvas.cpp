@@ -320,19 +320,56 @@ void SdlCanvas::drawTexture(SDL_Texture* tex, const Quad& q, Color tint, BlendMo
     ++calls_;
 }
 
-// A rectangular quad through the renderer's copy; the texture's blend is set.
-void SdlCanvas::copyTexture(SDL_Texture* tex, const Quad& q, Color tint) {
+namespace {
+
+// A rectangular quad as the renderer's copy takes it: a box turned about
+// its centre, mirrored top to bottom when the quad is.
+struct CopyPlace {
+    SDL_FRect dst;
+    double angle;
+    SDL_RendererFlip flip;
+};
+
+CopyPlace copyPlaceOf(const Quad& q) {
     Vec2 u{q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y};
     Vec2 v{q.p[3].x - q.p[0].x, q.p[3].y - q.p[0].y};
     float lu = std::sqrt(u.x * u.x + u.y * u.y), lv = std::sqrt(v.x * v.x + v.y * v.y);
     float cross = u.x * v.y - u.y * v.x;
-    double angle = std::atan2(u.y, u.x) * 180.0 / M_PI;
-    SDL_RendererFlip flip = cross < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
     Vec2 c{(q.p[0].x + q.p[2].x) / 2, (q.p[0].y + q.p[2].y) / 2};
-    SDL_FRect dst{c.x - lu / 2, c.y - lv / 2, lu, lv};
+    return {{c.x - lu / 2, c.y - lv / 2, lu, lv}, std::atan2(u.y, u.x) * 180.0 / M_PI,
+            cross < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE};
+}
+
+// The corners and texture places SDL gives that copy when it draws it as
+// triangles (as its accelerated renderers do), reckoned the same way step
+// for step, so that a picture sent as triangles lands on the very same
+// points as its copy would.
+void copyCorners(const CopyPlace& place, SDL_Color col, SDL_Vertex out[4]) {
+    const SDL_FRect& d = place.dst;
+    const float radians = static_cast<float>((M_PI * place.angle) / 180.0);
+    const float s = std::sin(radians), c = std::cos(radians);
+    const float centerx = d.w / 2 + d.x, centery = d.h / 2 + d.y;
+    const float minx = d.x, maxx = d.x + d.w;
+    float miny = d.y, maxy = d.y + d.h;
+    if (place.flip & SDL_FLIP_VERTICAL) std::swap(miny, maxy);
+    const float sMinx = s * (minx - centerx), sMiny = s * (miny - centery);
+    const float sMaxx = s * (maxx - centerx), sMaxy = s * (maxy - centery);
+    const float cMinx = c * (minx - centerx), cMiny = c * (miny - centery);
+    const float cMaxx = c * (maxx - centerx), cMaxy = c * (maxy - centery);
+    out[0] = {{(cMinx - sMiny) + centerx, (sMinx + cMiny) + centery}, col, {0, 0}};
+    out[1] = {{(cMaxx - sMiny) + centerx, (sMaxx + cMiny) + centery}, col, {1, 0}};
+    out[2] = {{(cMaxx - sMaxy) + centerx, (sMaxx + cMaxy) + centery}, col, {1, 1}};
+    out[3] = {{(cMinx - sMaxy) + centerx, (sMinx + cMaxy) + centery}, col, {0, 1}};
+}
+
+}  // namespace
+
+// A rectangular quad through the renderer's copy; the texture's blend is set.
+void SdlCanvas::copyTexture(SDL_Texture* tex, const Quad& q, Color tint) {
+    CopyPlace place = copyPlaceOf(q);
     SDL_SetTextureColorMod(tex, channel(tint.r), channel(tint.g), channel(tint.b));
     SDL_SetTextureAlphaMod(tex, channel(tint.a));
-    SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, nullptr, flip);
+    SDL_RenderCopyExF(renderer_, tex, nullptr, &place.dst, place.angle, nullptr, place.flip);
     ++calls_;
 }
 
@@ -450,6 +487,11 @@ void SdlCanvas::queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode
                         {{q.p[1].x, q.p[1].y}, col, {1, 0}},
                         {{q.p[2].x, q.p[2].y}, col, {1, 1}},
                         {{q.p[3].x, q.p[3].y}, col, {0, 1}}};
+    // On the accelerated renderers a rectangle goes where its copy would,
+    // cut along the same diagonal; the software renderer copies an upright
+    // picture cut the other way, and sheared ones were always cut so.
+    bool asCopy = rectangle && !software_;
+    if (asCopy) copyCorners(copyPlaceOf(q), col, vs);
     if (software_ && b.indices.size() >= 3) {
         // Keep the software renderer from pairing this picture's first
         // triangle with the last one before it (see fill).
@@ -466,7 +508,10 @@ void SdlCanvas::queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode
     }
     int base = static_cast<int>(b.vertices.size());
     b.vertices.insert(b.vertices.end(), vs, vs + 4);
-    b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    if (asCopy)
+        b.indices.insert(b.indices.end(), {base, base + 1, base + 3, base + 1, base + 3, base + 2});
+    else
+        b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
 void SdlCanvas::drawBatches() {

@@ -1,0 +1,95 @@
+// The game's own frames look the same whether the canvas batches what it
+// draws or sends every piece by itself: the main screen, a level under way
+// and the heaviest frame there is (two colour bombs swapped side by side on
+// a full board, every particle family bursting), at scale 1 and 2.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/app.h"
+#include "app/driver.h"
+#include "engine/backends/canvas_scenes.h"
+#include "engine/backends/headless/headless_host.h"
+#include "engine/null_audio.h"
+#include "support/loopback.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FramePixels : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("fq-frame-pixels-" + std::to_string(::getpid()));
+    eng::Runtime rt{7};
+    eng::Files files{(dir / "docs").string(), FQ_TEST_RESOURCE_DIR};
+    eng::NullAudio audio;
+    eng::headless::HeadlessHost host{rt, FQ_TEST_RESOURCE_DIR, files.documentsDir()};
+    app::App game{rt, files, audio};
+    app::Driver driver{host, game};
+
+    void SetUp() override {
+        game.gameconfig().applySettings(
+            {{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(testsupport::Loopback::closedPort())}});
+        std::string error;
+        ASSERT_TRUE(game.loadLevels(error)) << error;
+        game.start();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void run(const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream out, errors;
+        ASSERT_EQ(driver.run(in, out, errors), 0) << errors.str();
+    }
+    // Returns how many calls the frame took one piece at a time at scale 2.
+    int expectSameBothWays(const std::string& what) {
+        int calls = 0;
+        for (float scale : {1.0f, 2.0f}) {
+            host.setCanvasBatching(false);
+            SDL_Surface* one = host.renderSurface(scale);
+            int callsOne = host.canvas()->drawCalls();
+            host.setCanvasBatching(true);
+            SDL_Surface* batched = host.renderSurface(scale);
+            int callsBatched = host.canvas()->drawCalls();
+            EXPECT_NE(one, nullptr);
+            EXPECT_NE(batched, nullptr);
+            if (!one || !batched) return 0;
+            testscenes::Difference d = testscenes::compare(one, batched, 0);
+            EXPECT_EQ(d.pixels, 0) << what << " at scale " << scale << ": first at " << d.firstX << "," << d.firstY
+                                   << ", largest difference " << d.largest;
+            EXPECT_LT(callsBatched, callsOne) << what << " at scale " << scale;
+            SDL_FreeSurface(one);
+            SDL_FreeSurface(batched);
+            calls = callsOne;
+        }
+        return calls;
+    }
+};
+
+// A full 9 by 9 board without a run of three, two colour bombs side by side
+// at the bottom left (cells 1 and 10), swapped.
+std::string twoBombsSwapped() {
+    std::ostringstream s;
+    s << "board moves=30 target=100000\n";
+    for (int r = 0; r < 9; ++r) {
+        for (int c = 0; c < 9; ++c) s << (c ? " " : "") << (r == 8 && c < 2 ? 'Z' : "abcde"[(c + 2 * r) % 5]);
+        s << '\n';
+    }
+    s << "end\nswap 1 right\n";
+    return s.str();
+}
+
+TEST_F(FramePixels, TheGamesFramesLookTheSameBatchedOrNot) {
+    run("advance 9000\n");
+    expectSameBothWays("the main screen");
+    run("start 1 1\nadvance 500\n");
+    expectSameBothWays("a level under way");
+    run(twoBombsSwapped());
+    // The bombs' bursts at their fullest.
+    for (int frame = 0; frame < 75; ++frame) host.step();
+    EXPECT_GT(expectSameBothWays("two colour bombs swapped"), 400) << "the frame is as busy as it gets";
+}
+
+}  // namespace
