@@ -37,7 +37,8 @@ public:
     virtual Vec2 textPixels(const std::string& text, const TextStyle& style) = 0;
     virtual void text(const std::string& text, const TextStyle& style, const Quad& q, Color color,
                       BlendMode blend) = 0;
-    // Called once a frame has been drawn: a chance to flush and tidy caches.
+    // Called once a frame has been drawn: a canvas may hold back what it was
+    // given until then (to send it in fewer calls), and tidy its caches.
     virtual void finish() {}
 };
 

@@ -230,7 +230,9 @@ private:
     Canvas& canvas_;
     float scale_;
     std::vector<Vertex>& tris_;
-    std::vector<Vec2>&outline_, &outer_, &inner_;
+    std::vector<Vec2>& outline_;
+    std::vector<Vec2>& outer_;
+    std::vector<Vec2>& inner_;
 };
 
 }  // namespace
