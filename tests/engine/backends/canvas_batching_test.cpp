@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -171,6 +172,47 @@ TEST_F(CanvasBatching, FramesAfterTheFirstLookAtNoFile) {
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("nothere.png"), err.rfind("nothere.png")) << err;
     EXPECT_EQ(err.find("missing.png"), err.rfind("missing.png")) << err;
+}
+
+// A documents picture replaced in the middle of a frame: the pieces queued
+// before keep the picture they were given until the frame is drawn, those
+// after it show the new one.
+TEST(CanvasDocuments, APictureReplacedWithinAFrameKeepsWhatWasQueued) {
+    fs::path docs = fs::temp_directory_path() / ("fq-midframe-" + std::to_string(::getpid()));
+    fs::create_directories(docs);
+    auto solid = [&](Uint8 r, Uint8 g, Uint8 b) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, 255));
+        IMG_SavePNG(s, (docs / "promo.png.part").c_str());
+        SDL_FreeSurface(s);
+        fs::rename(docs / "promo.png.part", docs / "promo.png");
+        Files::documentsChanged();
+    };
+    solid(255, 0, 0);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    {
+        sdl::FontLibrary fonts;
+        sdl::ImageFiles images("", docs.string());
+        sdl::SdlCanvas canvas(renderer, fonts, images);
+        canvas.clear({0, 0, 0, 1});
+        auto quad = [](float x) { return Quad{{{x, 0}, {x + 20, 0}, {x + 20, 20}, {x, 20}}}; };
+        canvas.image(Folder::Documents, "promo.png", quad(0), {1, 1, 1, 1}, BlendMode::Normal);
+        solid(0, 255, 0);
+        canvas.image(Folder::Documents, "promo.png", quad(20), {1, 1, 1, 1}, BlendMode::Normal);
+        canvas.finish();
+        SDL_RenderPresent(renderer);
+        auto at = [&](int x) {
+            Uint8 r, g, b;
+            SDL_GetRGB(static_cast<Uint32*>(target->pixels)[10 * (target->pitch / 4) + x], target->format, &r, &g, &b);
+            return std::array<int, 3>{r, g, b};
+        };
+        EXPECT_EQ(at(10), (std::array<int, 3>{255, 0, 0}));
+        EXPECT_EQ(at(30), (std::array<int, 3>{0, 255, 0}));
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+    fs::remove_all(docs);
 }
 
 }  // namespace

@@ -168,6 +168,7 @@ SdlCanvas::~SdlCanvas() {
         if (d.loaded.tex) SDL_DestroyTexture(d.loaded.tex);
     for (auto& [k, t] : texts_)
         if (t.tex) SDL_DestroyTexture(t.tex);
+    for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
 }
 
 void SdlCanvas::setBatching(bool on) {
@@ -266,7 +267,8 @@ const SdlCanvas::Loaded* SdlCanvas::documentsTexture(const std::string& file) {
     ImageFiles::FileStamp stamp;
     bool there = images_.stampOf(path, stamp);
     if (d.read && (!there || d.stamp != stamp)) {
-        if (d.loaded.tex) SDL_DestroyTexture(d.loaded.tex);
+        // Pieces of this frame may still hold the old texture.
+        if (d.loaded.tex) retired_.push_back(d.loaded.tex);
         d.loaded = Loaded{};
         d.read = false;
     }
@@ -617,6 +619,8 @@ void SdlCanvas::finish() {
     } else {
         flushFills();
     }
+    for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+    retired_.clear();
     lastCalls_ = calls_;
     calls_ = 0;
     ++frame_;

@@ -183,6 +183,7 @@ private:
     BlendMode pendingBlend_ = BlendMode::Normal;
     std::vector<Batch> batches_;  // kept from frame to frame; the first batchCount_ are in use
     size_t batchCount_ = 0;
+    std::vector<SDL_Texture*> retired_;  // replaced this frame, destroyed once it is drawn
 
     std::unordered_map<std::string, Loaded> loaded_;  // resource images by path
     // Resource images by name, at scales below 2 and at 2 and more; null
