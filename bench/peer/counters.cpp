@@ -1,3 +1,5 @@
+#include <array>
+#include <cmath>
 // The counters. SDL's render calls: these definitions in the benchmark
 // binary stand in front of libSDL2's (the game's libraries are linked into
 // this binary, so their calls land here) and pass each call on to the
@@ -46,6 +48,7 @@ Counts operator-(const Counts& a, const Counts& b) {
     d.geometries = a.geometries - b.geometries;
     d.rects = a.rects - b.rects;
     d.presents = a.presents - b.presents;
+    d.sentArea = a.sentArea - b.sentArea;
     d.presentCpuNs = a.presentCpuNs - b.presentCpuNs;
     d.presentWallNs = a.presentWallNs - b.presentWallNs;
     d.presentMallocs = a.presentMallocs - b.presentMallocs;
@@ -80,6 +83,116 @@ F next(const char* name) {
 
 }  // namespace
 
+namespace {
+
+struct Pt {
+    double x, y;
+};
+
+// The area of a convex polygon clipped to [0, w] x [0, h] (Sutherland and
+// Hodgman, one edge of the rectangle at a time).
+double clippedArea(std::array<Pt, 8>& poly, int n, double w, double h) {
+    std::array<Pt, 16> a{}, b{};
+    for (int i = 0; i < n; ++i) a[static_cast<size_t>(i)] = poly[static_cast<size_t>(i)];
+    int count = n;
+    for (int edge = 0; edge < 4 && count > 0; ++edge) {
+        auto inside = [&](const Pt& p) {
+            switch (edge) {
+                case 0: return p.x >= 0;
+                case 1: return p.x <= w;
+                case 2: return p.y >= 0;
+                default: return p.y <= h;
+            }
+        };
+        auto cross = [&](const Pt& p, const Pt& q) {
+            double t = 0;
+            switch (edge) {
+                case 0: t = (0 - p.x) / (q.x - p.x); break;
+                case 1: t = (w - p.x) / (q.x - p.x); break;
+                case 2: t = (0 - p.y) / (q.y - p.y); break;
+                default: t = (h - p.y) / (q.y - p.y); break;
+            }
+            return Pt{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
+        };
+        int out = 0;
+        for (int i = 0; i < count && out < 15; ++i) {
+            const Pt& p = a[static_cast<size_t>(i)];
+            const Pt& q = a[static_cast<size_t>((i + 1) % count)];
+            bool pin = inside(p), qin = inside(q);
+            if (pin) b[static_cast<size_t>(out++)] = p;
+            if (pin != qin) b[static_cast<size_t>(out++)] = cross(p, q);
+        }
+        a = b;
+        count = out;
+    }
+    double area = 0;
+    for (int i = 0; i < count; ++i) {
+        const Pt& p = a[static_cast<size_t>(i)];
+        const Pt& q = a[static_cast<size_t>((i + 1) % count)];
+        area += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(area) / 2;
+}
+
+void outputSize(SDL_Renderer* r, double& w, double& h) {
+    int iw = 0, ih = 0;
+    SDL_GetRendererOutputSize(r, &iw, &ih);
+    w = iw;
+    h = ih;
+}
+
+void countTriangles(SDL_Renderer* r, const float* xy, int stride, int nv, const void* indices, int ni, int isize) {
+    if (!xy) return;
+    double w, h;
+    outputSize(r, w, h);
+    auto vertex = [&](int k) {
+        const float* p = reinterpret_cast<const float*>(reinterpret_cast<const char*>(xy) + static_cast<size_t>(k) * stride);
+        return Pt{p[0], p[1]};
+    };
+    auto index = [&](int k) -> int {
+        if (!indices) return k;
+        if (isize == 1) return static_cast<const uint8_t*>(indices)[k];
+        if (isize == 2) return static_cast<const uint16_t*>(indices)[k];
+        return static_cast<const int32_t*>(indices)[k];
+    };
+    int n = indices ? ni : nv;
+    for (int k = 0; k + 2 < n; k += 3) {
+        std::array<Pt, 8> tri{vertex(index(k)), vertex(index(k + 1)), vertex(index(k + 2))};
+        peer::tCounts.sentArea += clippedArea(tri, 3, w, h);
+    }
+}
+
+void countQuad(SDL_Renderer* r, double x, double y, double qw, double qh, double angle, double cx, double cy) {
+    double w, h;
+    outputSize(r, w, h);
+    double c = std::cos(angle * M_PI / 180), s = std::sin(angle * M_PI / 180);
+    std::array<Pt, 8> quad{};
+    const double corners[4][2] = {{0, 0}, {qw, 0}, {qw, qh}, {0, qh}};
+    for (int i = 0; i < 4; ++i) {
+        double dx = corners[i][0] - cx, dy = corners[i][1] - cy;
+        quad[static_cast<size_t>(i)] = {x + cx + dx * c - dy * s, y + cy + dx * s + dy * c};
+    }
+    peer::tCounts.sentArea += clippedArea(quad, 4, w, h);
+}
+
+void countRect(SDL_Renderer* r, const SDL_Rect* d) {
+    double w, h;
+    outputSize(r, w, h);
+    if (d) countQuad(r, d->x, d->y, d->w, d->h, 0, 0, 0);
+    else peer::tCounts.sentArea += w * h;
+}
+void countRectF(SDL_Renderer* r, const SDL_FRect* d, double angle = 0, const SDL_FPoint* c = nullptr) {
+    double w, h;
+    outputSize(r, w, h);
+    if (!d) {
+        peer::tCounts.sentArea += w * h;
+        return;
+    }
+    countQuad(r, d->x, d->y, d->w, d->h, angle, c ? c->x : d->w / 2, c ? c->y : d->h / 2);
+}
+
+}  // namespace
+
 #define FORWARD(counter, ret, name, params, args)                      \
     extern "C" ret name params {                                       \
         static auto real = next<ret(*) params>(#name);                 \
@@ -88,24 +201,38 @@ F next(const char* name) {
     }
 
 FORWARD(clears, int, SDL_RenderClear, (SDL_Renderer * r), (r))
-FORWARD(copies, int, SDL_RenderCopy, (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_Rect* d),
-        (r, t, s, d))
-FORWARD(copies, int, SDL_RenderCopyF, (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_FRect* d),
-        (r, t, s, d))
-FORWARD(copies, int, SDL_RenderCopyEx,
-        (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_Rect* d, const double a, const SDL_Point* c,
-         const SDL_RendererFlip f),
-        (r, t, s, d, a, c, f))
-FORWARD(copies, int, SDL_RenderCopyExF,
-        (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_FRect* d, const double a, const SDL_FPoint* c,
-         const SDL_RendererFlip f),
-        (r, t, s, d, a, c, f))
-FORWARD(geometries, int, SDL_RenderGeometry,
-        (SDL_Renderer * r, SDL_Texture* t, const SDL_Vertex* v, int nv, const int* i, int ni), (r, t, v, nv, i, ni))
-FORWARD(geometries, int, SDL_RenderGeometryRaw,
-        (SDL_Renderer * r, SDL_Texture* t, const float* xy, int xys, const SDL_Color* c, int cs, const float* uv,
-         int uvs, int nv, const void* i, int ni, int is),
-        (r, t, xy, xys, c, cs, uv, uvs, nv, i, ni, is))
+// The area a call covers is counted before it is passed on. SDL's own
+// copies go through its geometry path internally only in the renderer, not
+// through these entry points, so nothing is counted twice.
+#define FORWARD_AREA(counter, ret, name, params, args, measure)        \
+    extern "C" ret name params {                                       \
+        static auto real = next<ret(*) params>(#name);                 \
+        ++peer::tCounts.counter;                                       \
+        measure;                                                       \
+        return real args;                                              \
+    }
+
+FORWARD_AREA(copies, int, SDL_RenderCopy, (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_Rect* d),
+             (r, t, s, d), countRect(r, d))
+FORWARD_AREA(copies, int, SDL_RenderCopyF, (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_FRect* d),
+             (r, t, s, d), countRectF(r, d))
+FORWARD_AREA(copies, int, SDL_RenderCopyEx,
+             (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_Rect* d, const double a, const SDL_Point* c,
+              const SDL_RendererFlip f),
+             (r, t, s, d, a, c, f),
+             if (d) countQuad(r, d->x, d->y, d->w, d->h, a, c ? c->x : d->w / 2.0, c ? c->y : d->h / 2.0);
+             else countRect(r, nullptr))
+FORWARD_AREA(copies, int, SDL_RenderCopyExF,
+             (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_FRect* d, const double a, const SDL_FPoint* c,
+              const SDL_RendererFlip f),
+             (r, t, s, d, a, c, f), countRectF(r, d, a, c))
+FORWARD_AREA(geometries, int, SDL_RenderGeometry,
+             (SDL_Renderer * r, SDL_Texture* t, const SDL_Vertex* v, int nv, const int* i, int ni), (r, t, v, nv, i, ni),
+             countTriangles(r, v ? &v->position.x : nullptr, static_cast<int>(sizeof(SDL_Vertex)), nv, i, ni, 4))
+FORWARD_AREA(geometries, int, SDL_RenderGeometryRaw,
+             (SDL_Renderer * r, SDL_Texture* t, const float* xy, int xys, const SDL_Color* c, int cs, const float* uv,
+              int uvs, int nv, const void* i, int ni, int is),
+             (r, t, xy, xys, c, cs, uv, uvs, nv, i, ni, is), countTriangles(r, xy, xys, nv, i, ni, is))
 FORWARD(rects, int, SDL_RenderFillRect, (SDL_Renderer * r, const SDL_Rect* x), (r, x))
 FORWARD(rects, int, SDL_RenderFillRectF, (SDL_Renderer * r, const SDL_FRect* x), (r, x))
 FORWARD(rects, int, SDL_RenderFillRects, (SDL_Renderer * r, const SDL_Rect* x, int n), (r, x, n))

@@ -21,6 +21,10 @@ struct Counts {
     uint64_t geometries = 0;  // SDL_RenderGeometry*, textured or not
     uint64_t rects = 0;       // SDL_RenderFillRect* and SDL_RenderDraw*
     uint64_t presents = 0;
+    // Device pixels the calls ask the rasteriser to cover, each triangle or
+    // copied rectangle clipped to the renderer's output first (a count of
+    // area, not a time).
+    double sentArea = 0;
     // Spent inside SDL_RenderPresent: this thread's CPU time, wall time and
     // allocations.
     int64_t presentCpuNs = 0, presentWallNs = 0;

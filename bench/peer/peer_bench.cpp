@@ -370,7 +370,7 @@ Sample measure(F&& frame) {
 
 struct Summary {
     double cpuMin, cpuMed, wallMin, wallMed, procMed, presentCpuMed, presentWallMed, drawCpuMed;
-    double drawMallocs, presentMallocs, news, copies, geometries, rects, clears;
+    double drawMallocs, presentMallocs, news, copies, geometries, rects, clears, sentArea;
 };
 
 Summary summarise(const std::vector<Sample>& s) {
@@ -391,6 +391,7 @@ Summary summarise(const std::vector<Sample>& s) {
     m.geometries = median(column(s, [](const Sample& x) { return x.c.geometries; }));
     m.rects = median(column(s, [](const Sample& x) { return x.c.rects; }));
     m.clears = median(column(s, [](const Sample& x) { return x.c.clears; }));
+    m.sentArea = median(column(s, [](const Sample& x) { return x.c.sentArea; }));
     return m;
 }
 
@@ -587,6 +588,8 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
         ratio(G.copies + G.geometries + G.rects, P.copies + P.geometries + P.rects));
     row("  SDL_RenderCopy*", num(G.copies), num(P.copies));
     row("  SDL_RenderGeometry*", num(G.geometries), num(P.geometries));
+    row("pixels sent to the rasteriser, clipped to the window", num(G.sentArea), num(P.sentArea),
+        ratio(G.sentArea, P.sentArea));
     row("pixels asked of the rasteriser (device px)", num(area.total()), num(area.total()));
     row("  image quads", num(area.images), num(area.images));
     row("  text quads", num(area.texts), num(area.texts));
@@ -631,6 +634,7 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
         x["draw_calls"] = s.copies + s.geometries + s.rects;
         x["copies"] = s.copies;
         x["geometries"] = s.geometries;
+        x["sent_area"] = s.sentArea;
         return x;
     };
     j["game"] = side(G);
