@@ -18,6 +18,7 @@
 #include "engine/backends/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <atomic>
@@ -99,6 +100,124 @@ double chunkLengthMs(const Mix_Chunk& chunk) {
     return chunk.alen / frameBytes * 1000.0 / rate;
 }
 
+namespace {
+
+// The decoded size in bytes of the mixer's format, as chunkLengthMs reads it.
+double bytesToMs(double bytes) { return bytes / (SDL_AUDIO_BITSIZE(AUDIO_S16SYS) / 8.0 * kOutChannels) * 1000.0 / kRate; }
+
+SoundMeasure measured(uint64_t bytes) {
+    SoundMeasure m;
+    if (bytes == 0) {
+        m.result = SoundMeasure::Result::Failed;
+        m.why = "no sound in it";  // as decodeSound says
+    } else {
+        m.result = SoundMeasure::Result::Length;
+        m.ms = bytesToMs(static_cast<double>(bytes));
+    }
+    return m;
+}
+
+// SDL_mixer loads a WAV file with SDL_LoadWAV_RW and converts it with an
+// SDL_AudioCVT to its own format, on the whole frames of the file.
+SoundMeasure measureWav(SDL_RWops* file) {
+    SoundMeasure m;
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV_RW(file, 1, &spec, &buf, &len)) {
+        m.result = SoundMeasure::Result::Failed;
+        m.why = SDL_GetError();
+        return m;
+    }
+    uint64_t bytes = len;
+    if (spec.format != AUDIO_S16SYS || spec.channels != kOutChannels || spec.freq != kRate) {
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kOutChannels, kRate) < 0) {
+            SDL_FreeWAV(buf);
+            return m;  // the mixer's own words for it
+        }
+        const Uint32 sampleSize = ((spec.format & 0xFF) / 8) * spec.channels;
+        cvt.len = static_cast<int>(len & ~(sampleSize - 1));
+        std::vector<Uint8> work(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult));
+        std::memcpy(work.data(), buf, static_cast<size_t>(cvt.len));
+        cvt.buf = work.data();
+        if (SDL_ConvertAudio(&cvt) < 0) {
+            SDL_FreeWAV(buf);
+            return m;
+        }
+        bytes = static_cast<uint64_t>(cvt.len_cvt);
+    }
+    SDL_FreeWAV(buf);
+    return measured(bytes);
+}
+
+// mpg123 (with its gapless trimming, as SDL_mixer runs it) counts the frames;
+// at the mixer's rate the mixer's conversion keeps every frame, whatever the
+// channels and sample format, so the count is the chunk's. Tags, which
+// SDL_mixer cuts off before mpg123 sees the stream, and other rates are left
+// to the mixer.
+SoundMeasure measureMp3(const std::string& path, SDL_RWops* file) {
+    SoundMeasure m;
+    const Sint64 size = SDL_RWsize(file);
+    char tail[128] = {};
+    bool tagged = size < 128 || SDL_RWseek(file, size - 128, RW_SEEK_SET) < 0 || SDL_RWread(file, tail, 1, 128) != 128 ||
+                  std::memcmp(tail, "TAG", 3) == 0 || std::memcmp(tail + 96, "APETAGEX", 8) == 0 ||
+                  std::memcmp(tail + 119, "LYRICS200", 9) == 0;
+    SDL_RWclose(file);
+    if (tagged) return m;
+
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    if (!mh) return m;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    uint64_t frames = 0;
+    bool clean = mpg123_open(mh, path.c_str()) == MPG123_OK &&
+                 mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK && rate == kRate && channels > 0 &&
+                 mpg123_format_none(mh) == MPG123_OK && mpg123_format(mh, rate, channels, encoding) == MPG123_OK;
+    if (clean) {
+        const size_t frameBytes = static_cast<size_t>(channels) * static_cast<size_t>(mpg123_encsize(encoding));
+        std::vector<unsigned char> buf(kBufferFrames * sizeof(int16_t) * kOutChannels);
+        uint64_t total = 0;
+        for (;;) {
+            size_t done = 0;
+            int r = mpg123_read(mh, buf.data(), buf.size(), &done);
+            total += done;
+            if (r == MPG123_DONE) break;
+            if (r != MPG123_OK) {
+                clean = false;
+                break;
+            }
+        }
+        clean = clean && frameBytes > 0 && total % frameBytes == 0;
+        frames = clean ? total / frameBytes : 0;
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    if (!clean) return m;
+    return measured(frames * sizeof(int16_t) * kOutChannels);
+}
+
+}  // namespace
+
+SoundMeasure measureSound(const std::string& path) {
+    SoundMeasure m;
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        m.result = SoundMeasure::Result::Failed;
+        m.why = SDL_GetError();
+        return m;
+    }
+    // The mixer tells the formats apart by their first bytes.
+    unsigned char magic[12] = {};
+    const size_t got = SDL_RWread(file, magic, 1, sizeof magic);
+    SDL_RWseek(file, 0, RW_SEEK_SET);
+    if (got >= 4 && (std::memcmp(magic, "WAVE", 4) == 0 || std::memcmp(magic, "RIFF", 4) == 0))
+        return measureWav(file);
+    if (got == sizeof magic && (magic[0] == 0xFF && (magic[1] & 0xE6) == 0xE2)) return measureMp3(path, file);
+    SDL_RWclose(file);
+    return m;
+}
+
 std::vector<int16_t> renderPlay(const int16_t* samples, size_t frames, int channels, float pitch, int loops,
                                 size_t cutFrames, size_t fadeFrames) {
     std::vector<int16_t> out;
@@ -160,29 +279,118 @@ SdlAudio::SdlAudio(Runtime& runtime) : runtime_(runtime) {
 
 SdlAudio::~SdlAudio() {
     if (!open_) return;
+    if (decoder_.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(soundsLock_);
+            stopping_ = true;
+        }
+        decoded_.notify_all();
+        decoder_.join();
+    }
     // Plays still running at the end get no notice: the game is going too.
     Mix_ChannelFinished(nullptr);
     gDevice = nullptr;
     Mix_HaltChannel(-1);
     for (auto& q : plays_) q.clear();
-    for (auto& s : sounds_) Mix_FreeChunk(s.chunk);
+    for (auto& s : sounds_)
+        if (s->chunk) Mix_FreeChunk(s->chunk);
     closeMixer();
 }
 
+void SdlAudio::decode(Sound& s) const {
+    std::string why;
+    Mix_Chunk* chunk = nullptr;
+    {
+        std::lock_guard<std::mutex> one(decoderLock_);
+        chunk = decodeSound(s.path, why);
+    }
+    if (!chunk) std::fprintf(stderr, "sound %s: %s\n", s.path.c_str(), why.c_str());
+    {
+        std::lock_guard<std::mutex> hold(soundsLock_);
+        s.chunk = chunk;
+        s.lengthMs = chunk ? chunkLengthMs(*chunk) : 0;
+        s.state = chunk ? Sound::State::Ready : Sound::State::Failed;
+    }
+    decoded_.notify_all();
+}
+
 SoundId SdlAudio::load(const std::string& path) {
-    std::string why = error_;
-    Mix_Chunk* chunk = open_ ? decodeSound(path, why) : nullptr;
-    if (!chunk) {
-        std::fprintf(stderr, "sound %s: %s\n", path.c_str(), why.c_str());
+    if (!open_) {
+        std::fprintf(stderr, "sound %s: %s\n", path.c_str(), error_.c_str());
         return {};
     }
-    sounds_.push_back({chunk, chunkLengthMs(*chunk)});
+    auto s = std::make_unique<Sound>();
+    s->path = path;
+    s->state = Sound::State::Decoding;
+    decode(*s);
+    if (s->state != Sound::State::Ready) return {};
+    std::lock_guard<std::mutex> hold(soundsLock_);
+    sounds_.push_back(std::move(s));
     return SoundId{static_cast<int>(sounds_.size()) - 1};
 }
 
+SoundId SdlAudio::loadLater(const std::string& path) {
+    if (!open_) return load(path);
+    auto s = std::make_unique<Sound>();
+    s->path = path;
+    std::lock_guard<std::mutex> hold(soundsLock_);
+    sounds_.push_back(std::move(s));
+    return SoundId{static_cast<int>(sounds_.size()) - 1};
+}
+
+void SdlAudio::prefetch(SoundId sound) {
+    {
+        std::lock_guard<std::mutex> hold(soundsLock_);
+        if (!open_ || !sound.valid() || sound.index >= static_cast<int>(sounds_.size()) ||
+            sounds_[sound.index]->state != Sound::State::Waiting)
+            return;
+        ahead_.push_back(sound.index);
+        if (!decoder_.joinable()) decoder_ = std::thread([this] { decodeAhead(); });
+    }
+    decoded_.notify_all();
+}
+
+void SdlAudio::decodeAhead() {
+    std::unique_lock<std::mutex> hold(soundsLock_);
+    for (;;) {
+        decoded_.wait(hold, [this] { return stopping_ || !ahead_.empty(); });
+        if (stopping_) return;
+        Sound& s = *sounds_[ahead_.front()];
+        ahead_.pop_front();
+        // A first play may have come first and decoded it already.
+        if (s.state != Sound::State::Waiting) continue;
+        s.state = Sound::State::Decoding;
+        hold.unlock();
+        decode(s);
+        hold.lock();
+    }
+}
+
+const SdlAudio::Sound* SdlAudio::ready(SoundId sound) const {
+    std::unique_lock<std::mutex> hold(soundsLock_);
+    if (!sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return nullptr;
+    Sound& s = *sounds_[sound.index];
+    if (s.state == Sound::State::Waiting) {
+        s.state = Sound::State::Decoding;
+        hold.unlock();
+        decode(s);
+        hold.lock();
+    }
+    // Being decoded on the decoding thread: it is nearly there.
+    decoded_.wait(hold, [&] { return s.state != Sound::State::Decoding; });
+    return s.state == Sound::State::Ready ? &s : nullptr;
+}
+
 double SdlAudio::lengthMs(SoundId sound) const {
-    if (!sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return 0;
-    return sounds_[sound.index].lengthMs;
+    const Sound* s = ready(sound);
+    return s ? s->lengthMs : 0;
+}
+
+size_t SdlAudio::decodedSounds() const {
+    std::lock_guard<std::mutex> hold(soundsLock_);
+    size_t n = 0;
+    for (const auto& s : sounds_) n += s->state == Sound::State::Ready ? 1 : 0;
+    return n;
 }
 
 void SdlAudio::reserveChannels(int n) {
@@ -201,13 +409,15 @@ bool SdlAudio::isPlaying(int channel) const {
 }
 
 PlayHandle SdlAudio::play(SoundId sound, const PlayOptions& options) {
-    if (!open_ || !sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return {};
+    if (!open_) return {};
+    const Sound* found = ready(sound);
+    if (!found) return {};
     const float pitch = playPitch(options.pitch);
     if (pitch == 0) return {};
     const int channel = options.channel == 0 ? findFreeChannel() : options.channel;
     if (channel < 1 || channel > kChannels) return {};
     const int loops = options.loops < 0 ? -1 : options.loops;
-    const Sound& snd = sounds_[sound.index];
+    const Sound& snd = *found;
 
     // Whether the play is cut is decided on lengths in ms, the same way on
     // the headless device, so both report the same ends.
