@@ -186,6 +186,7 @@ TEST(SplashTest, ShowsCreditAndTaglineOverTheSpecksAndTheFaintBackdrop) {
     }
     ImageObject* bg = l.backdrop();
     ASSERT_NE(bg, nullptr);
+    EXPECT_TRUE(bg->isVisible);
     EXPECT_EQ(bg->width, 500);
     EXPECT_EQ(bg->height, 710);
     EXPECT_EQ(bg->x, 160);
@@ -197,6 +198,23 @@ TEST(SplashTest, ShowsCreditAndTaglineOverTheSpecksAndTheFaintBackdrop) {
     EXPECT_EQ(l.audio.reserved, 2);
     EXPECT_TRUE(l.audio.plays.empty());
     EXPECT_EQ(l.logo->numChildren(), 0);
+
+    // The specks are drawn (and so read) from the second frame on, a few a
+    // frame, so that the first frame comes without them.
+    auto shown = [&] {
+        int n = 0;
+        for (size_t i = 0; i < specks.size(); ++i) n += l.base->child(static_cast<int>(i))->isVisible ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(shown(), 0);
+    l.step();
+    EXPECT_EQ(shown(), 0) << "none in the first frame";
+    for (int frame = 2, before = 0; frame <= 12; ++frame) {
+        l.step();
+        EXPECT_LE(shown() - before, 6) << "frame " << frame;
+        before = shown();
+    }
+    EXPECT_EQ(shown(), static_cast<int>(specks.size())) << "every speck out within the first fifth of a second";
 }
 
 // The maker's domain in capitals, whatever the address looks like, then the
