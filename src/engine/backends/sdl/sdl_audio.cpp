@@ -18,6 +18,7 @@
 #include "engine/backends/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <mpg123.h>
 
 #include <algorithm>
@@ -303,6 +304,9 @@ void SdlAudio::decode(Sound& s) const {
     {
         std::lock_guard<std::mutex> one(decoderLock_);
         chunk = decodeSound(s.path, why);
+        // The mixer's loader gathers a sound in pieces before it joins them;
+        // the pieces' pages go back rather than stay with the process.
+        malloc_trim(0);
     }
     if (!chunk) std::fprintf(stderr, "sound %s: %s\n", s.path.c_str(), why.c_str());
     {
