@@ -29,6 +29,9 @@ WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const s
     // Touch screens send finger events; the mouse copies of them would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // Fontconfig reads its caches while SDL opens the window and its GL
+    // context, which take far longer.
+    fonts_.prepare();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error_ = std::string("cannot start the video system: ") + SDL_GetError();
         return;
