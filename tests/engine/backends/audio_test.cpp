@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -613,6 +614,32 @@ TEST(SdlAudio, PitchedAndCutPlaysEndThroughTheMixerAndFreeTheirCopies) {
     EXPECT_GE(elapsedMs, 100) << "the cut play holds 150 ms of sound";
     EXPECT_EQ(audio.renderedPlays(), 0u);
     EXPECT_FALSE(audio.isPlaying(6) || audio.isPlaying(7));
+}
+
+// The game's MP3 files are decoded without the mixer's loader, into one
+// buffer of their size: to the very samples the loader gives them.
+TEST(SdlAudio, DecodesTheGamesSoundsToTheMixerLoadersSamples) {
+    useDummyAudio();
+    Runtime rt{1};
+    sdl::SdlAudio device(rt);  // opens the mixer
+    ASSERT_TRUE(device.ok()) << device.error();
+    int checked = 0;
+    for (const auto& e : fs::directory_iterator(kRes)) {
+        if (e.path().extension() != ".mp3") continue;
+        const std::string f = e.path().string();
+        SCOPED_TRACE(f);
+        std::string why;
+        Mix_Chunk* ours = sdl::decodeSound(f, why);
+        Mix_Chunk* loaders = Mix_LoadWAV_RW(SDL_RWFromFile(f.c_str(), "rb"), 1);
+        ASSERT_TRUE(ours && loaders) << why;
+        EXPECT_EQ(ours->alen, loaders->alen);
+        EXPECT_EQ(ours->volume, loaders->volume);
+        EXPECT_TRUE(ours->alen == loaders->alen && std::memcmp(ours->abuf, loaders->abuf, ours->alen) == 0);
+        Mix_FreeChunk(ours);
+        Mix_FreeChunk(loaders);
+        ++checked;
+    }
+    EXPECT_GE(checked, 47);
 }
 
 // Sounds named for later and prefetched are decoded on the device's own

@@ -73,26 +73,6 @@ void closeMixer() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* decodeSound(const std::string& path, std::string& why) {
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (!file) {
-        why = SDL_GetError();
-        return nullptr;
-    }
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
-    if (!chunk) {
-        why = Mix_GetError();
-        return nullptr;
-    }
-    // The mixer never reports the end of an empty chunk.
-    if (chunk->alen == 0) {
-        Mix_FreeChunk(chunk);
-        why = "no sound in it";
-        return nullptr;
-    }
-    return chunk;
-}
-
 double chunkLengthMs(const Mix_Chunk& chunk) {
     int rate = 0, channels = 0;
     Uint16 format = 0;
@@ -105,6 +85,144 @@ namespace {
 
 // The decoded size in bytes of the mixer's format, as chunkLengthMs reads it.
 double bytesToMs(double bytes) { return bytes / (SDL_AUDIO_BITSIZE(AUDIO_S16SYS) / 8.0 * kOutChannels) * 1000.0 / kRate; }
+
+// A plain MP3 file: one SDL_mixer hands to mpg123 whole, without tags to cut
+// off first (ID3 before the first frame, ID3v1, APE or Lyrics3 at the end),
+// at the mixer's rate. mpg123 then decodes it here as it does for the mixer,
+// its gapless trimming included.
+bool isPlainMp3(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char magic[12] = {};
+    char tail[128] = {};
+    const Sint64 size = SDL_RWsize(file);
+    const bool plain = SDL_RWread(file, magic, 1, sizeof magic) == sizeof magic && magic[0] == 0xFF &&
+                       (magic[1] & 0xE6) == 0xE2 && size >= 128 && SDL_RWseek(file, size - 128, RW_SEEK_SET) >= 0 &&
+                       SDL_RWread(file, tail, 1, sizeof tail) == sizeof tail && std::memcmp(tail, "TAG", 3) != 0 &&
+                       std::memcmp(tail + 96, "APETAGEX", 8) != 0 && std::memcmp(tail + 119, "LYRICS200", 9) != 0;
+    SDL_RWclose(file);
+    return plain;
+}
+
+// Decodes a plain MP3 file at the mixer's rate to 16-bit frames, handing
+// `take(samples, frames)` each piece (with the file's own channels, of which
+// `channels` is told first through `format`). False when mpg123 stumbles or
+// the file is not at the mixer's rate: the mixer is then asked instead.
+template <typename Format, typename Take>
+bool readPlainMp3(const std::string& path, Format format, Take take) {
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    if (!mh) return false;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    bool clean = mpg123_open(mh, path.c_str()) == MPG123_OK &&
+                 mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK && rate == kRate &&
+                 (channels == 1 || channels == 2) && mpg123_format_none(mh) == MPG123_OK &&
+                 mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16) == MPG123_OK;
+    if (clean) {
+        const off_t expected = mpg123_length(mh);
+        format(channels, expected > 0 ? static_cast<size_t>(expected) : 0);
+        const size_t frameBytes = static_cast<size_t>(channels) * sizeof(int16_t);
+        std::vector<int16_t> buf(kBufferFrames * kOutChannels);
+        for (;;) {
+            size_t done = 0;
+            int r = mpg123_read(mh, reinterpret_cast<unsigned char*>(buf.data()), buf.size() * sizeof(int16_t), &done);
+            if (done % frameBytes != 0) {
+                clean = false;
+                break;
+            }
+            if (done > 0) take(buf.data(), done / frameBytes);
+            if (r == MPG123_DONE) break;
+            if (r != MPG123_OK) {
+                clean = false;
+                break;
+            }
+        }
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    return clean;
+}
+template <typename Take>
+bool readPlainMp3(const std::string& path, Take take) {
+    return readPlainMp3(path, [](int, size_t) {}, take);
+}
+
+// A plain MP3 decoded straight into a chunk of the mixer's format, one
+// buffer of the sound's own size (the mixer's loader gathers pieces first
+// and then copies them into a second buffer). Null with `handled` false when
+// the mixer must decode it after all.
+Mix_Chunk* decodeMp3(const std::string& path, std::string& why, bool& handled) {
+    handled = false;
+    Uint8* pcm = nullptr;
+    size_t bytes = 0, capacity = 0;
+    int channels = 0;
+    bool roomy = true;
+    auto grow = [&](size_t need) {
+        if (need <= capacity) return true;
+        size_t more = std::max(need, capacity + capacity / 2);
+        auto* bigger = static_cast<Uint8*>(SDL_realloc(pcm, more));
+        if (!bigger) return roomy = false;
+        pcm = bigger;
+        capacity = more;
+        return true;
+    };
+    const bool read = readPlainMp3(
+        path,
+        [&](int c, size_t expectedFrames) {
+            channels = c;
+            grow(expectedFrames * kOutChannels * sizeof(int16_t));
+        },
+        [&](const int16_t* samples, size_t frames) {
+            // Room for the stereo frames a mono sound becomes.
+            const size_t in = frames * static_cast<size_t>(channels) * sizeof(int16_t);
+            if (!roomy || !grow((bytes + in) * kOutChannels / static_cast<size_t>(channels))) return;
+            std::memcpy(pcm + bytes, samples, in);
+            bytes += in;
+        });
+    if (!read || !roomy) {
+        SDL_free(pcm);
+        return nullptr;
+    }
+    handled = true;
+    if (bytes == 0) {
+        SDL_free(pcm);
+        why = "no sound in it";
+        return nullptr;
+    }
+    if (channels != kOutChannels) {
+        // SDL's own channel conversion, in place, as the mixer's stream does it.
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(channels), kRate, AUDIO_S16SYS, kOutChannels,
+                              kRate) <= 0 ||
+            static_cast<size_t>(cvt.len_mult) * bytes > capacity) {
+            SDL_free(pcm);
+            handled = false;
+            return nullptr;
+        }
+        cvt.buf = pcm;
+        cvt.len = static_cast<int>(bytes);
+        if (SDL_ConvertAudio(&cvt) < 0) {
+            SDL_free(pcm);
+            handled = false;
+            return nullptr;
+        }
+        bytes = static_cast<size_t>(cvt.len_cvt);
+    }
+    if (bytes < capacity)
+        if (auto* fitted = static_cast<Uint8*>(SDL_realloc(pcm, bytes))) pcm = fitted;
+    // As Mix_LoadWAV_RW makes it: Mix_FreeChunk frees both with SDL_free.
+    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (!chunk) {
+        SDL_free(pcm);
+        handled = false;
+        return nullptr;
+    }
+    chunk->allocated = 1;
+    chunk->abuf = pcm;
+    chunk->alen = static_cast<Uint32>(bytes);
+    chunk->volume = MIX_MAX_VOLUME;
+    return chunk;
+}
 
 SoundMeasure measured(uint64_t bytes) {
     SoundMeasure m;
@@ -152,53 +270,44 @@ SoundMeasure measureWav(SDL_RWops* file) {
     return measured(bytes);
 }
 
-// mpg123 (with its gapless trimming, as SDL_mixer runs it) counts the frames;
-// at the mixer's rate the mixer's conversion keeps every frame, whatever the
-// channels and sample format, so the count is the chunk's. Tags, which
-// SDL_mixer cuts off before mpg123 sees the stream, and other rates are left
-// to the mixer.
-SoundMeasure measureMp3(const std::string& path, SDL_RWops* file) {
-    SoundMeasure m;
-    const Sint64 size = SDL_RWsize(file);
-    char tail[128] = {};
-    bool tagged = size < 128 || SDL_RWseek(file, size - 128, RW_SEEK_SET) < 0 || SDL_RWread(file, tail, 1, 128) != 128 ||
-                  std::memcmp(tail, "TAG", 3) == 0 || std::memcmp(tail + 96, "APETAGEX", 8) == 0 ||
-                  std::memcmp(tail + 119, "LYRICS200", 9) == 0;
-    SDL_RWclose(file);
-    if (tagged) return m;
-
-    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
-    if (!mh) return m;
-    long rate = 0;
-    int channels = 0, encoding = 0;
+// Counts the frames mpg123 gives a plain MP3 file (see PlainMp3): at the
+// mixer's rate the mixer's conversion keeps every frame, whatever the
+// channels and sample format, so the count is the chunk's.
+SoundMeasure measureMp3(const std::string& path) {
     uint64_t frames = 0;
-    bool clean = mpg123_open(mh, path.c_str()) == MPG123_OK &&
-                 mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK && rate == kRate && channels > 0 &&
-                 mpg123_format_none(mh) == MPG123_OK && mpg123_format(mh, rate, channels, encoding) == MPG123_OK;
-    if (clean) {
-        const size_t frameBytes = static_cast<size_t>(channels) * static_cast<size_t>(mpg123_encsize(encoding));
-        std::vector<unsigned char> buf(kBufferFrames * sizeof(int16_t) * kOutChannels);
-        uint64_t total = 0;
-        for (;;) {
-            size_t done = 0;
-            int r = mpg123_read(mh, buf.data(), buf.size(), &done);
-            total += done;
-            if (r == MPG123_DONE) break;
-            if (r != MPG123_OK) {
-                clean = false;
-                break;
-            }
-        }
-        clean = clean && frameBytes > 0 && total % frameBytes == 0;
-        frames = clean ? total / frameBytes : 0;
-    }
-    mpg123_close(mh);
-    mpg123_delete(mh);
-    if (!clean) return m;
+    if (!readPlainMp3(path, [&](const int16_t*, size_t n) { frames += n; })) return {};
     return measured(frames * sizeof(int16_t) * kOutChannels);
 }
 
 }  // namespace
+
+Mix_Chunk* decodeSound(const std::string& path, std::string& why) {
+    if (isPlainMp3(path)) {
+        bool handled = false;
+        Mix_Chunk* chunk = decodeMp3(path, why, handled);
+        if (handled) return chunk;
+    }
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
+    // The loader gathers a sound in pieces before it joins them; the pieces'
+    // pages go back rather than stay with the process.
+    malloc_trim(0);
+    if (!chunk) {
+        why = Mix_GetError();
+        return nullptr;
+    }
+    // The mixer never reports the end of an empty chunk.
+    if (chunk->alen == 0) {
+        Mix_FreeChunk(chunk);
+        why = "no sound in it";
+        return nullptr;
+    }
+    return chunk;
+}
 
 SoundMeasure measureSound(const std::string& path) {
     SoundMeasure m;
@@ -214,9 +323,8 @@ SoundMeasure measureSound(const std::string& path) {
     SDL_RWseek(file, 0, RW_SEEK_SET);
     if (got >= 4 && (std::memcmp(magic, "WAVE", 4) == 0 || std::memcmp(magic, "RIFF", 4) == 0))
         return measureWav(file);
-    if (got == sizeof magic && (magic[0] == 0xFF && (magic[1] & 0xE6) == 0xE2)) return measureMp3(path, file);
     SDL_RWclose(file);
-    return m;
+    return isPlainMp3(path) ? measureMp3(path) : m;
 }
 
 std::vector<int16_t> renderPlay(const int16_t* samples, size_t frames, int channels, float pitch, int loops,
@@ -304,9 +412,6 @@ void SdlAudio::decode(Sound& s) const {
     {
         std::lock_guard<std::mutex> one(decoderLock_);
         chunk = decodeSound(s.path, why);
-        // The mixer's loader gathers a sound in pieces before it joins them;
-        // the pieces' pages go back rather than stay with the process.
-        malloc_trim(0);
     }
     if (!chunk) std::fprintf(stderr, "sound %s: %s\n", s.path.c_str(), why.c_str());
     {

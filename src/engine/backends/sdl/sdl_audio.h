@@ -27,8 +27,10 @@ namespace eng::sdl {
 // headless device only decodes with it. False with a message in `error`.
 bool openMixer(bool silent, std::string& error);
 void closeMixer();
-// Decodes a file whole into the mixer's format; null with the reason in
-// `why` (a file without a single sample counts as undecodable).
+// Decodes a file whole into the mixer's format, as Mix_LoadWAV_RW does (a
+// plain MP3 at the mixer's rate straight through mpg123 into one buffer of
+// its size, to the same samples); null with the reason in `why` (a file
+// without a single sample counts as undecodable).
 Mix_Chunk* decodeSound(const std::string& path, std::string& why);
 double chunkLengthMs(const Mix_Chunk& chunk);
 
