@@ -6,6 +6,7 @@
 // swells and pops with fragments of its colour.
 #include "board/level.h"
 #include "effects/particles.h"
+#include "effects/trimmed.h"
 
 namespace game {
 
@@ -48,8 +49,8 @@ void Level::flashtile(int k) {
 void Level::sparkle(const PieceRef& piece, const std::string& kind, float size) {
     if (!piece || !piece->view || !piece->view->isAlive()) return;
     Vec2 at = piece->view->localToContent(0, 0);
-    auto star = effects_->newImage(kind == "snow" || kind == "snowjelly" ? "snow.png" : "colored_stars.png", size,
-                                   size, at.x, at.y);
+    auto star = newWholeImage(*effects_, kind == "snow" || kind == "snowjelly" ? "snow.png" : "colored_stars.png", size,
+                              size, at.x, at.y);
     effects_->toFront();
     if (kind == "snowjelly") star->setFillColor(0.19f, 0.19f, 0.19f);
     star->alpha = 0.01f;

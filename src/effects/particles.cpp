@@ -2,6 +2,8 @@
 // and the fragment bursts with their three slots per family.
 #include "effects/particles.h"
 
+#include "effects/trimmed.h"
+
 namespace game {
 
 namespace {
@@ -12,10 +14,20 @@ const char* const kSlots[] = {"1", "2", "3"};
 // The content area is 320 by 480; bursts start at its centre until moved.
 constexpr float kCentreX = 160, kCentreY = 240;
 
+// The type's picture, shown as its whole picture would be at size by size
+// units centred on the particle (the particle pictures are trimmed).
+void setPicture(eng::ParticleType& t, const std::string& image, float size) {
+    const Placement p = placeWhole(image, size, size);
+    t.image = image;
+    t.width = p.width;
+    t.height = p.height;
+    t.anchorX = p.anchorX;
+    t.anchorY = p.anchorY;
+}
+
 eng::ParticleType snowType() {
     eng::ParticleType t;
-    t.image = "snow.png";
-    t.width = t.height = 100;
+    setPicture(t, "snow.png", 100);
     t.speed = 75;
     t.speedVariation = 100;
     t.directionVariation = 45;
@@ -43,8 +55,7 @@ eng::ParticleType snowType() {
 eng::ParticleType fragmentType(const std::string& image, float size, double fadeOutDelay, float weight,
                                double lifeTime) {
     eng::ParticleType t;
-    t.image = image;
-    t.width = t.height = size;
+    setPicture(t, image, size);
     t.speed = 350;
     t.speedChange = -2;
     t.directionVariation = 360;

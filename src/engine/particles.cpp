@@ -49,6 +49,11 @@ bool ParticleSystem::newType(const std::string& name, const ParticleType& type) 
     return true;
 }
 
+ParticleType* ParticleSystem::type(const std::string& name) {
+    auto it = typeIndex_.find(name);
+    return it == typeIndex_.end() ? nullptr : &types_[static_cast<size_t>(it->second)];
+}
+
 bool ParticleSystem::newEmitter(const std::string& name, float x, float y, float direction, bool loop) {
     if (emitterIndex_.count(name)) return false;
     emitterIndex_[name] = static_cast<int>(emitters_.size());
@@ -217,6 +222,8 @@ void ParticleSystem::spawn(const Emitter& e, int typeIndex, double birth) {
         p.image->height = t.height;
         p.image->isVisible = true;
     }
+    p.image->anchorX = t.anchorX;
+    p.image->anchorY = t.anchorY;
     p.image->blend = t.blend;
 }
 
@@ -246,9 +253,13 @@ bool ParticleSystem::place(Particle& p, const Affine& toContent, float layerScal
     float scale = p.scale;
     if (t.scaleInSpeed > 0 && scale < 1) scale = std::min(1.0f, scale + t.scaleInSpeed * age);
 
+    ImageObject& img = *p.image;
     if (t.killOutsideScreen) {
         Vec2 c = toContent.apply({x, y});
-        float r = 0.5f * std::hypot(t.width, t.height) * scale * layerScale;
+        // The farthest corner of the picture from its anchor.
+        float reachX = std::max(img.anchorX, 1 - img.anchorX) * img.width;
+        float reachY = std::max(img.anchorY, 1 - img.anchorY) * img.height;
+        float r = std::hypot(reachX, reachY) * scale * layerScale;
         if (c.x + r < screen_.xMin || c.x - r > screen_.xMax || c.y + r < screen_.yMin || c.y - r > screen_.yMax)
             return false;
     }
@@ -257,7 +268,6 @@ bool ParticleSystem::place(Particle& p, const Affine& toContent, float layerScal
     if (t.faceDirection && (m.vx != 0 || m.vy != 0))
         rotation = static_cast<float>(std::atan2(m.vy, m.vx) / kDegToRad);
 
-    ImageObject& img = *p.image;
     img.x = x;
     img.y = y;
     img.xScale = img.yScale = scale;

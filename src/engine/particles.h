@@ -28,7 +28,9 @@
 //   size (1), and one that starts larger keeps its size;
 // - rotation turns at `rotationChange` degrees per second, or, with
 //   `faceDirection`, follows the way of travel with the picture's right-hand
-//   side leading.
+//   side leading;
+// - a type that is removed outside the screen goes once no turn of its
+//   picture about its anchor could reach into the screen.
 #pragma once
 
 #include <map>
@@ -48,6 +50,9 @@ enum class EmissionShape {
 struct ParticleType {
     std::string image;
     float width = 32, height = 32;
+    // Where the particle's position lies on its picture, as for an image
+    // object (0.5, 0.5: the centre); it turns and scales about that point.
+    float anchorX = 0.5f, anchorY = 0.5f;
     float speed = 0;
     float speedVariation = 0;
     float speedChange = 0;
@@ -90,6 +95,10 @@ public:
 
     // Names are unique: a second type or emitter of a taken name is refused.
     bool newType(const std::string& name, const ParticleType& type);
+    // The type of that name (null when there is none), to look at or retune:
+    // a change holds from the next step on, except that particles already
+    // out keep the picture, size and anchor they were given.
+    ParticleType* type(const std::string& name);
     bool newEmitter(const std::string& name, float x, float y, float direction, bool loop);
     // Emits `rate` particles a second of the type for `durationMs`, starting
     // `delayMs` after the emitter starts. The first comes at the start of

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/trimmed.h"
+
 namespace game {
 
 using namespace eng;
@@ -157,7 +159,7 @@ void Splash::preloadBoardImages() {
         batch.clear();
     };
     for (const char* file : kBoardImages) {
-        auto speck = base_->newImage(file, 1, 1, 0, 0);
+        auto speck = newWholeImage(*base_, file, 1, 1, 0, 0);
         speck->isVisible = false;
         batch.push_back(speck);
         if (batch.size() == kPerFrame) reveal();

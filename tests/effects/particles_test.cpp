@@ -13,6 +13,7 @@
 #include <map>
 
 #include "../sound/fake_audio.h"
+#include "effects/trimmed.h"
 #include "engine/backends/headless/headless_host.h"
 
 using namespace game;
@@ -50,6 +51,12 @@ struct ParticlesModule : ::testing::Test {
         return out;
     }
     eng::ParticleSystem& fx() { return particles->facility(); }
+    // The width the whole picture is shown at: the particle pictures are
+    // trimmed, and their quad is the part of it that shows.
+    static float wholeWidth(const eng::ImageObject& img) {
+        const TrimmedPicture* t = trimmedPicture(img.file);
+        return t ? img.width * static_cast<float>(t->wholeWidth) / static_cast<float>(t->width) : img.width;
+    }
 };
 
 TEST_F(ParticlesModule, CreatesSnowingThenThreePassesOfBurstEmitters) {
@@ -108,7 +115,7 @@ TEST_F(ParticlesModule, SnowDriftsDownFromALineAlongTheTopEdge) {
         EXPECT_GE(f->x, 40 - f->y * drift);
         EXPECT_LE(f->x, 280 + f->y * drift);
         EXPECT_EQ(f->blend, eng::BlendMode::Add);
-        EXPECT_FLOAT_EQ(f->width, 100);
+        EXPECT_FLOAT_EQ(wholeWidth(*f), 100);
     }
     frames(150);  // 3 s: the first flakes have fallen well down
     float lowest = 0;
@@ -195,7 +202,7 @@ TEST_F(ParticlesModule, ColourFragmentHoldsOpaqueThenFadesAndIsGoneInTwoSeconds)
         frames(1);
         auto piece = shown("popc.png");
         ASSERT_EQ(piece.size(), 1u) << "at frame " << frame;
-        EXPECT_FLOAT_EQ(piece[0]->width, 75);
+        EXPECT_FLOAT_EQ(wholeWidth(*piece[0]), 75);
         if (frame <= 90) {
             EXPECT_FLOAT_EQ(piece[0]->alpha, 1) << "the 1.5 start holds it opaque to 1.5 s, at frame " << frame;
         } else {

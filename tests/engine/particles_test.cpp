@@ -397,6 +397,49 @@ TEST_F(ParticlesFixture, ParticlesLeavingTheScreenAreRemovedIfTheirTypeSaysSo) {
     EXPECT_EQ(ps.liveCount("kept"), 2);
 }
 
+// A picture whose anchor is off its centre (a trimmed one) sits on the
+// particle by that anchor, and leaves the screen only once its far corner has.
+TEST_F(ParticlesFixture, AnOffCentreAnchorPlacesThePictureAndSetsWhenItHasLeft) {
+    ParticleType side = still("side.png");
+    side.anchorX = 0.1f;
+    side.anchorY = 0.7f;
+    side.speed = 1000;
+    side.killOutsideScreen = true;
+    ParticleType plain = still("plain.png");
+    ps.newType("side", side);
+    ps.newType("plain", plain);
+    ps.newEmitter("e", 300, 240, 90, false);
+    ps.attach("e", "side", 1000, 1, 0);
+    ps.newEmitter("later", 100, 100, 0, false);
+    ps.attach("later", "plain", 1000, 1, 0);
+    ps.start("e");
+    ps.step(1);
+    auto out = shown("side.png");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FLOAT_EQ(out[0]->anchorX, 0.1f);
+    EXPECT_FLOAT_EQ(out[0]->anchorY, 0.7f);
+    Bounds box = out[0]->contentBounds();
+    EXPECT_NEAR(box.xMin, 301 - 1, 1e-3);
+    EXPECT_NEAR(box.xMax, 301 + 9, 1e-3);
+    EXPECT_NEAR(box.yMin, 240 - 7, 1e-3);
+    EXPECT_NEAR(box.yMax, 240 + 3, 1e-3);
+    // The corner farthest from the anchor is hypot(9, 7) = 11.4 units away:
+    // turned that way the picture still reaches into the screen from x 331.
+    ps.step(30);
+    EXPECT_EQ(shown("side.png").size(), 1u);
+    ps.step(1);  // x 332
+    EXPECT_EQ(shown("side.png").size(), 0u);
+
+    // The pooled image goes to the next particle with that one's anchor.
+    ps.start("later");
+    ps.step(1);
+    auto next = shown("plain.png");
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(ps.poolSize(), 1);
+    EXPECT_FLOAT_EQ(next[0]->anchorX, 0.5f);
+    EXPECT_FLOAT_EQ(next[0]->anchorY, 0.5f);
+}
+
 TEST_F(ParticlesFixture, BurstsReuseThePoolOfParticlesAndImages) {
     ParticleType t = still("pop.png", 300);
     t.speed = 200;

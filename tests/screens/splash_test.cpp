@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../sound/fake_audio.h"
+#include "effects/trimmed.h"
 
 using namespace game;
 using namespace eng;
@@ -179,8 +180,12 @@ TEST(SplashTest, ShowsCreditAndTaglineOverTheSpecksAndTheFaintBackdrop) {
         ASSERT_EQ(l.base->child(static_cast<int>(i))->kind(), Kind::Image);
         const auto& img = static_cast<const ImageObject&>(*l.base->child(static_cast<int>(i)));
         EXPECT_EQ(img.file, specks[i]);
-        EXPECT_EQ(img.width, 1);
-        EXPECT_EQ(img.height, 1);
+        // A trimmed picture's speck is the part of the unit square that shows.
+        const Placement whole = placeWhole(img.file, 1, 1);
+        EXPECT_FLOAT_EQ(img.width, whole.width);
+        EXPECT_FLOAT_EQ(img.height, whole.height);
+        EXPECT_FLOAT_EQ(img.anchorX, whole.anchorX);
+        EXPECT_FLOAT_EQ(img.anchorY, whole.anchorY);
         EXPECT_EQ(img.x, 0);
         EXPECT_EQ(img.y, 0);
     }

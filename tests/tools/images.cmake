@@ -2,6 +2,8 @@
 fq_add_gtest(fq_images_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/images_test.cpp
   LIBS PkgConfig::SDL2_IMAGE PkgConfig::SDL2)
+# The game's table of trimmed pictures, which the folder must agree with.
+target_include_directories(fq_images_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
 # A build that reuses a prebuilt resource folder has no generator to wait for
 # (and skips the check that redraws a few images).
 if(TARGET fq_images)

@@ -1,5 +1,7 @@
 // Checks the generated image folder against what the game loads: every image
 // is there at its base size and at exactly twice that size as "@2x", decodes,
+// the particle pictures are trimmed to what shows and where the game places
+// them,
 // the frames that screens tint carry no colour of their own, the six balloons
 // are told apart by colour (also with colour-blind vision) and by silhouette,
 // striped pieces read as the other direction when turned, and the generator
@@ -23,6 +25,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "effects/trimmed.h"
 
 namespace {
 
@@ -80,9 +84,9 @@ struct Picture {
   const std::array<float, 4>& at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
 };
 
-Picture load(const std::string& file) {
+Picture loadPath(const std::string& path) {
   Picture p;
-  Surface raw(IMG_Load((kDir + "/" + file).c_str()));
+  Surface raw(IMG_Load(path.c_str()));
   if (!raw) return p;
   Surface s(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0));
   if (!s) return p;
@@ -98,6 +102,8 @@ Picture load(const std::string& file) {
   SDL_UnlockSurface(s.get());
   return p;
 }
+
+Picture load(const std::string& file) { return loadPath(kDir + "/" + file); }
 
 class Images : public ::testing::Test {
  protected:
@@ -121,8 +127,16 @@ TEST_P(EveryImage, ExistsAtBaseAndDoubleSize) {
     ASSERT_TRUE(fs::exists(kDir + "/" + file));
     Picture p = load(file);
     ASSERT_GT(p.w, 0) << "does not decode: " << IMG_GetError();
-    EXPECT_EQ(p.w, e.w * scale);
-    EXPECT_EQ(p.h, e.h * scale);
+    // A trimmed picture holds the box the game places, of the whole one.
+    int w = e.w, h = e.h;
+    if (const game::TrimmedPicture* t = game::trimmedPicture(e.name)) {
+      EXPECT_EQ(t->wholeWidth, e.w);
+      EXPECT_EQ(t->wholeHeight, e.h);
+      w = t->width;
+      h = t->height;
+    }
+    EXPECT_EQ(p.w, w * scale);
+    EXPECT_EQ(p.h, h * scale);
     // Something must be drawn: no blank pictures.
     float ink = 0.f;
     for (const auto& c : p.px) ink += c[3];
@@ -334,6 +348,74 @@ TEST_F(Images, BackdropIsBrightAndSoft) {
   EXPECT_GT(high - low, 0.05f);
 }
 
+// The particle pictures are cut down to what shows: a clear unit is left on
+// each side (for a smoothed draw to fade out over), but no more than that at
+// both sizes, unless the box reaches the whole picture's edge there.
+TEST_F(Images, TrimmedPicturesKeepOneClearUnitAroundWhatShows) {
+  for (const game::TrimmedPicture& t : game::kTrimmedPictures) {
+    SCOPED_TRACE(std::string(t.file));
+    // Clear margin in units on each side: left, top, right, bottom.
+    std::array<float, 4> least{1e9f, 1e9f, 1e9f, 1e9f};
+    for (int scale : {1, 2}) {
+      Picture p = load(scale == 1 ? std::string(t.file) : doubleName(std::string(t.file)));
+      ASSERT_EQ(p.w, t.width * scale);
+      int x0 = p.w, y0 = p.h, x1 = -1, y1 = -1;
+      for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+          if (p.at(x, y)[3] > 0.f) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      ASSERT_GE(x1, 0) << "nothing shows";
+      const std::array<int, 4> clear{x0, y0, p.w - 1 - x1, p.h - 1 - y1};
+      for (size_t side = 0; side < 4; ++side) least[side] = std::min(least[side], float(clear[side]) / float(scale));
+    }
+    const std::array<bool, 4> atEdge{t.left == 0, t.top == 0, t.left + t.width == t.wholeWidth,
+                                     t.top + t.height == t.wholeHeight};
+    for (size_t side = 0; side < 4; ++side) {
+      SCOPED_TRACE("side " + std::to_string(side));
+      EXPECT_LT(least[side], 2.f) << "more margin kept than needed";
+      if (!atEdge[side]) {
+        EXPECT_GE(least[side], 1.f) << "no clear unit around what shows";
+      }
+    }
+  }
+}
+
+// The trimmed files, put back at the place the game gives them in the whole
+// picture, are the whole picture as drawn: nothing that shows was cut off,
+// and every pixel lands where it was.
+TEST_F(Images, TrimmedPicturesLoseNothingThatShows) {
+  if (std::string(FQ_IMAGEGEN).empty()) GTEST_SKIP() << "no generator in a build with prebuilt resources";
+  fs::path tmp = fs::temp_directory_path() / ("fq_images_whole_" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  for (const game::TrimmedPicture& t : game::kTrimmedPictures) {
+    const std::string name(t.file);
+    std::string cmd = std::string("\"") + FQ_IMAGEGEN + "\" --out \"" + tmp.string() + "\" --only " + name +
+                      " --untrimmed > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    for (int scale : {1, 2}) {
+      const std::string file = scale == 1 ? name : doubleName(name);
+      SCOPED_TRACE(file);
+      Picture kept = load(file);
+      Picture whole = loadPath((tmp / file).string());
+      ASSERT_EQ(whole.w, t.wholeWidth * scale);
+      ASSERT_EQ(whole.h, t.wholeHeight * scale);
+      ASSERT_EQ(kept.w, t.width * scale);
+      int wrong = 0, lost = 0;
+      for (int y = 0; y < whole.h; ++y)
+        for (int x = 0; x < whole.w; ++x) {
+          int kx = x - t.left * scale, ky = y - t.top * scale;
+          if (kx >= 0 && ky >= 0 && kx < kept.w && ky < kept.h) {
+            wrong += whole.at(x, y) != kept.at(kx, ky);
+          } else {
+            lost += whole.at(x, y)[3] > 0.f;
+          }
+        }
+      EXPECT_EQ(wrong, 0) << "pixels that moved or changed";
+      EXPECT_EQ(lost, 0) << "pixels that showed outside the kept box";
+    }
+  }
+  fs::remove_all(tmp);
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -344,7 +426,7 @@ TEST_F(Images, GeneratorIsDeterministic) {
   if (std::string(FQ_IMAGEGEN).empty()) GTEST_SKIP() << "no generator in a build with prebuilt resources";
   fs::path tmp = fs::temp_directory_path() / ("fq_images_test_" + std::to_string(::getpid()));
   fs::create_directories(tmp);
-  for (const char* name : {"candya1.png", "candyz.png", "promote_sale.png", "bg2.jpg"}) {
+  for (const char* name : {"candya1.png", "candyz.png", "promote_sale.png", "bg2.jpg", "popa.png"}) {
     std::string cmd = std::string("\"") + FQ_IMAGEGEN + "\" --out \"" + tmp.string() + "\" --only " + name + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     for (const std::string& file : {std::string(name), doubleName(name)}) {

@@ -1,10 +1,13 @@
 // fq_imagegen: draws every image of the game into the resource folder, each
 // at its base size and at double resolution, spread over worker threads.
 //
-//   fq_imagegen --out DIR [--sheets DIR] [--jobs N] [--only NAME]
+//   fq_imagegen --out DIR [--sheets DIR] [--jobs N] [--only NAME] [--untrimmed]
 //
 // --sheets also writes the review pictures contact_sheet.png and
 // balloons_sheet.png into DIR (never into the resource folder).
+// The particle pictures are written cut down to their visible box (trim.h),
+// and the box of each is printed; --untrimmed writes them whole, as drawn,
+// for checking what the trim left out.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -21,6 +24,7 @@
 #include "raster/io.h"
 #include "raster/text.h"
 #include "sheets.h"
+#include "trim.h"
 
 namespace {
 
@@ -29,10 +33,11 @@ struct Options {
   std::string sheets;
   std::string only;
   int jobs = 0;
+  bool untrimmed = false;
 };
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr, "usage: fq_imagegen --out DIR [--sheets DIR] [--jobs N] [--only NAME]\n");
+  std::fprintf(stderr, "usage: fq_imagegen --out DIR [--sheets DIR] [--jobs N] [--only NAME] [--untrimmed]\n");
   std::exit(2);
 }
 
@@ -48,6 +53,7 @@ Options parse(int argc, char** argv) {
     else if (a == "--sheets") o.sheets = value();
     else if (a == "--only") o.only = value();
     else if (a == "--jobs") o.jobs = std::atoi(value().c_str());
+    else if (a == "--untrimmed") o.untrimmed = true;
     else usage();
   }
   if (o.out.empty()) usage();
@@ -87,24 +93,42 @@ int main(int argc, char** argv) {
   });
 
   std::vector<raster::Canvas> base(images.size()), twice(images.size());
-  std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
-  auto worker = [&] {
-    for (size_t j = next++; j < jobs.size(); j = next++) {
-      const Job& job = jobs[j];
-      const art::ImageSpec& spec = images[job.image];
-      raster::Canvas c = raster::Canvas::forUnits(float(spec.width), float(spec.height), float(job.scale));
-      spec.draw(c);
-      std::string file = job.scale == 1 ? spec.name : art::doubleName(spec.name);
-      if (!raster::saveImage(c, opt.out + "/" + file)) failed = true;
-      (job.scale == 1 ? base : twice)[job.image] = std::move(c);
-    }
-  };
   int threads = opt.jobs > 0 ? opt.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
   threads = std::min<int>(threads, int(jobs.size()));
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
-  for (auto& t : pool) t.join();
+  auto onThreads = [&](auto&& work) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+      pool.emplace_back([&] {
+        for (size_t j = next++; j < jobs.size(); j = next++) work(jobs[j]);
+      });
+    for (auto& t : pool) t.join();
+  };
+  // Everything is drawn before anything is written: a trimmed picture's box
+  // covers what shows at both resolutions.
+  onThreads([&](const Job& job) {
+    const art::ImageSpec& spec = images[job.image];
+    raster::Canvas c = raster::Canvas::forUnits(float(spec.width), float(spec.height), float(job.scale));
+    spec.draw(c);
+    (job.scale == 1 ? base : twice)[job.image] = std::move(c);
+  });
+  std::vector<UnitBox> kept(images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    const art::ImageSpec& spec = images[i];
+    if (!spec.trim || opt.untrimmed || base[i].width() == 0) continue;
+    const UnitBox& b = kept[i] = keptBox(base[i], twice[i]);
+    std::printf("imagegen: %s kept %dx%d at (%d, %d) of %dx%d\n", spec.name.c_str(), b.w, b.h, b.x, b.y, spec.width,
+                spec.height);
+  }
+  onThreads([&](const Job& job) {
+    const art::ImageSpec& spec = images[job.image];
+    const raster::Canvas& c = (job.scale == 1 ? base : twice)[job.image];
+    std::string file = opt.out + "/" + (job.scale == 1 ? spec.name : art::doubleName(spec.name));
+    bool ok = spec.trim && !opt.untrimmed ? raster::saveImage(trimmed(c, kept[job.image]), file)
+                                          : raster::saveImage(c, file);
+    if (!ok) failed = true;
+  });
 
   if (!failed && !opt.sheets.empty() && opt.only.empty()) {
     if (!writeContactSheet(images, twice, opt.sheets + "/contact_sheet.png")) failed = true;

@@ -16,6 +16,10 @@ struct ImageSpec {
   int width = 0;     // size in content units
   int height = 0;
   std::function<void(raster::Canvas&)> draw;
+  // Written cut down to the box of its visible pixels (see trim.h): for the
+  // particle pictures, drawn by the dozen with wide clear margins that the
+  // renderer would pay for on every quad. The game places them by the box.
+  bool trim = false;
 };
 
 // Every image, in a stable order (the contact sheet follows it).

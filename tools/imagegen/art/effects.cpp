@@ -171,12 +171,14 @@ void drawColouredStars(Canvas& c) {
 
 void addEffects(std::vector<ImageSpec>& out) {
   // Fragments are shown at 100 units (specials) and 75 units (one colour).
-  out.push_back({"pop.png", 100, 100, drawConfetti});
+  // They and the snowflake fly by the dozen and are mostly clear margin, so
+  // they are written trimmed to what shows.
+  out.push_back({"pop.png", 100, 100, drawConfetti, true});
   for (int i = 0; i < kColours; ++i) {
     std::string name = std::string("pop") + colourId(i) + ".png";
-    out.push_back({name, 75, 75, [i, name](Canvas& c) { drawFragments(c, balloonColour(i), name); }});
+    out.push_back({name, 75, 75, [i, name](Canvas& c) { drawFragments(c, balloonColour(i), name); }, true});
   }
-  out.push_back({"snow.png", 100, 100, drawSnow});
+  out.push_back({"snow.png", 100, 100, drawSnow, true});
   out.push_back({"spark.png", 32, 32, drawSpark});
   out.push_back({"smoke.png", 64, 64, drawSmoke});
   out.push_back({"colored_stars.png", 40, 40, drawColouredStars});

@@ -130,6 +130,16 @@ Canvas rotated90(const Canvas& c) {
   return out;
 }
 
+Canvas cropped(const Canvas& c, int x, int y, int w, int h) {
+  Canvas out(w, h, c.scale());
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      int sx = x + i, sy = y + j;
+      if (sx >= 0 && sy >= 0 && sx < c.width() && sy < c.height()) out.at(i, j) = c.at(sx, sy);
+    }
+  return out;
+}
+
 Canvas shrunk(const Canvas& c, int factor) {
   if (factor <= 1) return c;
   Canvas out(c.width() / factor, c.height() / factor, c.scale() / float(factor));

@@ -70,6 +70,8 @@ void multiplyAlpha(Canvas& c, const std::vector<float>& factor);
 void blur(Canvas& c, float sigmaUnits);
 // The picture turned by 90 degrees clockwise.
 Canvas rotated90(const Canvas& c);
+// The w x h pixels of `c` whose top-left pixel is (x, y), at the same scale.
+Canvas cropped(const Canvas& c, int x, int y, int w, int h);
 // Box-filtered shrink by an integer factor.
 Canvas shrunk(const Canvas& c, int factor);
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -46,6 +47,17 @@ bool saveImage(const Canvas& c, const std::string& path, Color matte) {
   if (rc != 0) std::fprintf(stderr, "imagegen: cannot write %s: %s\n", path.c_str(), IMG_GetError());
   SDL_FreeSurface(s);
   return rc == 0;
+}
+
+bool visibleBounds(const Canvas& c, int& x0, int& y0, int& x1, int& y1) {
+  x0 = c.width(), y0 = c.height(), x1 = 0, y1 = 0;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) {
+      if (to8(c.at(x, y).a) == 0) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y);
+      x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+    }
+  return x0 < x1 && y0 < y1;
 }
 
 }  // namespace fq::raster

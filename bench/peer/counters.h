@@ -1,0 +1,40 @@
+// What the benchmark counts on the calling thread: heap allocations (a
+// replacement of malloc and operator new in this binary only), and the SDL
+// render calls made by anything linked into it, with the time and the
+// allocations spent inside SDL_RenderPresent, so that a frame's drawing can
+// be told from its present.
+#pragma once
+
+#include <cstdint>
+
+namespace peer {
+
+// False where the allocator cannot be replaced (a sanitizer build): the
+// counts then stay at zero.
+bool countsAllocations();
+
+struct Counts {
+    uint64_t mallocs = 0;  // every malloc, calloc, realloc and aligned allocation
+    uint64_t news = 0;     // of which through operator new
+    uint64_t clears = 0;
+    uint64_t copies = 0;      // SDL_RenderCopy* (one textured rectangle each)
+    uint64_t geometries = 0;  // SDL_RenderGeometry*, textured or not
+    uint64_t rects = 0;       // SDL_RenderFillRect* and SDL_RenderDraw*
+    uint64_t presents = 0;
+    // Spent inside SDL_RenderPresent: this thread's CPU time, wall time and
+    // allocations.
+    int64_t presentCpuNs = 0, presentWallNs = 0;
+    uint64_t presentMallocs = 0;
+
+    uint64_t drawCalls() const { return copies + geometries + rects; }
+};
+
+// Running totals of this thread since it started.
+Counts counts();
+Counts operator-(const Counts& a, const Counts& b);
+
+int64_t threadCpuNs();
+int64_t processCpuNs();
+int64_t wallNs();
+
+}  // namespace peer
