@@ -76,9 +76,8 @@ int main(int argc, char** argv) {
         }
         std::unique_ptr<eng::Audio> audio;
         if (opt.headless) {
-            auto decoder = std::make_unique<eng::headless::HeadlessAudio>(rt);
-            if (!decoder->ok()) std::cerr << "fizzlum-quirk: sounds cannot be decoded: " << decoder->error() << "\n";
-            audio = std::move(decoder);
+            // Plays on the virtual clock: no audio device is opened.
+            audio = std::make_unique<eng::headless::HeadlessAudio>(rt);
         } else {
             auto mixer = std::make_unique<eng::sdl::SdlAudio>(rt);
             if (mixer->ok()) {

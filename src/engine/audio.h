@@ -1,8 +1,9 @@
-// The audio facility: sounds decoded whole at load, numbered channels (1 to
-// channelCount()), a reservation that keeps the lowest channels out of the
-// free-channel search, master and channel volume, looping, a play cut off
-// after a time with a fade-out, a pitch factor per play, stop, and a notice
-// when a play ends, whether it ran out or was stopped.
+// The audio facility: sounds decoded whole, at load or when first needed,
+// numbered channels (1 to channelCount()), a reservation that keeps the
+// lowest channels out of the free-channel search, master and channel volume,
+// looping, a play cut off after a time with a fade-out, a pitch factor per
+// play, stop, and a notice when a play ends, whether it ran out or was
+// stopped.
 //
 // End notices always reach the game on the event thread, at the start of a
 // frame after the play ended (the SDL_mixer backend queues them from its
@@ -68,6 +69,15 @@ public:
     // Decodes a sound file whole. An invalid id (and one message naming the
     // file) when it is missing or cannot be decoded; playing it does nothing.
     virtual SoundId load(const std::string& path) = 0;
+    // Names a sound file to be decoded when it is first needed (a play of it,
+    // its length) or, after prefetch, ahead of that away from the event
+    // thread. The id is valid at once; a file then found missing or
+    // undecodable gives its one message, and plays of it do nothing, as for
+    // a failed load. By default the file is loaded at once.
+    virtual SoundId loadLater(const std::string& path) { return load(path); }
+    // Asks for a sound named by loadLater to be decoded ahead of its first
+    // play, where the device can do that away from the event thread.
+    virtual void prefetch(SoundId) {}
     // The sound's own length in ms (0 for an invalid id).
     virtual double lengthMs(SoundId sound) const = 0;
 

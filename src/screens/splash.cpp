@@ -1,5 +1,5 @@
 // The splash: from launch to the main screen in about eight seconds. It
-// preloads the board's images under the backdrop, shows the credit line and
+// preloads the board's images under the backdrop (both from its second frame on), shows the credit line and
 // the tagline, cross-fades them with the backdrop, builds the logo out of 32
 // letter tiles and balloons in the main screen's logo group, throws it in,
 // shuffles it, lets every member settle near its home, and at the hand-over
@@ -129,14 +129,42 @@ void Splash::show() {
     preloadBoardImages();
     auto backdrop = base_->newImage("bg2.jpg", 500, 710, 160, 240);
     backdrop->alpha = 0.01f;
+    // The largest picture, nearly transparent as yet: read for the second
+    // frame, ahead of the specks.
+    backdrop->isVisible = false;
     backdrop_ = backdrop;
+    timers_.add(rt_.timers().after(1.5 * Runtime::kFrameMs, [this] {
+        if (auto b = backdrop_.lock()) b->isVisible = true;
+    }));
     keysound_.preloadDefaults();
     showCredits();
     timers_.add(rt_.timers().after(1000, [this] { crossFade(); }));
 }
 
+// An image is read when it is first drawn. The specks stay hidden in the
+// first frame, which then shows as soon as the window can draw, and come out
+// a few a frame from the third, each read long before the first level needs
+// it.
 void Splash::preloadBoardImages() {
-    for (const char* file : kBoardImages) newWholeImage(*base_, file, 1, 1, 0, 0);
+    constexpr size_t kPerFrame = 6;
+    std::vector<std::weak_ptr<DisplayObject>> batch;
+    int frame = 0;
+    auto reveal = [&] {
+        // Shown at 0, the splash has its first frame at 1/60 s at the latest;
+        // the half frame keeps each batch clear of a frame's rounding.
+        timers_.add(rt_.timers().after((++frame + 1.5) * Runtime::kFrameMs, [specks = std::move(batch)] {
+            for (const auto& weak : specks)
+                if (auto speck = weak.lock()) speck->isVisible = true;
+        }));
+        batch.clear();
+    };
+    for (const char* file : kBoardImages) {
+        auto speck = newWholeImage(*base_, file, 1, 1, 0, 0);
+        speck->isVisible = false;
+        batch.push_back(speck);
+        if (batch.size() == kPerFrame) reveal();
+    }
+    if (!batch.empty()) reveal();
 }
 
 void Splash::showCredits() {

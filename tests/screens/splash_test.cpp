@@ -202,6 +202,30 @@ TEST(SplashTest, ShowsCreditAndTaglineOverTheSpecksAndTheFaintBackdrop) {
     EXPECT_EQ(l.audio.reserved, 2);
     EXPECT_TRUE(l.audio.plays.empty());
     EXPECT_EQ(l.logo->numChildren(), 0);
+
+    // The backdrop and the specks are drawn (and so read) after the first
+    // frame, the backdrop first, then the specks a few a frame, so that the
+    // first frame comes without waiting for them.
+    auto shown = [&] {
+        int n = 0;
+        for (size_t i = 0; i < specks.size(); ++i) n += l.base->child(static_cast<int>(i))->isVisible ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(shown(), 0);
+    EXPECT_FALSE(bg->isVisible);
+    l.step();
+    EXPECT_EQ(shown(), 0) << "none in the first frame";
+    EXPECT_FALSE(bg->isVisible) << "nor the backdrop";
+    l.step();
+    EXPECT_EQ(shown(), 0);
+    EXPECT_TRUE(bg->isVisible) << "the backdrop in the second";
+    for (int frame = 3, before = 0; frame <= 13; ++frame) {
+        l.step();
+        EXPECT_LE(shown() - before, 6) << "frame " << frame;
+        EXPECT_GT(shown(), 0) << "frame " << frame;
+        before = shown();
+    }
+    EXPECT_EQ(shown(), static_cast<int>(specks.size())) << "every speck out within the first fifth of a second";
 }
 
 // The maker's domain in capitals, whatever the address looks like, then the

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -243,6 +245,36 @@ TYPED_TEST(AudioDevice, UnloadableFilesGiveInvalidIdsAndPlayNothing) {
     EXPECT_TRUE(this->notices.empty());
 }
 
+TYPED_TEST(AudioDevice, ASoundLoadedLaterIsReadAtItsFirstUse) {
+    auto& a = *this->audio;
+    // Named before the file exists: nothing is read until a play needs it.
+    const fs::path late = this->dir / "late.wav";
+    const fs::path gone = this->dir / "gone.mp3";
+    ::testing::internal::CaptureStderr();
+    SoundId lateId = a.loadLater(late.string());
+    SoundId goneId = a.loadLater(gone.string());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no file is read when a sound is named";
+    ASSERT_TRUE(lateId.valid() && goneId.valid());
+    writeWav(late, 44100, 1, 8820);
+    EXPECT_TRUE(a.play(lateId, this->on(4)));
+    EXPECT_NEAR(a.lengthMs(lateId), 200, 1e-9);
+
+    // A missing file says so once, when first played, and never plays.
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(a.play(goneId, this->on(5)));
+    EXPECT_FALSE(a.play(goneId, this->on(5)));
+    EXPECT_EQ(a.lengthMs(goneId), 0);
+    std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find(gone.string()), std::string::npos) << out;
+    EXPECT_FALSE(a.isPlaying(5));
+
+    // A game sound named for later has the length a load gives it.
+    SoundId swapLater = a.loadLater(kRes + "/swap.mp3");
+    a.prefetch(swapLater);
+    EXPECT_EQ(a.lengthMs(swapLater), a.lengthMs(this->swap));
+}
+
 TYPED_TEST(AudioDevice, RefusedPlaysLeaveTheChannelsAlone) {
     auto& a = *this->audio;
     a.play(this->ambience, this->on(5));
@@ -401,6 +433,69 @@ TEST_F(HeadlessAudioTest, NoNoticeAfterTheDeviceIsGone) {
     EXPECT_TRUE(notices.empty());
 }
 
+// The headless device gives every sound the SDL_mixer device's length to the
+// sample, without an audio device: the game's own sounds (MP3 at 44100 Hz,
+// mono and stereo) and WAV files the mixer converts. An MP3 with a tag, which
+// only the mixer cuts the way it does, is measured by the mixer itself.
+TEST(HeadlessAudioLengths, AreTheMixersWithoutAnAudioDevice) {
+    useDummyAudio();
+    const fs::path dir = fs::temp_directory_path() / ("fq-lengths-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(kRes))
+        if (e.path().extension() == ".mp3") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 47u);
+    struct Wav {
+        int rate, channels, frames;
+    } wavs[] = {{44100, 2, 4410}, {44100, 1, 22051}, {22050, 2, 2205}, {22050, 1, 3333}, {48000, 2, 24001},
+                {8000, 1, 797},   {11025, 2, 1}};
+    const size_t gameSounds = files.size();
+    for (const Wav& w : wavs) {
+        fs::path p = dir / ("tone" + std::to_string(w.rate) + "x" + std::to_string(w.channels) + "x" +
+                            std::to_string(w.frames) + ".wav");
+        writeWav(p, w.rate, w.channels, w.frames);
+        files.push_back(p.string());
+    }
+
+    std::vector<double> measured;
+    {
+        Runtime rt{1};
+        headless::HeadlessAudio audio(rt);
+        for (const std::string& f : files) {
+            SoundId s = audio.load(f);
+            ASSERT_TRUE(s.valid()) << f;
+            measured.push_back(audio.lengthMs(s));
+        }
+        PlayOptions o;
+        EXPECT_TRUE(audio.play(audio.load(kRes + "/swap.mp3"), o));
+        EXPECT_FALSE(audio.mixerOpen());
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no audio device for the game's sounds";
+
+        // An ID3v2 tag of 16 bytes of padding before the game's own swap.
+        std::ifstream in(kRes + "/swap.mp3", std::ios::binary);
+        std::string mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const fs::path tagged = dir / "tagged.mp3";
+        std::ofstream(tagged, std::ios::binary) << std::string("ID3\x03\0\0\0\0\0\x10", 10) << std::string(16, '\0') << mp3;
+        files.push_back(tagged.string());
+        SoundId t = audio.load(tagged.string());
+        ASSERT_TRUE(t.valid());
+        measured.push_back(audio.lengthMs(t));
+        EXPECT_TRUE(audio.mixerOpen()) << "a tagged file is the mixer's to measure";
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the device closes the mixer it opened";
+
+    Runtime rt{1};
+    sdl::SdlAudio mixer(rt);
+    ASSERT_TRUE(mixer.ok()) << mixer.error();
+    for (size_t i = 0; i < files.size(); ++i) {
+        SoundId s = mixer.load(files[i]);
+        ASSERT_TRUE(s.valid()) << files[i];
+        EXPECT_EQ(measured[i], mixer.lengthMs(s)) << files[i] << (i < gameSounds ? " (a game sound)" : "");
+    }
+    fs::remove_all(dir);
+}
+
 // --- Rendering a pitched or cut play ----------------------------------------
 
 // A stereo ramp: left 100 * i, right -100 * i.
@@ -519,6 +614,63 @@ TEST(SdlAudio, PitchedAndCutPlaysEndThroughTheMixerAndFreeTheirCopies) {
     EXPECT_GE(elapsedMs, 100) << "the cut play holds 150 ms of sound";
     EXPECT_EQ(audio.renderedPlays(), 0u);
     EXPECT_FALSE(audio.isPlaying(6) || audio.isPlaying(7));
+}
+
+// The game's MP3 files are decoded without the mixer's loader, into one
+// buffer of their size: to the very samples the loader gives them.
+TEST(SdlAudio, DecodesTheGamesSoundsToTheMixerLoadersSamples) {
+    useDummyAudio();
+    Runtime rt{1};
+    sdl::SdlAudio device(rt);  // opens the mixer
+    ASSERT_TRUE(device.ok()) << device.error();
+    int checked = 0;
+    for (const auto& e : fs::directory_iterator(kRes)) {
+        if (e.path().extension() != ".mp3") continue;
+        const std::string f = e.path().string();
+        SCOPED_TRACE(f);
+        std::string why;
+        Mix_Chunk* ours = sdl::decodeSound(f, why);
+        Mix_Chunk* loaders = Mix_LoadWAV_RW(SDL_RWFromFile(f.c_str(), "rb"), 1);
+        ASSERT_TRUE(ours && loaders) << why;
+        EXPECT_EQ(ours->alen, loaders->alen);
+        EXPECT_EQ(ours->volume, loaders->volume);
+        EXPECT_TRUE(ours->alen == loaders->alen && std::memcmp(ours->abuf, loaders->abuf, ours->alen) == 0);
+        Mix_FreeChunk(ours);
+        Mix_FreeChunk(loaders);
+        ++checked;
+    }
+    EXPECT_GE(checked, 47);
+}
+
+// Sounds named for later and prefetched are decoded on the device's own
+// thread, without a play; a play that comes first decodes (or waits for) its
+// sound and plays it, and a device that goes with decodes still queued ends.
+TEST(SdlAudio, PrefetchedSoundsDecodeAwayFromTheEventThread) {
+    useDummyAudio();
+    Runtime rt{1};
+    {
+        sdl::SdlAudio audio(rt);
+        ASSERT_TRUE(audio.ok()) << audio.error();
+        std::vector<SoundId> ids;
+        for (const char* f : {"ambience2.mp3", "scrabble.mp3", "swap.mp3", "match.mp3"}) ids.push_back(audio.loadLater(kRes + "/" + f));
+        EXPECT_EQ(audio.decodedSounds(), 0u);
+        for (size_t i = 0; i < 3; ++i) audio.prefetch(ids[i]);
+        // The first play of a queued sound does not wait for the queue.
+        PlayOptions o;
+        o.channel = 3;
+        EXPECT_TRUE(audio.play(ids[2], o));
+        auto start = std::chrono::steady_clock::now();
+        while (audio.decodedSounds() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(audio.decodedSounds(), 3u) << "the three prefetched sounds, and no other";
+        EXPECT_GT(audio.lengthMs(ids[0]), 20000);
+        EXPECT_EQ(audio.decodedSounds(), 3u);
+        EXPECT_GT(audio.lengthMs(ids[3]), 0);
+        EXPECT_EQ(audio.decodedSounds(), 4u);
+    }
+    sdl::SdlAudio audio(rt);
+    ASSERT_TRUE(audio.ok()) << audio.error();
+    for (int i = 0; i < 8; ++i) audio.prefetch(audio.loadLater(kRes + "/ambience2.mp3"));
 }
 
 TEST(NullAudio, AnswersEveryCallAndPlaysNothing) {

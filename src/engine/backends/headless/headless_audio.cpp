@@ -21,30 +21,57 @@ constexpr double kEpsilonMs = 1e-6;
 
 HeadlessAudio::HeadlessAudio(Runtime& runtime) : runtime_(runtime) {
     volumes_.fill(1);
-    decoding_ = sdl::openMixer(true, error_);
     frameListener_ = runtime_.addFrameListener([this](double) { settle(); });
 }
 
 HeadlessAudio::~HeadlessAudio() {
     runtime_.removeFrameListener(frameListener_);
-    if (decoding_) sdl::closeMixer();
+    if (mixer_ == Mixer::Open) sdl::closeMixer();
+}
+
+bool HeadlessAudio::measure(Sound& sound) const {
+    if (sound.measured) return sound.lengthMs > 0;
+    sound.measured = true;
+    sdl::SoundMeasure m = sdl::measureSound(sound.path);
+    if (m.result == sdl::SoundMeasure::Result::MixerOnly) {
+        if (mixer_ == Mixer::Closed) mixer_ = sdl::openMixer(true, mixerError_) ? Mixer::Open : Mixer::Failed;
+        m.why = mixerError_;
+        Mix_Chunk* chunk = mixer_ == Mixer::Open ? sdl::decodeSound(sound.path, m.why) : nullptr;
+        if (chunk) {
+            m.result = sdl::SoundMeasure::Result::Length;
+            m.ms = sdl::chunkLengthMs(*chunk);
+            Mix_FreeChunk(chunk);  // only the length is kept
+        }
+    }
+    if (m.result != sdl::SoundMeasure::Result::Length) {
+        std::fprintf(stderr, "sound %s: %s\n", sound.path.c_str(), m.why.c_str());
+        return false;
+    }
+    sound.lengthMs = m.ms;
+    return true;
 }
 
 SoundId HeadlessAudio::load(const std::string& path) {
-    std::string why = error_;
-    Mix_Chunk* chunk = decoding_ ? sdl::decodeSound(path, why) : nullptr;
-    if (!chunk) {
-        std::fprintf(stderr, "sound %s: %s\n", path.c_str(), why.c_str());
-        return {};
-    }
-    lengths_.push_back(sdl::chunkLengthMs(*chunk));
-    Mix_FreeChunk(chunk);  // only the length is kept
-    return SoundId{static_cast<int>(lengths_.size()) - 1};
+    Sound sound{path};
+    if (!measure(sound)) return {};
+    sounds_.push_back(std::move(sound));
+    return SoundId{static_cast<int>(sounds_.size()) - 1};
+}
+
+SoundId HeadlessAudio::loadLater(const std::string& path) {
+    sounds_.push_back(Sound{path});
+    return SoundId{static_cast<int>(sounds_.size()) - 1};
+}
+
+const HeadlessAudio::Sound* HeadlessAudio::find(SoundId sound) const {
+    if (!sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return nullptr;
+    Sound& s = sounds_[sound.index];
+    return measure(s) ? &s : nullptr;
 }
 
 double HeadlessAudio::lengthMs(SoundId sound) const {
-    if (!sound.valid() || sound.index >= static_cast<int>(lengths_.size())) return 0;
-    return lengths_[sound.index];
+    const Sound* s = find(sound);
+    return s ? s->lengthMs : 0;
 }
 
 void HeadlessAudio::reserveChannels(int n) { reserved_ = std::clamp(n, 0, kChannels); }
@@ -63,7 +90,8 @@ bool HeadlessAudio::isPlaying(int channel) const {
 
 PlayHandle HeadlessAudio::play(SoundId sound, const PlayOptions& options) {
     settle();
-    if (!sound.valid() || sound.index >= static_cast<int>(lengths_.size())) return {};
+    const Sound* snd = find(sound);
+    if (!snd) return {};
     const float pitch = playPitch(options.pitch);
     if (pitch == 0) return {};
     const int channel = options.channel == 0 ? findFreeChannel() : options.channel;
@@ -72,7 +100,7 @@ PlayHandle HeadlessAudio::play(SoundId sound, const PlayOptions& options) {
 
     // The same rules as the SDL_mixer device, on lengths in ms.
     const double inf = std::numeric_limits<double>::infinity();
-    const double naturalMs = loops < 0 ? inf : lengths_[sound.index] / pitch * (loops + 1.0);
+    const double naturalMs = loops < 0 ? inf : snd->lengthMs / pitch * (loops + 1.0);
     const bool timed = options.duration > 0 && std::isfinite(options.duration);
     if (timed && std::min(options.duration, naturalMs) > kMaxCutMs) return {};
     const bool cut = timed && options.duration < naturalMs;

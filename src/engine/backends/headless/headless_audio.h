@@ -1,9 +1,12 @@
 // The headless audio device: no sound card and no real time. It decodes each
-// file (with SDL_mixer on SDL's dummy driver) only to learn its real length,
-// keeps 32 channels, and ends every play on the virtual clock after the
-// sound's length divided by its pitch, times its passes, or at its cut. The
-// notice reaches the game at the start of the next frame, as it would from
-// the real device; stop, replace, volume and reservation behave the same.
+// file only to learn its real length, the one the SDL_mixer device gives it
+// (sdl::measureSound, which needs no audio device; only a format that the
+// mixer alone reads opens SDL_mixer on SDL's dummy driver), keeps 32
+// channels, and ends every play on the virtual clock after the sound's length
+// divided by its pitch, times its passes, or at its cut. The notice reaches
+// the game at the start of the next frame, as it would from the real device;
+// stop, replace, volume and reservation behave the same. A sound given by
+// loadLater is measured the first time its length matters.
 #pragma once
 
 #include <array>
@@ -27,11 +30,16 @@ public:
     HeadlessAudio(const HeadlessAudio&) = delete;
     HeadlessAudio& operator=(const HeadlessAudio&) = delete;
 
-    // False when the decoder could not start; every load then fails.
-    bool ok() const { return decoding_; }
-    const std::string& error() const { return error_; }
+    // Always: the device needs nothing to start (the mixer, for the few
+    // files that need it, starts when they are measured).
+    bool ok() const { return true; }
+    // Whether SDL_mixer has been started for a file measureSound left to it,
+    // and why it could not be (empty while it has not been tried).
+    bool mixerOpen() const { return mixer_ == Mixer::Open; }
+    const std::string& error() const { return mixerError_; }
 
     SoundId load(const std::string& path) override;
+    SoundId loadLater(const std::string& path) override;
     double lengthMs(SoundId sound) const override;
 
     int channelCount() const override { return kChannels; }
@@ -53,15 +61,26 @@ private:
         std::function<void(const PlayEnded&)> onComplete;
     };
 
+    struct Sound {
+        std::string path;
+        bool measured = false;
+        double lengthMs = 0;  // 0 once measured: missing or undecodable
+    };
+
     // Ends the plays whose time is up, in the order they ended.
     void settle();
     void end(int channel, bool completed);
+    // The sound's length, measured now if it was not yet (false: unusable,
+    // its message printed).
+    bool measure(Sound& sound) const;
+    const Sound* find(SoundId sound) const;
 
     Runtime& runtime_;
-    bool decoding_ = false;
-    std::string error_;
     FrameListenerHandle frameListener_;
-    std::vector<double> lengths_;
+    enum class Mixer { Closed, Open, Failed };
+    mutable Mixer mixer_ = Mixer::Closed;
+    mutable std::string mixerError_;
+    mutable std::vector<Sound> sounds_;
     std::array<Play, kChannels> channels_;
     int reserved_ = 0;
     float master_ = 1;

@@ -48,14 +48,24 @@ FontLibrary::FontLibrary() {
 }
 
 FontLibrary::~FontLibrary() {
+    waitForPrepare();
     for (auto& [key, f] : fonts_)
         if (f) TTF_CloseFont(f);
     if (fc_) FcConfigDestroy(fc_);
 }
 
-std::string FontLibrary::fileFor(const std::string& fontName) {
-    auto it = files_.find(fontName);
-    if (it != files_.end()) return it->second;
+void FontLibrary::prepare() {
+    if (preparing_.joinable() || fc_) return;
+    preparing_ = std::thread([this] {
+        for (const auto& s : kStandIns) files_[s.name] = lookUp(s.name);
+    });
+}
+
+void FontLibrary::waitForPrepare() {
+    if (preparing_.joinable()) preparing_.join();
+}
+
+std::string FontLibrary::lookUp(const std::string& fontName) {
     const char* pattern = kFallback;
     for (const auto& s : kStandIns)
         if (fontName == s.name) pattern = s.pattern;
@@ -63,8 +73,14 @@ std::string FontLibrary::fileFor(const std::string& fontName) {
     std::string file = fc_ ? match(fc_, pattern) : std::string{};
     if (file.empty() && fc_) file = match(fc_, kFallback);
     if (file.empty()) std::fprintf(stderr, "fonts: no font found for \"%s\"\n", fontName.c_str());
-    files_[fontName] = file;
     return file;
+}
+
+std::string FontLibrary::fileFor(const std::string& fontName) {
+    waitForPrepare();
+    auto it = files_.find(fontName);
+    if (it != files_.end()) return it->second;
+    return files_[fontName] = lookUp(fontName);
 }
 
 int FontLibrary::pixelSize(float size, float scale) {

@@ -1,7 +1,8 @@
 // Fonts: the names the game asks for are mapped onto installed fonts found
 // through fontconfig, opened with SDL_ttf at whole pixel sizes, and used both
 // to measure texts (in content units, at scale 1) and to render them at the
-// content scale of the screen they are drawn on.
+// content scale of the screen they are drawn on. Fontconfig is started at the
+// first lookup, or ahead of it on a thread of its own after prepare().
 #pragma once
 
 #include <SDL_ttf.h>
@@ -11,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/display.h"
@@ -58,6 +60,10 @@ public:
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
+    // Starts fontconfig and finds the game's fonts on a thread of its own,
+    // so that the first text need not wait for them (the window calls it
+    // before it makes its renderer). Lookups wait for it to finish.
+    void prepare();
     // The font file that stands in for a font name ("Rockwell" ...).
     std::string fileFor(const std::string& fontName);
     // The opened font at a pixel size, or null when no font can be opened.
@@ -75,6 +81,11 @@ public:
     static TextKeyView keyOf(const std::string& text, const TextStyle& style, float scale);
 
 private:
+    // The stand-in's file, from fc_ (started when null).
+    std::string lookUp(const std::string& fontName);
+    void waitForPrepare();
+
+    std::thread preparing_;  // owns fc_ and files_ while it runs
     std::map<std::string, std::string> files_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::unordered_map<TextKey, Vec2, TextKeyHash, TextKeyEqual> sizes_;

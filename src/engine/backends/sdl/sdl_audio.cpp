@@ -18,6 +18,8 @@
 #include "engine/backends/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <malloc.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <atomic>
@@ -71,13 +73,229 @@ void closeMixer() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+double chunkLengthMs(const Mix_Chunk& chunk) {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&rate, &format, &channels) || rate <= 0) return 0;
+    double frameBytes = SDL_AUDIO_BITSIZE(format) / 8.0 * channels;
+    return chunk.alen / frameBytes * 1000.0 / rate;
+}
+
+namespace {
+
+// The decoded size in bytes of the mixer's format, as chunkLengthMs reads it.
+double bytesToMs(double bytes) { return bytes / (SDL_AUDIO_BITSIZE(AUDIO_S16SYS) / 8.0 * kOutChannels) * 1000.0 / kRate; }
+
+// A plain MP3 file: one SDL_mixer hands to mpg123 whole, without tags to cut
+// off first (ID3 before the first frame, ID3v1, APE or Lyrics3 at the end),
+// at the mixer's rate. mpg123 then decodes it here as it does for the mixer,
+// its gapless trimming included.
+bool isPlainMp3(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char magic[12] = {};
+    char tail[128] = {};
+    const Sint64 size = SDL_RWsize(file);
+    const bool plain = SDL_RWread(file, magic, 1, sizeof magic) == sizeof magic && magic[0] == 0xFF &&
+                       (magic[1] & 0xE6) == 0xE2 && size >= 128 && SDL_RWseek(file, size - 128, RW_SEEK_SET) >= 0 &&
+                       SDL_RWread(file, tail, 1, sizeof tail) == sizeof tail && std::memcmp(tail, "TAG", 3) != 0 &&
+                       std::memcmp(tail + 96, "APETAGEX", 8) != 0 && std::memcmp(tail + 119, "LYRICS200", 9) != 0;
+    SDL_RWclose(file);
+    return plain;
+}
+
+// Decodes a plain MP3 file at the mixer's rate to 16-bit frames, handing
+// `take(samples, frames)` each piece (with the file's own channels, of which
+// `channels` is told first through `format`). False when mpg123 stumbles or
+// the file is not at the mixer's rate: the mixer is then asked instead.
+template <typename Format, typename Take>
+bool readPlainMp3(const std::string& path, Format format, Take take) {
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    if (!mh) return false;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    bool clean = mpg123_open(mh, path.c_str()) == MPG123_OK &&
+                 mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK && rate == kRate &&
+                 (channels == 1 || channels == 2) && mpg123_format_none(mh) == MPG123_OK &&
+                 mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16) == MPG123_OK;
+    if (clean) {
+        const off_t expected = mpg123_length(mh);
+        format(channels, expected > 0 ? static_cast<size_t>(expected) : 0);
+        const size_t frameBytes = static_cast<size_t>(channels) * sizeof(int16_t);
+        std::vector<int16_t> buf(kBufferFrames * kOutChannels);
+        for (;;) {
+            size_t done = 0;
+            int r = mpg123_read(mh, reinterpret_cast<unsigned char*>(buf.data()), buf.size() * sizeof(int16_t), &done);
+            if (done % frameBytes != 0) {
+                clean = false;
+                break;
+            }
+            if (done > 0) take(buf.data(), done / frameBytes);
+            if (r == MPG123_DONE) break;
+            if (r != MPG123_OK) {
+                clean = false;
+                break;
+            }
+        }
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    return clean;
+}
+template <typename Take>
+bool readPlainMp3(const std::string& path, Take take) {
+    return readPlainMp3(path, [](int, size_t) {}, take);
+}
+
+// A plain MP3 decoded straight into a chunk of the mixer's format, one
+// buffer of the sound's own size (the mixer's loader gathers pieces first
+// and then copies them into a second buffer). Null with `handled` false when
+// the mixer must decode it after all.
+Mix_Chunk* decodeMp3(const std::string& path, std::string& why, bool& handled) {
+    handled = false;
+    Uint8* pcm = nullptr;
+    size_t bytes = 0, capacity = 0;
+    int channels = 0;
+    bool roomy = true;
+    auto grow = [&](size_t need) {
+        if (need <= capacity) return true;
+        size_t more = std::max(need, capacity + capacity / 2);
+        auto* bigger = static_cast<Uint8*>(SDL_realloc(pcm, more));
+        if (!bigger) return roomy = false;
+        pcm = bigger;
+        capacity = more;
+        return true;
+    };
+    const bool read = readPlainMp3(
+        path,
+        [&](int c, size_t expectedFrames) {
+            channels = c;
+            grow(expectedFrames * kOutChannels * sizeof(int16_t));
+        },
+        [&](const int16_t* samples, size_t frames) {
+            // Room for the stereo frames a mono sound becomes.
+            const size_t in = frames * static_cast<size_t>(channels) * sizeof(int16_t);
+            if (!roomy || !grow((bytes + in) * kOutChannels / static_cast<size_t>(channels))) return;
+            std::memcpy(pcm + bytes, samples, in);
+            bytes += in;
+        });
+    if (!read || !roomy) {
+        SDL_free(pcm);
+        return nullptr;
+    }
+    handled = true;
+    if (bytes == 0) {
+        SDL_free(pcm);
+        why = "no sound in it";
+        return nullptr;
+    }
+    if (channels != kOutChannels) {
+        // SDL's own channel conversion, in place, as the mixer's stream does it.
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(channels), kRate, AUDIO_S16SYS, kOutChannels,
+                              kRate) <= 0 ||
+            static_cast<size_t>(cvt.len_mult) * bytes > capacity) {
+            SDL_free(pcm);
+            handled = false;
+            return nullptr;
+        }
+        cvt.buf = pcm;
+        cvt.len = static_cast<int>(bytes);
+        if (SDL_ConvertAudio(&cvt) < 0) {
+            SDL_free(pcm);
+            handled = false;
+            return nullptr;
+        }
+        bytes = static_cast<size_t>(cvt.len_cvt);
+    }
+    if (bytes < capacity)
+        if (auto* fitted = static_cast<Uint8*>(SDL_realloc(pcm, bytes))) pcm = fitted;
+    // As Mix_LoadWAV_RW makes it: Mix_FreeChunk frees both with SDL_free.
+    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (!chunk) {
+        SDL_free(pcm);
+        handled = false;
+        return nullptr;
+    }
+    chunk->allocated = 1;
+    chunk->abuf = pcm;
+    chunk->alen = static_cast<Uint32>(bytes);
+    chunk->volume = MIX_MAX_VOLUME;
+    return chunk;
+}
+
+SoundMeasure measured(uint64_t bytes) {
+    SoundMeasure m;
+    if (bytes == 0) {
+        m.result = SoundMeasure::Result::Failed;
+        m.why = "no sound in it";  // as decodeSound says
+    } else {
+        m.result = SoundMeasure::Result::Length;
+        m.ms = bytesToMs(static_cast<double>(bytes));
+    }
+    return m;
+}
+
+// SDL_mixer loads a WAV file with SDL_LoadWAV_RW and converts it with an
+// SDL_AudioCVT to its own format, on the whole frames of the file.
+SoundMeasure measureWav(SDL_RWops* file) {
+    SoundMeasure m;
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV_RW(file, 1, &spec, &buf, &len)) {
+        m.result = SoundMeasure::Result::Failed;
+        m.why = SDL_GetError();
+        return m;
+    }
+    uint64_t bytes = len;
+    if (spec.format != AUDIO_S16SYS || spec.channels != kOutChannels || spec.freq != kRate) {
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kOutChannels, kRate) < 0) {
+            SDL_FreeWAV(buf);
+            return m;  // the mixer's own words for it
+        }
+        const Uint32 sampleSize = ((spec.format & 0xFF) / 8) * spec.channels;
+        cvt.len = static_cast<int>(len & ~(sampleSize - 1));
+        std::vector<Uint8> work(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult));
+        std::memcpy(work.data(), buf, static_cast<size_t>(cvt.len));
+        cvt.buf = work.data();
+        if (SDL_ConvertAudio(&cvt) < 0) {
+            SDL_FreeWAV(buf);
+            return m;
+        }
+        bytes = static_cast<uint64_t>(cvt.len_cvt);
+    }
+    SDL_FreeWAV(buf);
+    return measured(bytes);
+}
+
+// Counts the frames mpg123 gives a plain MP3 file (see PlainMp3): at the
+// mixer's rate the mixer's conversion keeps every frame, whatever the
+// channels and sample format, so the count is the chunk's.
+SoundMeasure measureMp3(const std::string& path) {
+    uint64_t frames = 0;
+    if (!readPlainMp3(path, [&](const int16_t*, size_t n) { frames += n; })) return {};
+    return measured(frames * sizeof(int16_t) * kOutChannels);
+}
+
+}  // namespace
+
 Mix_Chunk* decodeSound(const std::string& path, std::string& why) {
+    if (isPlainMp3(path)) {
+        bool handled = false;
+        Mix_Chunk* chunk = decodeMp3(path, why, handled);
+        if (handled) return chunk;
+    }
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file) {
         why = SDL_GetError();
         return nullptr;
     }
     Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
+    // The loader gathers a sound in pieces before it joins them; the pieces'
+    // pages go back rather than stay with the process.
+    malloc_trim(0);
     if (!chunk) {
         why = Mix_GetError();
         return nullptr;
@@ -91,12 +309,22 @@ Mix_Chunk* decodeSound(const std::string& path, std::string& why) {
     return chunk;
 }
 
-double chunkLengthMs(const Mix_Chunk& chunk) {
-    int rate = 0, channels = 0;
-    Uint16 format = 0;
-    if (!Mix_QuerySpec(&rate, &format, &channels) || rate <= 0) return 0;
-    double frameBytes = SDL_AUDIO_BITSIZE(format) / 8.0 * channels;
-    return chunk.alen / frameBytes * 1000.0 / rate;
+SoundMeasure measureSound(const std::string& path) {
+    SoundMeasure m;
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        m.result = SoundMeasure::Result::Failed;
+        m.why = SDL_GetError();
+        return m;
+    }
+    // The mixer tells the formats apart by their first bytes.
+    unsigned char magic[12] = {};
+    const size_t got = SDL_RWread(file, magic, 1, sizeof magic);
+    SDL_RWseek(file, 0, RW_SEEK_SET);
+    if (got >= 4 && (std::memcmp(magic, "WAVE", 4) == 0 || std::memcmp(magic, "RIFF", 4) == 0))
+        return measureWav(file);
+    SDL_RWclose(file);
+    return isPlainMp3(path) ? measureMp3(path) : m;
 }
 
 std::vector<int16_t> renderPlay(const int16_t* samples, size_t frames, int channels, float pitch, int loops,
@@ -160,29 +388,118 @@ SdlAudio::SdlAudio(Runtime& runtime) : runtime_(runtime) {
 
 SdlAudio::~SdlAudio() {
     if (!open_) return;
+    if (decoder_.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(soundsLock_);
+            stopping_ = true;
+        }
+        decoded_.notify_all();
+        decoder_.join();
+    }
     // Plays still running at the end get no notice: the game is going too.
     Mix_ChannelFinished(nullptr);
     gDevice = nullptr;
     Mix_HaltChannel(-1);
     for (auto& q : plays_) q.clear();
-    for (auto& s : sounds_) Mix_FreeChunk(s.chunk);
+    for (auto& s : sounds_)
+        if (s->chunk) Mix_FreeChunk(s->chunk);
     closeMixer();
 }
 
+void SdlAudio::decode(Sound& s) const {
+    std::string why;
+    Mix_Chunk* chunk = nullptr;
+    {
+        std::lock_guard<std::mutex> one(decoderLock_);
+        chunk = decodeSound(s.path, why);
+    }
+    if (!chunk) std::fprintf(stderr, "sound %s: %s\n", s.path.c_str(), why.c_str());
+    {
+        std::lock_guard<std::mutex> hold(soundsLock_);
+        s.chunk = chunk;
+        s.lengthMs = chunk ? chunkLengthMs(*chunk) : 0;
+        s.state = chunk ? Sound::State::Ready : Sound::State::Failed;
+    }
+    decoded_.notify_all();
+}
+
 SoundId SdlAudio::load(const std::string& path) {
-    std::string why = error_;
-    Mix_Chunk* chunk = open_ ? decodeSound(path, why) : nullptr;
-    if (!chunk) {
-        std::fprintf(stderr, "sound %s: %s\n", path.c_str(), why.c_str());
+    if (!open_) {
+        std::fprintf(stderr, "sound %s: %s\n", path.c_str(), error_.c_str());
         return {};
     }
-    sounds_.push_back({chunk, chunkLengthMs(*chunk)});
+    auto s = std::make_unique<Sound>();
+    s->path = path;
+    s->state = Sound::State::Decoding;
+    decode(*s);
+    if (s->state != Sound::State::Ready) return {};
+    std::lock_guard<std::mutex> hold(soundsLock_);
+    sounds_.push_back(std::move(s));
     return SoundId{static_cast<int>(sounds_.size()) - 1};
 }
 
+SoundId SdlAudio::loadLater(const std::string& path) {
+    if (!open_) return load(path);
+    auto s = std::make_unique<Sound>();
+    s->path = path;
+    std::lock_guard<std::mutex> hold(soundsLock_);
+    sounds_.push_back(std::move(s));
+    return SoundId{static_cast<int>(sounds_.size()) - 1};
+}
+
+void SdlAudio::prefetch(SoundId sound) {
+    {
+        std::lock_guard<std::mutex> hold(soundsLock_);
+        if (!open_ || !sound.valid() || sound.index >= static_cast<int>(sounds_.size()) ||
+            sounds_[sound.index]->state != Sound::State::Waiting)
+            return;
+        ahead_.push_back(sound.index);
+        if (!decoder_.joinable()) decoder_ = std::thread([this] { decodeAhead(); });
+    }
+    decoded_.notify_all();
+}
+
+void SdlAudio::decodeAhead() {
+    std::unique_lock<std::mutex> hold(soundsLock_);
+    for (;;) {
+        decoded_.wait(hold, [this] { return stopping_ || !ahead_.empty(); });
+        if (stopping_) return;
+        Sound& s = *sounds_[ahead_.front()];
+        ahead_.pop_front();
+        // A first play may have come first and decoded it already.
+        if (s.state != Sound::State::Waiting) continue;
+        s.state = Sound::State::Decoding;
+        hold.unlock();
+        decode(s);
+        hold.lock();
+    }
+}
+
+const SdlAudio::Sound* SdlAudio::ready(SoundId sound) const {
+    std::unique_lock<std::mutex> hold(soundsLock_);
+    if (!sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return nullptr;
+    Sound& s = *sounds_[sound.index];
+    if (s.state == Sound::State::Waiting) {
+        s.state = Sound::State::Decoding;
+        hold.unlock();
+        decode(s);
+        hold.lock();
+    }
+    // Being decoded on the decoding thread: it is nearly there.
+    decoded_.wait(hold, [&] { return s.state != Sound::State::Decoding; });
+    return s.state == Sound::State::Ready ? &s : nullptr;
+}
+
 double SdlAudio::lengthMs(SoundId sound) const {
-    if (!sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return 0;
-    return sounds_[sound.index].lengthMs;
+    const Sound* s = ready(sound);
+    return s ? s->lengthMs : 0;
+}
+
+size_t SdlAudio::decodedSounds() const {
+    std::lock_guard<std::mutex> hold(soundsLock_);
+    size_t n = 0;
+    for (const auto& s : sounds_) n += s->state == Sound::State::Ready ? 1 : 0;
+    return n;
 }
 
 void SdlAudio::reserveChannels(int n) {
@@ -201,13 +518,15 @@ bool SdlAudio::isPlaying(int channel) const {
 }
 
 PlayHandle SdlAudio::play(SoundId sound, const PlayOptions& options) {
-    if (!open_ || !sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return {};
+    if (!open_) return {};
+    const Sound* found = ready(sound);
+    if (!found) return {};
     const float pitch = playPitch(options.pitch);
     if (pitch == 0) return {};
     const int channel = options.channel == 0 ? findFreeChannel() : options.channel;
     if (channel < 1 || channel > kChannels) return {};
     const int loops = options.loops < 0 ? -1 : options.loops;
-    const Sound& snd = sounds_[sound.index];
+    const Sound& snd = *found;
 
     // Whether the play is cut is decided on lengths in ms, the same way on
     // the headless device, so both report the same ends.

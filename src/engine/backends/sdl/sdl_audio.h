@@ -1,16 +1,20 @@
 // The SDL_mixer audio device: 32 channels at 44100 Hz stereo, sounds decoded
-// whole into the mixer's own format, and end notices queued from the mixer's
-// thread onto the event thread. Also the decoding and rendering helpers the
+// whole into the mixer's own format (a sound given by loadLater when it is
+// first played, or earlier on the device's decoding thread after prefetch),
+// and end notices queued from the mixer's thread onto the event thread. Also the decoding and rendering helpers the
 // headless device shares, so both devices agree on every sound's length.
 #pragma once
 
 #include <SDL_mixer.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio.h"
@@ -23,10 +27,26 @@ namespace eng::sdl {
 // headless device only decodes with it. False with a message in `error`.
 bool openMixer(bool silent, std::string& error);
 void closeMixer();
-// Decodes a file whole into the mixer's format; null with the reason in
-// `why` (a file without a single sample counts as undecodable).
+// Decodes a file whole into the mixer's format, as Mix_LoadWAV_RW does (a
+// plain MP3 at the mixer's rate straight through mpg123 into one buffer of
+// its size, to the same samples); null with the reason in `why` (a file
+// without a single sample counts as undecodable).
 Mix_Chunk* decodeSound(const std::string& path, std::string& why);
 double chunkLengthMs(const Mix_Chunk& chunk);
+
+// What measureSound makes of a file.
+struct SoundMeasure {
+    enum class Result { Length, Failed, MixerOnly } result = Result::MixerOnly;
+    double ms = 0;    // Length: what chunkLengthMs gives the decoded chunk
+    std::string why;  // Failed: the same reason decodeSound gives
+};
+// The length decodeSound gives a file, found without the mixer or any audio
+// device: a WAV file through SDL's own loader and converter, and an MP3 file
+// at the mixer's rate through mpg123, as SDL_mixer decodes them. Anything
+// else (another format, tags, another rate, a stream mpg123 stumbles on) is
+// MixerOnly: the caller asks the mixer itself, so that every file gets
+// exactly the length and the message the mixer would give it.
+SoundMeasure measureSound(const std::string& path);
 
 // The samples one play hears, from interleaved 16-bit `frames` of
 // `channels` samples each. The pitch resamples by linear interpolation (a
@@ -52,6 +72,8 @@ public:
     const std::string& error() const { return error_; }
 
     SoundId load(const std::string& path) override;
+    SoundId loadLater(const std::string& path) override;
+    void prefetch(SoundId sound) override;
     double lengthMs(SoundId sound) const override;
 
     int channelCount() const override { return kChannels; }
@@ -68,9 +90,14 @@ public:
     // Plays with a copy of their own (pitched or cut) whose notice has not
     // arrived yet; each copy is freed when its notice is delivered.
     size_t renderedPlays() const;
+    // Sounds decoded so far (by load, a first play or the decoding thread).
+    size_t decodedSounds() const;
 
 private:
     struct Sound {
+        enum class State { Waiting, Decoding, Ready, Failed };
+        std::string path;
+        State state = State::Waiting;
         Mix_Chunk* chunk = nullptr;
         double lengthMs = 0;
     };
@@ -89,11 +116,26 @@ private:
     static void onChannelFinished(int mixChannel);  // on the mixer's thread
     void delivered(int channel, bool stopped);      // on the event thread
     void halt(int channel);                         // 0: every channel
+    // The sound decoded, now on this thread if no one has started on it, or
+    // null when it cannot be used.
+    const Sound* ready(SoundId sound) const;
+    // Decodes s (which this thread has marked Decoding) and publishes it.
+    void decode(Sound& s) const;
+    void decodeAhead();  // the decoding thread
 
     Runtime& runtime_;
     bool open_ = false;
     std::string error_;
-    std::vector<Sound> sounds_;
+    // Sounds keep their place; their fields are guarded by soundsLock_, and
+    // a sound is Ready or Failed for good.
+    mutable std::mutex soundsLock_;
+    mutable std::condition_variable decoded_;
+    std::vector<std::unique_ptr<Sound>> sounds_;
+    // SDL_mixer's loader keeps state of its own: one decode at a time.
+    mutable std::mutex decoderLock_;
+    std::deque<int> ahead_;  // sounds for the decoding thread, under soundsLock_
+    bool stopping_ = false;
+    std::thread decoder_;
     // Each channel's plays whose notice is still to come, oldest first.
     std::array<std::deque<Play>, kChannels> plays_;
     int reserved_ = 0;

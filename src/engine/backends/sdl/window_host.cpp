@@ -3,8 +3,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-
+#include <cstdio>
+#include <cstdlib>
 
 namespace eng::sdl {
 
@@ -27,6 +29,9 @@ WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const s
     // Touch screens send finger events; the mouse copies of them would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // Fontconfig reads its caches while SDL opens the window and its GL
+    // context, which take far longer.
+    fonts_.prepare();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error_ = std::string("cannot start the video system: ") + SDL_GetError();
         return;
@@ -136,6 +141,24 @@ void WindowHost::draw() {
     canvas_->clear(kBackdropColour);
     drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
     SDL_RenderPresent(renderer_);
+    if (!presented_) {
+        presented_ = true;
+        reportFirstFrame();
+    }
+}
+
+// For timing the launch from outside: with FQ_REPORT_FIRST_FRAME set, the
+// wall-clock time of the first present goes to stderr, in seconds since the
+// epoch as bash's $EPOCHREALTIME gives them, so that a launcher can subtract
+// the time it took just before exec.
+void WindowHost::reportFirstFrame() {
+    const char* on = std::getenv("FQ_REPORT_FIRST_FRAME");
+    if (!on || !*on) return;
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    std::fprintf(stderr, "first frame presented at %lld.%06lld\n", static_cast<long long>(us / 1000000),
+                 static_cast<long long>(us % 1000000));
 }
 
 void WindowHost::step() {

@@ -49,6 +49,7 @@ public:
 private:
     void pumpEvents();
     void toggleFullscreen();
+    void reportFirstFrame();
 
     Runtime& runtime_;
     FontLibrary fonts_;
@@ -60,6 +61,7 @@ private:
     Uint64 startTicks_ = 0;
     bool mouseDown_ = false;
     bool closed_ = false;
+    bool presented_ = false;
     std::string error_;
 };
 
