@@ -629,7 +629,10 @@ TEST(SdlAudio, DecodesTheGamesSoundsToTheMixerLoadersSamples) {
         const std::string f = e.path().string();
         SCOPED_TRACE(f);
         std::string why;
-        Mix_Chunk* ours = sdl::decodeSound(f, why);
+        bool handled = false;
+        ASSERT_TRUE(sdl::plainMp3(f));
+        Mix_Chunk* ours = sdl::decodePlainMp3(f, why, handled);
+        EXPECT_TRUE(handled) << "decoded without the loader";
         Mix_Chunk* loaders = Mix_LoadWAV_RW(SDL_RWFromFile(f.c_str(), "rb"), 1);
         ASSERT_TRUE(ours && loaders) << why;
         EXPECT_EQ(ours->alen, loaders->alen);

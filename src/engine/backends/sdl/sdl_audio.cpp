@@ -170,12 +170,11 @@ Mix_Chunk* decodeMp3(const std::string& path, std::string& why, bool& handled) {
         path,
         [&](int c, size_t expectedFrames) {
             channels = c;
-            grow(expectedFrames * kOutChannels * sizeof(int16_t));
+            grow(expectedFrames * static_cast<size_t>(c) * sizeof(int16_t));
         },
         [&](const int16_t* samples, size_t frames) {
-            // Room for the stereo frames a mono sound becomes.
             const size_t in = frames * static_cast<size_t>(channels) * sizeof(int16_t);
-            if (!roomy || !grow((bytes + in) * kOutChannels / static_cast<size_t>(channels))) return;
+            if (!roomy || !grow(bytes + in)) return;
             std::memcpy(pcm + bytes, samples, in);
             bytes += in;
         });
@@ -190,11 +189,12 @@ Mix_Chunk* decodeMp3(const std::string& path, std::string& why, bool& handled) {
         return nullptr;
     }
     if (channels != kOutChannels) {
-        // SDL's own channel conversion, in place, as the mixer's stream does it.
+        // SDL's own channel conversion, in place, as the mixer's stream does
+        // it (through floats: the buffer holds len_mult times the input).
         SDL_AudioCVT cvt;
         if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(channels), kRate, AUDIO_S16SYS, kOutChannels,
                               kRate) <= 0 ||
-            static_cast<size_t>(cvt.len_mult) * bytes > capacity) {
+            !grow(static_cast<size_t>(cvt.len_mult) * bytes)) {
             SDL_free(pcm);
             handled = false;
             return nullptr;
@@ -280,6 +280,12 @@ SoundMeasure measureMp3(const std::string& path) {
 }
 
 }  // namespace
+
+bool plainMp3(const std::string& path) { return isPlainMp3(path); }
+
+Mix_Chunk* decodePlainMp3(const std::string& path, std::string& why, bool& handled) {
+    return decodeMp3(path, why, handled);
+}
 
 Mix_Chunk* decodeSound(const std::string& path, std::string& why) {
     if (isPlainMp3(path)) {

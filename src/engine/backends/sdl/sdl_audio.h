@@ -33,6 +33,12 @@ void closeMixer();
 // without a single sample counts as undecodable).
 Mix_Chunk* decodeSound(const std::string& path, std::string& why);
 double chunkLengthMs(const Mix_Chunk& chunk);
+// The plain MP3 files decodeSound reads without the mixer's loader: at the
+// mixer's rate, without tags (which the loader cuts off before mpg123 sees
+// the stream). decodePlainMp3 gives such a file's chunk; `handled` false
+// when it is the loader's after all (mpg123 stumbled on it, say).
+bool plainMp3(const std::string& path);
+Mix_Chunk* decodePlainMp3(const std::string& path, std::string& why, bool& handled);
 
 // What measureSound makes of a file.
 struct SoundMeasure {
