@@ -41,9 +41,9 @@ public:
     // Reads and checks the level table from the resource folder; false with
     // a message naming the level and field when it is broken.
     bool loadLevels(std::string& error);
-    // Clears what killed saves left and runs the splash, which loads the
-    // sounds and, at its end, the player's switches, starts the music and
-    // shows the main screen.
+    // Clears what killed saves left and runs the splash, which names the
+    // sounds (each decoded at its first play) and, at its end, loads the
+    // player's switches, starts the music and shows the main screen.
     void start();
     // Whether the splash still runs (the main screen is not shown yet).
     bool splashRunning() const { return navigator_.current() == splash_.get(); }

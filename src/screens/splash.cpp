@@ -1,6 +1,7 @@
 // The splash: from launch to the main screen in about eight seconds. It
-// preloads the board's images under the backdrop (both from its second frame on), shows the credit line and
-// the tagline, cross-fades them with the backdrop, builds the logo out of 32
+// preloads the board's images under the backdrop (both read from its second
+// frame on), names the sounds, shows the credit line and the tagline,
+// cross-fades them with the backdrop, builds the logo out of 32
 // letter tiles and balloons in the main screen's logo group, throws it in,
 // shuffles it, lets every member settle near its home, and at the hand-over
 // loads the stored switches, starts the music and hands over to the app.

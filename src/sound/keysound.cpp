@@ -31,9 +31,10 @@ const std::vector<std::string>& KeySound::soundFiles() {
 
 void KeySound::preloadDefaults() {
     for (const auto& f : soundFiles()) sounds_[f] = audio_.loadLater(resourceDir_ + "/" + f);
-    // The splash's clatter comes two seconds in and the music at its end;
-    // every other sound is short enough to decode at its first play.
-    for (const char* f : {"scrabble.mp3", "ambience2.mp3"}) audio_.prefetch(sounds_[f]);
+    // The splash's clatter comes two seconds in; every other sound is short
+    // enough to decode at its first play, and the music loop streams from
+    // its file where the device can.
+    audio_.prefetch(sounds_["scrabble.mp3"]);
     audio_.reserveChannels(2);
 }
 

@@ -1,5 +1,5 @@
 // keysound: every sound of the game. Names all sounds once (each is decoded
-// when first played, the splash's own ahead of time), plays short
+// when first played, the splash's clatter ahead of time), plays short
 // effects on any free channel while counting how many play, runs the music
 // loop on channel 1, speaks the voice clips on channel 2, and applies and
 // toggles the player's three sound switches.
@@ -29,8 +29,8 @@ public:
     static const std::vector<std::string>& soundFiles();
 
     // Names every sound to the audio device, to be decoded when first played
-    // (the splash's clatter and the music ahead, off the event thread where
-    // the device can), then keeps channels 1 and 2 for music and voice.
+    // (the splash's clatter ahead, off the event thread where the device
+    // can), then keeps channels 1 and 2 for music and voice.
     void preloadDefaults();
 
     // Counted effects: each plays once on a free channel while fewer than

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -629,7 +630,10 @@ TEST(SdlAudio, DecodesTheGamesSoundsToTheMixerLoadersSamples) {
         const std::string f = e.path().string();
         SCOPED_TRACE(f);
         std::string why;
-        Mix_Chunk* ours = sdl::decodeSound(f, why);
+        bool handled = false;
+        ASSERT_TRUE(sdl::plainMp3(f));
+        Mix_Chunk* ours = sdl::decodePlainMp3(f, why, handled);
+        EXPECT_TRUE(handled) << "decoded without the loader";
         Mix_Chunk* loaders = Mix_LoadWAV_RW(SDL_RWFromFile(f.c_str(), "rb"), 1);
         ASSERT_TRUE(ours && loaders) << why;
         EXPECT_EQ(ours->alen, loaders->alen);
@@ -640,6 +644,109 @@ TEST(SdlAudio, DecodesTheGamesSoundsToTheMixerLoadersSamples) {
         ++checked;
     }
     EXPECT_GE(checked, 47);
+}
+
+// The music loop streamed from its file is its decoded chunk over and over,
+// seam and all, in whatever pieces the mixer asks for.
+TEST(Mp3Loop, RepeatsTheDecodedChunkSampleForSample) {
+    useDummyAudio();
+    Runtime rt{1};
+    sdl::SdlAudio device(rt);  // for the chunk's format
+    ASSERT_TRUE(device.ok()) << device.error();
+    const std::string music = kRes + "/ambience2.mp3";
+    std::string why;
+    bool handled = false;
+    Mix_Chunk* chunk = sdl::decodePlainMp3(music, why, handled);
+    ASSERT_TRUE(chunk && handled) << why;
+    const auto* whole = reinterpret_cast<const int16_t*>(chunk->abuf);
+    const size_t frames = chunk->alen / 4;
+
+    auto loop = sdl::Mp3Loop::open(music);
+    ASSERT_TRUE(loop);
+    std::vector<int16_t> piece;
+    size_t at = 0, mismatches = 0;
+    const size_t sizes[] = {512, 1, 4096, 333, 1152, 7};
+    for (size_t i = 0; at < 2 * frames + 5000; ++i) {
+        const size_t n = sizes[i % std::size(sizes)];
+        piece.assign(2 * n, 1);
+        ASSERT_TRUE(loop->fill(piece.data(), n));
+        for (size_t k = 0; k < 2 * n; ++k) mismatches += piece[k] != whole[(2 * at + k) % (2 * frames)];
+        at += n;
+    }
+    EXPECT_EQ(mismatches, 0u) << "over two passes and into the third";
+    Mix_FreeChunk(chunk);
+
+    // Only a plain stereo MP3 streams: a mono one, a WAV or no file at all
+    // plays from its decoded chunk.
+    const fs::path dir = fs::temp_directory_path() / ("fq-loop-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    writeWav(dir / "tone.wav", 44100, 2, 4410);
+    for (const std::string& f : {kRes + "/swap.mp3", (dir / "tone.wav").string(), (dir / "none.mp3").string()})
+        EXPECT_FALSE(sdl::Mp3Loop::open(f)) << f;
+    fs::remove_all(dir);
+}
+
+// An endless play of the music streams: nothing is decoded whole, the play
+// runs until stopped, its notice comes as any play's, and a play of it that
+// ends decodes it after all.
+TEST(SdlAudio, AnEndlessPlayOfTheMusicStreamsFromItsFile) {
+    useDummyAudio();
+    Runtime rt{1};
+    headless::HeadlessHost host(rt, kRes, "");
+    sdl::SdlAudio audio(rt);
+    ASSERT_TRUE(audio.ok()) << audio.error();
+    SoundId music = audio.loadLater(kRes + "/ambience2.mp3");
+    SoundId swap = audio.loadLater(kRes + "/swap.mp3");
+    std::vector<PlayEnded> notices;
+    auto on = [&](int channel, int loops) {
+        PlayOptions o;
+        o.channel = channel;
+        o.loops = loops;
+        o.onComplete = [&](const PlayEnded& e) { notices.push_back(e); };
+        return o;
+    };
+    PlayHandle first = audio.play(swap, on(1, -1));  // a short sound's loop plays from its chunk
+    EXPECT_EQ(audio.decodedSounds(), 1u);
+    PlayHandle streamed = audio.play(music, on(1, -1));
+    ASSERT_TRUE(first && streamed);
+    EXPECT_EQ(audio.decodedSounds(), 1u) << "the music is not decoded whole";
+    EXPECT_TRUE(audio.isPlaying(1));
+    audio.setVolume(1, 0.2f);
+    EXPECT_EQ(Mix_Volume(0, -1), std::lround(0.2 * MIX_MAX_VOLUME)) << "channel 1 is the mixer's 0, streamed or not";
+    // What the mixer sends out: the stream is heard.
+    static std::atomic<long> heard{0};
+    heard = 0;
+    Mix_SetPostMix(
+        [](void*, Uint8* stream, int len) {
+            const auto* s = reinterpret_cast<const int16_t*>(stream);
+            for (int i = 0; i < len / 2; ++i) heard += s[i] != 0;
+        },
+        nullptr);
+    SDL_Delay(100);  // the mixer's thread streams a few pieces
+    Mix_SetPostMix(nullptr, nullptr);
+    EXPECT_GT(heard.load(), 1000);
+    host.step();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].handle.id, first.id) << "the loop it replaced was stopped";
+    EXPECT_TRUE(audio.isPlaying(1));
+    audio.stop(1);
+    EXPECT_FALSE(audio.isPlaying(1));
+    host.step();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].handle.id, streamed.id);
+    EXPECT_FALSE(notices[1].completed);
+
+    // Cut, pitched or counted plays need the decoded sound.
+    PlayOptions cut = on(3, -1);
+    cut.duration = 200;
+    EXPECT_TRUE(audio.play(music, cut));
+    EXPECT_EQ(audio.decodedSounds(), 2u);
+    // Once decoded, an endless play takes the chunk.
+    EXPECT_TRUE(audio.play(music, on(4, -1)));
+    EXPECT_EQ(audio.decodedSounds(), 2u);
+    // The device goes with a stream still running (the stream goes with it).
+    EXPECT_TRUE(audio.play(audio.loadLater(kRes + "/ambience2.mp3"), on(5, -1)));
+    EXPECT_EQ(audio.decodedSounds(), 2u);
 }
 
 // Sounds named for later and prefetched are decoded on the device's own

@@ -3,6 +3,7 @@
 // and one that goes while it prepares waits for its thread.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "engine/backends/sdl/fonts.h"
@@ -14,14 +15,16 @@ namespace {
 TEST(FontLibrary, APreparedLibraryFindsTheSameFilesAsOneThatLooksUpWhenAsked) {
     const char* names[] = {"Rockwell", "Architects Daughter", "Gill Sans MT Condensed", "No Such Face"};
     sdl::FontLibrary asked;
+    std::string files[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i) files[i] = asked.fileFor(names[i]);
+    // Fontconfig is not used elsewhere while a library prepares.
     sdl::FontLibrary prepared;
     prepared.prepare();
     prepared.prepare();  // once is enough; again changes nothing
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        const std::string file = asked.fileFor(name);
-        EXPECT_FALSE(file.empty());
-        EXPECT_EQ(prepared.fileFor(name), file);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_FALSE(files[i].empty());
+        EXPECT_EQ(prepared.fileFor(names[i]), files[i]);
     }
     // The stand-ins are three different faces, and an unknown name gets the
     // fallback, which none of them is.

@@ -62,7 +62,9 @@ public:
 
     // Starts fontconfig and finds the game's fonts on a thread of its own,
     // so that the first text need not wait for them (the window calls it
-    // before it makes its renderer). Lookups wait for it to finish.
+    // before it makes its renderer). Lookups wait for it to finish; nothing
+    // else may use fontconfig meanwhile (two threads in it at once race, as
+    // ThreadSanitizer shows), and in the game nothing else does.
     void prepare();
     // The font file that stands in for a font name ("Rockwell" ...).
     std::string fileFor(const std::string& fontName);

@@ -170,12 +170,11 @@ Mix_Chunk* decodeMp3(const std::string& path, std::string& why, bool& handled) {
         path,
         [&](int c, size_t expectedFrames) {
             channels = c;
-            grow(expectedFrames * kOutChannels * sizeof(int16_t));
+            grow(expectedFrames * static_cast<size_t>(c) * sizeof(int16_t));
         },
         [&](const int16_t* samples, size_t frames) {
-            // Room for the stereo frames a mono sound becomes.
             const size_t in = frames * static_cast<size_t>(channels) * sizeof(int16_t);
-            if (!roomy || !grow((bytes + in) * kOutChannels / static_cast<size_t>(channels))) return;
+            if (!roomy || !grow(bytes + in)) return;
             std::memcpy(pcm + bytes, samples, in);
             bytes += in;
         });
@@ -190,11 +189,12 @@ Mix_Chunk* decodeMp3(const std::string& path, std::string& why, bool& handled) {
         return nullptr;
     }
     if (channels != kOutChannels) {
-        // SDL's own channel conversion, in place, as the mixer's stream does it.
+        // SDL's own channel conversion, in place, as the mixer's stream does
+        // it (through floats: the buffer holds len_mult times the input).
         SDL_AudioCVT cvt;
         if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(channels), kRate, AUDIO_S16SYS, kOutChannels,
                               kRate) <= 0 ||
-            static_cast<size_t>(cvt.len_mult) * bytes > capacity) {
+            !grow(static_cast<size_t>(cvt.len_mult) * bytes)) {
             SDL_free(pcm);
             handled = false;
             return nullptr;
@@ -280,6 +280,55 @@ SoundMeasure measureMp3(const std::string& path) {
 }
 
 }  // namespace
+
+bool plainMp3(const std::string& path) { return isPlainMp3(path); }
+
+Mix_Chunk* decodePlainMp3(const std::string& path, std::string& why, bool& handled) {
+    return decodeMp3(path, why, handled);
+}
+
+std::unique_ptr<Mp3Loop> Mp3Loop::open(const std::string& path) {
+    if (!isPlainMp3(path)) return nullptr;
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    if (!mh) return nullptr;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_open(mh, path.c_str()) != MPG123_OK || mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK ||
+        rate != kRate || channels != kOutChannels || mpg123_format_none(mh) != MPG123_OK ||
+        mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK) {
+        mpg123_close(mh);
+        mpg123_delete(mh);
+        return nullptr;
+    }
+    return std::unique_ptr<Mp3Loop>(new Mp3Loop(mh));
+}
+
+Mp3Loop::~Mp3Loop() {
+    mpg123_close(mh_);
+    mpg123_delete(mh_);
+}
+
+bool Mp3Loop::fill(int16_t* out, size_t frames) {
+    auto* at = reinterpret_cast<unsigned char*>(out);
+    size_t left = frames * kOutChannels * sizeof(int16_t);
+    bool sinceStart = false;  // nothing came since the loop went back to its start
+    while (left > 0 && !failed_) {
+        size_t done = 0;
+        int r = mpg123_read(mh_, at, left, &done);
+        at += done;
+        left -= done;
+        if (done > 0) sinceStart = false;
+        if (r == MPG123_DONE) {
+            // Back to the first sample, which gapless decoding keeps exact.
+            if (sinceStart || mpg123_seek(mh_, 0, SEEK_SET) < 0) failed_ = true;
+            sinceStart = true;
+        } else if (r != MPG123_OK) {
+            failed_ = true;
+        }
+    }
+    std::memset(at, 0, left);
+    return !failed_;
+}
 
 Mix_Chunk* decodeSound(const std::string& path, std::string& why) {
     if (isPlainMp3(path)) {
@@ -517,22 +566,66 @@ bool SdlAudio::isPlaying(int channel) const {
     return open_ && channel >= 1 && channel <= kChannels && Mix_Playing(channel - 1) != 0;
 }
 
+std::string SdlAudio::undecodedPath(SoundId sound) const {
+    std::lock_guard<std::mutex> hold(soundsLock_);
+    if (!sound.valid() || sound.index >= static_cast<int>(sounds_.size())) return {};
+    const Sound& s = *sounds_[sound.index];
+    return s.state == Sound::State::Waiting ? s.path : std::string{};
+}
+
+void SdlAudio::streamEffect(int, void* stream, int len, void* loop) {
+    static_cast<Mp3Loop*>(loop)->fill(static_cast<int16_t*>(stream),
+                                      static_cast<size_t>(len) / (kOutChannels * sizeof(int16_t)));
+}
+
+void SdlAudio::streamDone(int, void* loop) { delete static_cast<Mp3Loop*>(loop); }
+
 PlayHandle SdlAudio::play(SoundId sound, const PlayOptions& options) {
     if (!open_) return {};
+    const float pitch = playPitch(options.pitch);
+    const int loops = options.loops < 0 ? -1 : options.loops;
+    const bool timed = options.duration > 0 && std::isfinite(options.duration);
+
+    // An endless play at the sound's own pitch of a sound not yet decoded
+    // streams from its file, if it is a stereo MP3 of the plain kind.
+    if (pitch == 1 && loops < 0 && !timed) {
+        const std::string path = undecodedPath(sound);
+        const int channel = options.channel == 0 ? findFreeChannel() : options.channel;
+        if (!path.empty() && channel >= 1 && channel <= kChannels)
+            if (std::unique_ptr<Mp3Loop> loop = Mp3Loop::open(path)) {
+                // The carrier's own samples are never heard.
+                static int16_t silence[kBufferFrames * 8 * kOutChannels] = {};
+                static Mix_Chunk carrier{0, reinterpret_cast<Uint8*>(silence), sizeof silence, MIX_MAX_VOLUME};
+                if (Mix_Playing(channel - 1)) halt(channel);
+                Mp3Loop* own = loop.release();
+                if (!Mix_RegisterEffect(channel - 1, &SdlAudio::streamEffect, &SdlAudio::streamDone, own)) {
+                    delete own;
+                    return {};
+                }
+                if (Mix_PlayChannel(channel - 1, &carrier, -1) < 0) {
+                    Mix_UnregisterAllEffects(channel - 1);  // which deletes the loop
+                    return {};
+                }
+                Play p;
+                p.id = nextPlay_++;
+                p.onComplete = options.onComplete;
+                PlayHandle handle{p.id};
+                plays_[channel - 1].push_back(std::move(p));
+                return handle;
+            }
+    }
+
     const Sound* found = ready(sound);
     if (!found) return {};
-    const float pitch = playPitch(options.pitch);
     if (pitch == 0) return {};
     const int channel = options.channel == 0 ? findFreeChannel() : options.channel;
     if (channel < 1 || channel > kChannels) return {};
-    const int loops = options.loops < 0 ? -1 : options.loops;
     const Sound& snd = *found;
 
     // Whether the play is cut is decided on lengths in ms, the same way on
     // the headless device, so both report the same ends.
     const double inf = std::numeric_limits<double>::infinity();
     const double naturalMs = loops < 0 ? inf : snd.lengthMs / pitch * (loops + 1.0);
-    const bool timed = options.duration > 0 && std::isfinite(options.duration);
     if (timed && std::min(options.duration, naturalMs) > kMaxCutMs) return {};
 
     Play p;

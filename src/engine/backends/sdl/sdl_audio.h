@@ -20,6 +20,8 @@
 #include "engine/audio.h"
 #include "engine/runtime.h"
 
+struct mpg123_handle_struct;  // mpg123's decoder, of mpg123.h
+
 namespace eng::sdl {
 
 // Opens SDL_mixer at 44100 Hz, 16-bit stereo, exactly (SDL converts for the
@@ -33,6 +35,33 @@ void closeMixer();
 // without a single sample counts as undecodable).
 Mix_Chunk* decodeSound(const std::string& path, std::string& why);
 double chunkLengthMs(const Mix_Chunk& chunk);
+// The plain MP3 files decodeSound reads without the mixer's loader: at the
+// mixer's rate, without tags (which the loader cuts off before mpg123 sees
+// the stream). decodePlainMp3 gives such a file's chunk; `handled` false
+// when it is the loader's after all (mpg123 stumbled on it, say).
+bool plainMp3(const std::string& path);
+Mix_Chunk* decodePlainMp3(const std::string& path, std::string& why, bool& handled);
+
+// A plain stereo MP3 played round and round straight from its file, a piece
+// at a time: the samples of its decoded chunk, repeated seam and all. An
+// endless play of such a sound streams through one of these instead of
+// holding the whole decoded sound (the music loop is 4.6 MiB of it).
+class Mp3Loop {
+public:
+    // Null unless the file is a plain stereo MP3 at the mixer's rate.
+    static std::unique_ptr<Mp3Loop> open(const std::string& path);
+    ~Mp3Loop();
+    Mp3Loop(const Mp3Loop&) = delete;
+    Mp3Loop& operator=(const Mp3Loop&) = delete;
+    // The next `frames` stereo frames of the loop; silence from where the
+    // file cannot be read any more (and false).
+    bool fill(int16_t* out, size_t frames);
+
+private:
+    explicit Mp3Loop(::mpg123_handle_struct* handle) : mh_(handle) {}
+    ::mpg123_handle_struct* mh_;
+    bool failed_ = false;
+};
 
 // What measureSound makes of a file.
 struct SoundMeasure {
@@ -114,6 +143,12 @@ private:
     };
 
     static void onChannelFinished(int mixChannel);  // on the mixer's thread
+    // An endless play streamed from its file: the loop fills a silent
+    // carrier chunk's samples on the mixer's thread, and goes with the play.
+    static void streamEffect(int mixChannel, void* stream, int len, void* loop);
+    static void streamDone(int mixChannel, void* loop);
+    // The file of a sound no one has begun to decode (empty otherwise).
+    std::string undecodedPath(SoundId sound) const;
     void delivered(int channel, bool stopped);      // on the event thread
     void halt(int channel);                         // 0: every channel
     // The sound decoded, now on this thread if no one has started on it, or

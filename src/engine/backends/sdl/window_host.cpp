@@ -3,10 +3,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
 
 namespace eng::sdl {
 
@@ -141,24 +139,6 @@ void WindowHost::draw() {
     canvas_->clear(kBackdropColour);
     drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
     SDL_RenderPresent(renderer_);
-    if (!presented_) {
-        presented_ = true;
-        reportFirstFrame();
-    }
-}
-
-// For timing the launch from outside: with FQ_REPORT_FIRST_FRAME set, the
-// wall-clock time of the first present goes to stderr, in seconds since the
-// epoch as bash's $EPOCHREALTIME gives them, so that a launcher can subtract
-// the time it took just before exec.
-void WindowHost::reportFirstFrame() {
-    const char* on = std::getenv("FQ_REPORT_FIRST_FRAME");
-    if (!on || !*on) return;
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    std::fprintf(stderr, "first frame presented at %lld.%06lld\n", static_cast<long long>(us / 1000000),
-                 static_cast<long long>(us % 1000000));
 }
 
 void WindowHost::step() {

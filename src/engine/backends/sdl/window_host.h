@@ -49,7 +49,6 @@ public:
 private:
     void pumpEvents();
     void toggleFullscreen();
-    void reportFirstFrame();
 
     Runtime& runtime_;
     FontLibrary fonts_;
@@ -61,7 +60,6 @@ private:
     Uint64 startTicks_ = 0;
     bool mouseDown_ = false;
     bool closed_ = false;
-    bool presented_ = false;
     std::string error_;
 };
 
