@@ -106,8 +106,7 @@ void Promotions::initiate() {
     p.initiating = "T";
     // A run of failures is reported once, at its first failure.
     bool logFailure = p.promotionerror == "F";
-    rt_.http().setTimeouts({cfg.httpconnecttimeout, cfg.httptimeout});
-    rt_.http().get(p.url + p.promotefile + ".txt", kFeedBytes,
+    http().get(p.url + p.promotefile + ".txt", kFeedBytes,
                    [this, logFailure, life = std::weak_ptr<char>(life_)](const HttpOutcome& got) {
                        if (!life.expired()) onFeed(got, logFailure);
                    });
@@ -157,11 +156,10 @@ void Promotions::fetchPicture(const nlohmann::json& feed, const std::string& ima
         return;
     }
     AppConfig& cfg = gameconfig_.getAppConfig();
-    rt_.http().setTimeouts({cfg.httpconnecttimeout, cfg.httptimeout});
     Stage* stage = &rt_.stage();
     // The name is the last segment of the picture's address; encoded, a
     // name with a '?' or a '#' in it stays a name.
-    rt_.http().download(
+    http().download(
         cfg.promotions.url + queryEscaped(image), target, kPictureBytes,
         [this, feed, image, logFailure, life = std::weak_ptr<char>(life_)](const HttpOutcome& got) {
             if (life.expired()) return;
@@ -187,6 +185,13 @@ bool Promotions::pictureUsable(const std::string& image) const {
     if (!files_ || !files_->exists(Folder::Documents, image)) return false;
     AssetChecker* checker = rt_.stage().assetChecker;
     return !checker || checker->imageDecodes(Folder::Documents, image);
+}
+
+// The client, with the time-outs the settings give at this moment.
+eng::Http& Promotions::http() {
+    const AppConfig& cfg = gameconfig_.getAppConfig();
+    rt_.http().setTimeouts({cfg.httpconnecttimeout, cfg.httptimeout});
+    return rt_.http();
 }
 
 void Promotions::succeed(const nlohmann::json& feed) {
@@ -374,9 +379,7 @@ void Promotions::logerror(const std::string& code) {
 
 // A log is sent once; its answer, and its failure, are ignored.
 void Promotions::send(const std::string& address) {
-    const AppConfig& cfg = gameconfig_.getAppConfig();
-    rt_.http().setTimeouts({cfg.httpconnecttimeout, cfg.httptimeout});
-    rt_.http().get(address, kLogAnswerBytes, [](const HttpOutcome&) {});
+    http().get(address, kLogAnswerBytes, [](const HttpOutcome&) {});
 }
 
 }  // namespace game

@@ -91,6 +91,7 @@ private:
     void fail(const std::string& code, bool logFailure);
     bool pictureUsable(const std::string& image) const;
     void send(const std::string& address);
+    eng::Http& http();
     void tapCard(const nlohmann::json& record);
     void say(const std::string& line) const {
         if (console) console(line);
