@@ -10,11 +10,9 @@
 # src/app/cli.h), so a prefix can be moved as a whole.
 
 install(TARGETS fizzlum-quirk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The image generator writes the icon theme folder into the resource folder;
-# it goes to share/icons, not with the resources.
-install(DIRECTORY ${FQ_RESOURCE_DIR}/ DESTINATION ${FQ_INSTALL_DATA_DIR}
-  PATTERN "icons" EXCLUDE)
-install(DIRECTORY ${FQ_RESOURCE_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(DIRECTORY ${FQ_RESOURCE_DIR}/ DESTINATION ${FQ_INSTALL_DATA_DIR})
+# The image generator's icon theme folder (tools/imagegen).
+install(DIRECTORY ${FQ_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/fizzlum-quirk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 set(CPACK_GENERATOR DEB)

@@ -442,11 +442,11 @@ TEST_F(Images, GeneratorIsDeterministic) {
 
 namespace {
 
-// The menu icon, in the icon theme folder the installation copies to
-// share/icons: every size the desktop asks for, square, a tile with clear
+// The menu icon, in the build's icon theme folder, which the installation
+// copies to share/icons: every size the desktop asks for, square, a tile with clear
 // rounded corners and the red heart balloon at its centre.
 TEST_F(Images, IconAtEveryThemeSize) {
-  const fs::path theme = fs::path(kDir) / "icons" / "hicolor";
+  const fs::path theme = fs::path(FQ_TEST_ICON_DIR) / "hicolor";
   std::vector<std::string> found;
   for (const auto& e : fs::directory_iterator(theme)) found.push_back(e.path().filename().string());
   std::sort(found.begin(), found.end());

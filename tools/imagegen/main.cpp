@@ -1,10 +1,11 @@
 // fq_imagegen: draws every image of the game into the resource folder, each
 // at its base size and at double resolution, spread over worker threads.
 //
-//   fq_imagegen --out DIR [--sheets DIR] [--icons DIR] [--jobs N] [--only NAME] [--untrimmed]
+//   fq_imagegen [--out DIR] [--sheets DIR] [--icons DIR] [--jobs N] [--only NAME] [--untrimmed]
 //
 // --icons writes the game's icon into DIR as an icon theme folder holds it
-// (DIR/hicolor/48x48/apps/fizzlum-quirk.png ..., one drawing per size).
+// (DIR/hicolor/48x48/apps/fizzlum-quirk.png ..., one drawing per size);
+// without --out, the icon is all that is drawn.
 // --sheets also writes the review pictures contact_sheet.png and
 // balloons_sheet.png into DIR (never into the resource folder).
 // The particle pictures are written cut down to their visible box (trim.h),
@@ -42,7 +43,7 @@ struct Options {
 };
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr, "usage: fq_imagegen --out DIR [--sheets DIR] [--icons DIR] [--jobs N] [--only NAME] [--untrimmed]\n");
+  std::fprintf(stderr, "usage: fq_imagegen [--out DIR] [--sheets DIR] [--icons DIR] [--jobs N] [--only NAME] [--untrimmed]\n");
   std::exit(2);
 }
 
@@ -62,7 +63,7 @@ Options parse(int argc, char** argv) {
     else if (a == "--untrimmed") o.untrimmed = true;
     else usage();
   }
-  if (o.out.empty()) usage();
+  if (o.out.empty() && o.icons.empty()) usage();
   return o;
 }
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     int scale;
   };
   std::vector<Job> jobs;
-  for (size_t i = 0; i < images.size(); ++i) {
+  for (size_t i = 0; i < images.size() && !opt.out.empty(); ++i) {
     if (!opt.only.empty() && images[i].name != opt.only) continue;
     jobs.push_back({i, 1});
     jobs.push_back({i, 2});
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     if (!ok) failed = true;
   });
 
-  if (!failed && !opt.sheets.empty() && opt.only.empty()) {
+  if (!failed && !opt.out.empty() && !opt.sheets.empty() && opt.only.empty()) {
     if (!writeContactSheet(images, twice, opt.sheets + "/contact_sheet.png")) failed = true;
     if (!writeBalloonsSheet(images, base, twice, opt.sheets + "/balloons_sheet.png")) failed = true;
   }
