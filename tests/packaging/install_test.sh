@@ -5,9 +5,10 @@
 # and checks that a prefix without its resources says so instead of falling
 # back on the build's.
 #
-#   install_test.sh BUILD_DIR
+#   install_test.sh BUILD_DIR RESOURCE_DIR
 set -euo pipefail
 build=$1
+resources=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 tmp=$(mktemp -d)
@@ -21,10 +22,8 @@ for f in leveldefs.json levels.json settings.json candya.png candya@2x.png bg2.j
   ambience2.mp3; do
   [ -s "$p/share/fizzlum-quirk/$f" ] || fail "share/fizzlum-quirk/$f is missing"
 done
-# Every file of the build's resource folder is installed, the icons apart.
-resources=$(sed -n 's/^FQ_RESOURCE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
-[ -n "$resources" ] || resources=$build/resources
-missing=$(cd "$resources" && find . -path ./icons -prune -o -type f -print | while read -r f; do
+# Every file of the build's resource folder is installed.
+missing=$(cd "$resources" && find . -type f -print | while read -r f; do
   [ -f "$p/share/fizzlum-quirk/$f" ] || echo "$f"
 done)
 [ -z "$missing" ] || fail "not installed: $missing"
