@@ -29,13 +29,14 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "app/app.h"
 #include "app/driver.h"
 #include "board/levels.h"
 #include "engine/backends/headless/headless_audio.h"
 #include "engine/backends/headless/headless_host.h"
-#include "model.h"
+#include "session.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -56,21 +57,22 @@ struct Options {
     std::string table = FQ_SOURCE_LEVEL_TABLE;
     std::string out;
     bool progress = false;
+    // Fails the run when a level and mode is never won, or the player's
+    // model and the game disagree about a swap (the suite's check).
+    bool requireWins = false;
 };
 
-struct GameSpec {
-    int level, mode, seed;
-    std::string player;
-    int paceMs;
-};
 
 const char* kUsage =
     "usage: fq_playtest [--levels LIST] [--modes LIST] [--seeds N] [--first-seed N]\n"
     "                   [--players greedy,paced] [--pace-ms MS] [--paced-all] [--jobs N]\n"
     "                   [--max-swaps N] [--table FILE] [--resources DIR] [--out FILE] [--progress]\n"
+    "                   [--require-wins]\n"
     "  LIST: numbers and ranges, such as 1-60 or 1,5,7-9. The paced player plays only\n"
     "  the timed levels of each mode unless --paced-all. Default table: the project's\n"
-    "  assets/leveldefs.json; one line of JSON per game, in (player, level, mode, seed) order.\n";
+    "  assets/leveldefs.json; one line of JSON per game, in (player, level, mode, seed) order.\n"
+    "  --require-wins: exit 1 unless every level and mode is won at least once, and the\n"
+    "  player never chose a swap the game refused nor missed every swap the game saw.\n";
 
 std::vector<int> parseList(const std::string& s) {
     std::vector<int> v;
@@ -111,6 +113,7 @@ bool parseArgs(int argc, char** argv, Options& o) {
         else if (k == "--resources") o.resources = next();
         else if (k == "--out") o.out = next();
         else if (k == "--progress") o.progress = true;
+        else if (k == "--require-wins") o.requireWins = true;
         else if (k == "--help" || k == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -120,16 +123,6 @@ bool parseArgs(int argc, char** argv, Options& o) {
         if (m < 1 || m > 5) throw std::runtime_error("modes are 1 to 5");
     if (o.seeds < 1) throw std::runtime_error("--seeds must be at least 1");
     return true;
-}
-
-// The game's seed: the same for every player, so both meet the same boards.
-uint32_t gameSeed(int level, int mode, int seed) {
-    uint64_t x = static_cast<uint64_t>(level) * 1000003u + static_cast<uint64_t>(mode) * 7919u +
-                 static_cast<uint64_t>(seed) * 104729u;
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return static_cast<uint32_t>(x ^ (x >> 31));
 }
 
 // A folder like the resource folder, with the chosen level table in it.
@@ -142,175 +135,8 @@ void overlayResources(const fs::path& from, const fs::path& table, const fs::pat
     fs::create_symlink(fs::absolute(table), to / "leveldefs.json");
 }
 
-class Game {
-public:
-    Game(const GameSpec& spec, const std::string& resources, const std::string& documents, int probePort, int maxSwaps)
-        : spec_(spec),
-          rt_(gameSeed(spec.level, spec.mode, spec.seed)),
-          files_(documents, resources),
-          host_(rt_, resources, documents),
-          audio_(rt_),
-          app_(rt_, files_, audio_),
-          driver_(host_, app_),
-          rng_(gameSeed(spec.level, spec.mode, spec.seed) ^ 0x5bd1e995u),
-          maxSwaps_(maxSwaps) {
-        // The promotions' probe finds no network: a loopback port where nothing listens.
-        app_.gameconfig().applySettings({{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(probePort)}});
-        std::string error;
-        if (!app_.loadLevels(error)) throw std::runtime_error(error);
-        app_.gameconfig().setOperatingSystem(SDL_GetPlatform());
-        app_.start();
-    }
-
-    nlohmann::ordered_json play();
-
-private:
-    // Runs driver commands; returns the last `state` printed.
-    json command(const std::string& script) {
-        std::istringstream in(script);
-        std::ostringstream out, err;
-        if (driver_.run(in, out, err) != 0) throw std::runtime_error("driver: " + err.str());
-        json last;
-        std::istringstream lines(out.str());
-        for (std::string l; std::getline(lines, l);) {
-            json j = json::parse(l);
-            if (j.contains("settled") && !j["settled"].get<bool>()) unsettled_ += 1;
-            if (j.contains("time")) last = std::move(j);
-        }
-        return last;
-    }
-
-    GameSpec spec_;
-    eng::Runtime rt_;
-    eng::Files files_;
-    eng::headless::HeadlessHost host_;
-    eng::headless::HeadlessAudio audio_;
-    app::App app_;
-    app::Driver driver_;
-    std::mt19937 rng_;
-    int maxSwaps_;
-    int unsettled_ = 0;
-};
-
-nlohmann::ordered_json Game::play() {
-    json s = command("start " + std::to_string(spec_.mode) + " " + std::to_string(spec_.level) + "\nstate\n");
-    const json& first = s["level"];
-    const int64_t startMs = s["time"];
-    const bool hasMoves = first["hasmovesleft"], hasTimer = first["hastimer"], hasTarget = first["hasscorecap"];
-    const int moveLimit = hasMoves ? first["movesleft"].get<int>() : -1;
-    const int timeLimitMs = hasTimer ? first["expires"].get<int>() * 1000 : -1;
-    const int64_t target = hasTarget ? first["scorecap"].get<int64_t>() : -1;
-    std::string error;
-    playtest::Board start;
-    if (!start.parse(first["board"].get<std::vector<std::string>>(), error)) throw std::runtime_error(error);
-    const int popcornTotal = start.popcorn();
-    const int netsTotal = start.nets();
-    const int pulpTotal = start.pulpLayers();
-    const int twirlsTotal = start.twirls();
-
-    int swaps = 0, refusedCount = 0, waits = 0, noMove = 0;
-    std::vector<playtest::Swap> refused;
-    std::string ending;
-    while (true) {
-        const json lv = s["level"];
-        if (lv["status"] != "playing") break;
-        if (swaps >= maxSwaps_) {
-            ending = "stuck";
-            break;
-        }
-        playtest::Board b;
-        if (!b.parse(lv["board"].get<std::vector<std::string>>(), error)) throw std::runtime_error(error);
-        playtest::Needs needs;
-        needs.score = hasTarget && lv["scorebuffer"].get<int64_t>() < target;
-        needs.pulp = b.pulpCells() > 0;
-        needs.twirls = b.twirls() > 0;
-        needs.popcorn = b.popcorn() > 0;
-        needs.nets = b.nets() > 0;
-        playtest::Swap mv;
-        if (!playtest::choose(b, needs, rng_, refused, mv)) {
-            // No swap on the board: the game shuffles it. Should it not,
-            // the model missed a swap the game would take.
-            if (++waits > 10) {
-                ending = "stuck";
-                noMove += 1;
-                break;
-            }
-            refused.clear();
-            s = command("advance 1000\nsettle\nstate\n");
-            continue;
-        }
-        waits = 0;
-        if (spec_.paceMs > 0) {
-            s = command("advance " + std::to_string(spec_.paceMs) + "\nstate\n");
-            if (s["level"]["status"] != "playing") break;
-            if (s["level"]["board"] != lv["board"]) continue;  // something moved meanwhile: look again
-        }
-        json before = s["level"];
-        s = command("swap " + std::to_string(mv.cell) + " " + playtest::dirName(mv.dir) + "\nsettle\nstate\n");
-        const json& after = s["level"];
-        bool taken = after["board"] != before["board"] || after["movesleft"] != before["movesleft"] ||
-                     after["status"] != before["status"];
-        if (!taken) {
-            refused.push_back(mv);
-            refusedCount += 1;
-            continue;
-        }
-        refused.clear();
-        swaps += 1;
-    }
-
-    const json& lv = s["level"];
-    bool won = lv["status"] == "completed";
-    playtest::Board end;
-    if (!end.parse(lv["board"].get<std::vector<std::string>>(), error)) throw std::runtime_error(error);
-    int64_t score = lv["scorebuffer"];
-    if (ending.empty()) {
-        if (won) ending = "won";
-        else if (hasTimer && lv["expires"].get<int>() <= 0) ending = "time";
-        else if (hasMoves && lv["movesleft"].get<int>() <= 0) ending = "swaps";
-        else ending = "other";
-    }
-    nlohmann::ordered_json left;
-    left["pulp"] = end.pulpLayers();
-    left["pulp_cells"] = end.pulpCells();
-    left["twirls"] = end.twirls();
-    left["popcorn"] = popcornTotal - lv["ingdone"].get<int>();
-    left["nets"] = end.nets();
-    left["score"] = hasTarget ? std::max<int64_t>(0, target - score) : 0;
-    nlohmann::ordered_json where;
-    std::vector<int> pulpAt, popcornRows;
-    for (int k = 1; k <= end.columns() * end.rows(); ++k) {
-        if (end.at(k).pulp > 0) pulpAt.push_back(k);
-        if (end.at(k).kind == '*') popcornRows.push_back(end.row(k));
-    }
-    where["pulp"] = pulpAt;
-    where["popcorn_rows"] = popcornRows;
-
-    nlohmann::ordered_json r;
-    r["level"] = spec_.level;
-    r["mode"] = spec_.mode;
-    r["seed"] = spec_.seed;
-    r["player"] = spec_.player;
-    r["pace_ms"] = spec_.paceMs;
-    r["won"] = won;
-    r["end"] = ending;
-    r["swaps"] = swaps;
-    r["swap_limit"] = moveLimit;
-    r["score"] = score;
-    r["target"] = target;
-    r["time_ms"] = s["time"].get<int64_t>() - startMs;
-    r["time_limit_ms"] = timeLimitMs;
-    r["start"] = {{"pulp", pulpTotal}, {"twirls", twirlsTotal}, {"popcorn", popcornTotal}, {"nets", netsTotal}};
-    r["left"] = left;
-    r["left_at"] = where;
-    r["refused"] = refusedCount;
-    r["no_move"] = noMove;
-    r["unsettled"] = unsettled_;
-    return r;
-}
-
 // One game in this (forked) process; the line goes into `slot`.
-void runGame(const GameSpec& g, const std::string& resources, const fs::path& scratch, int probePort, int maxSwaps,
+void runGame(const playtest::GameSpec& g, const std::string& resources, const fs::path& scratch, int probePort, int maxSwaps,
              char* slot, size_t slotSize) {
     fs::path docs = scratch / ("docs-" + std::to_string(::getpid()));
     std::string line;
@@ -318,12 +144,7 @@ void runGame(const GameSpec& g, const std::string& resources, const fs::path& sc
         fs::create_directories(docs);
         TTF_Init();
         IMG_Init(IMG_INIT_PNG);
-        nlohmann::ordered_json r;
-        {
-            Game game(g, resources, docs.string(), probePort, maxSwaps);
-            r = game.play();
-        }
-        line = r.dump();
+        line = playtest::playGame(g, resources, docs.string(), probePort, maxSwaps).dump();
     } catch (const std::exception& e) {
         json r = {{"level", g.level}, {"mode", g.mode}, {"seed", g.seed}, {"player", g.player}, {"error", e.what()}};
         line = r.dump();
@@ -364,7 +185,7 @@ int main(int argc, char** argv) {
             return 2;
         }
 
-    std::vector<GameSpec> games;
+    std::vector<playtest::GameSpec> games;
     for (const std::string& p : o.players)
         for (int l : o.levels)
             for (int m : o.modes) {
@@ -427,7 +248,7 @@ int main(int argc, char** argv) {
         auto it = running.find(pid);
         if (it == running.end()) continue;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || slots[it->second * kSlot] == '\0') {
-            const GameSpec& g = games[it->second];
+            const playtest::GameSpec& g = games[it->second];
             std::string line = json({{"level", g.level}, {"mode", g.mode}, {"seed", g.seed}, {"player", g.player},
                                      {"error", "the game's process ended abnormally"}})
                                    .dump();
@@ -464,9 +285,32 @@ int main(int argc, char** argv) {
         *out << line << '\n';
     }
     out->flush();
+    int failures = 0;
+    if (o.requireWins) {
+        std::map<std::tuple<std::string, int, int>, int> wins;
+        for (size_t i = 0; i < games.size(); ++i) {
+            const playtest::GameSpec& g = games[i];
+            json r = json::parse(slots + i * kSlot);
+            int& w = wins[{g.player, g.level, g.mode}];
+            if (r.contains("error")) continue;
+            w += r["won"].get<bool>();
+            if (r["refused"].get<int>() > 0 || r["no_move"].get<int>() > 0) {
+                std::cerr << "fq_playtest: level " << g.level << " mode " << g.mode << " seed " << g.seed << " ("
+                          << g.player << "): the game refused " << r["refused"] << " swaps the player took for legal, "
+                          << "and " << r["no_move"] << " times it saw no swap where the game saw one\n";
+                failures += 1;
+            }
+        }
+        for (const auto& [key, w] : wins) {
+            if (w > 0) continue;
+            std::cerr << "fq_playtest: level " << std::get<1>(key) << " mode " << std::get<2>(key) << " ("
+                      << std::get<0>(key) << ") was won in none of its " << o.seeds << " games\n";
+            failures += 1;
+        }
+    }
     std::cerr << "fq_playtest: " << games.size() << " games in " << seconds << " s ("
               << (seconds > 0 ? static_cast<double>(games.size()) / seconds : 0) << " games/s, " << jobs << " jobs)";
     if (errors) std::cerr << ", " << errors << " with errors (" << crashed << " crashed)";
     std::cerr << "\n";
-    return errors ? 1 : 0;
+    return errors || failures ? 1 : 0;
 }
