@@ -117,7 +117,8 @@ def checks(s):
                 r = s.rate(p, lv, m)
                 if r is not None and r < MIN_WIN_RATE:
                     fails.append(f"level {lv} {MODES[m]} ({p}): {r:.0f} %")
-    out.append((f"every level and mode won in at least {MIN_WIN_RATE:.0f} % of games", not fails, fails))
+    out.append((f"every level and mode won in at least {MIN_WIN_RATE:.0f} % of games (greedy; paced on the timed levels)",
+                not fails, fails))
 
     # Level 1 in every game.
     fails = []
@@ -126,13 +127,13 @@ def checks(s):
             r = s.rate(p, 1, m)
             if r is not None and r < 100:
                 fails.append(f"level 1 {MODES[m]} ({p}): {r:.0f} %")
-    out.append(("level 1 won in every game", not fails and 1 in s.levels, fails))
+    out.append(("level 1 won in every game (every mode and player)", not fails and 1 in s.levels, fails))
 
     # Medium falls with the level number.
     medium = [(lv, s.rate("greedy", lv, 3)) for lv in s.levels if s.rate("greedy", lv, 3) is not None]
     if len(medium) >= 3:
         rho = spearman([lv for lv, _ in medium], [r for _, r in medium])
-        out.append((f"Medium's win rate falls with the level number (rank correlation ≤ {MAX_RANK_CORRELATION})",
+        out.append((f"Medium's win rate falls with the level number (greedy; Spearman's rank correlation ≤ {MAX_RANK_CORRELATION})",
                     rho <= MAX_RANK_CORRELATION, [f"rank correlation {rho:+.2f}"]))
         rates = dict(medium)
         fails = []
@@ -142,7 +143,7 @@ def checks(s):
                 if rates[lv] < mean - MAX_DIP:
                     fails.append(f"level {lv}: {rates[lv]:.0f} % against {mean:.0f} % beside it "
                                  f"({mean - rates[lv]:.0f} points harder)")
-        out.append((f"no level more than {MAX_DIP:.0f} points harder than the mean of its two neighbours (Medium)",
+        out.append((f"no level more than {MAX_DIP:.0f} points harder than the mean of its two neighbours (Medium, greedy; levels 2 to 59)",
                     not fails, fails))
 
     # Relax ≥ Easy ≥ Medium ≥ Hard ≥ Expert on every level, within the slack.
@@ -152,7 +153,7 @@ def checks(s):
             a, b = s.rate("greedy", lv, m), s.rate("greedy", lv, m + 1)
             if a is not None and b is not None and b > a + MODE_ORDER_SLACK:
                 fails.append(f"level {lv}: {MODES[m + 1]} {b:.0f} % above {MODES[m]} {a:.0f} %")
-    out.append((f"Relax ≥ Easy ≥ Medium ≥ Hard ≥ Expert on every level, within {MODE_ORDER_SLACK:.0f} points",
+    out.append((f"Relax ≥ Easy ≥ Medium ≥ Hard ≥ Expert on every level, within {MODE_ORDER_SLACK:.0f} points (greedy)",
                 not fails, fails))
 
     # Where the score is the only objective, won games end near the target.
@@ -166,12 +167,19 @@ def checks(s):
             med = median(ratios)
             if med is not None and med > MAX_SCORE_RATIO:
                 fails.append(f"level {lv} {MODES[m]}: {med:.2f} × the target")
-    out.append((f"score-only levels: won games end at no more than {MAX_SCORE_RATIO} × the target (median)",
+    out.append((f"levels whose only objective is the score: won games end at no more than {MAX_SCORE_RATIO} × the target "
+                 "(median of each mode, greedy)",
                 not fails, fails))
     return out
 
 
-def leftover(lost):
+def place(entry, cell):
+    """A cell number as its column and row (row 1 at the bottom)."""
+    rows = entry["boardsize"][1]
+    return f"{cell} (c{(cell - 1) // rows + 1} r{(cell - 1) % rows + 1})"
+
+
+def leftover(lost, entry):
     """What the lost games left, as a short text: the mean of each kind and
     the places seen most often."""
     if not lost:
@@ -187,7 +195,7 @@ def leftover(lost):
         parts.append(f"points short in {len(short)}/{n} (median {median(short):,.0f})")
     cells = Counter(c for g in lost for c in g["left_at"]["pulp"])
     if cells:
-        common = ", ".join(str(c) for c, _ in cells.most_common(4))
+        common = ", ".join(place(entry, c) for c, _ in cells.most_common(4))
         parts.append(f"pulp at cells {common}")
     rows = Counter(r for g in lost for r in g["left_at"]["popcorn_rows"])
     if rows:
@@ -223,7 +231,7 @@ def level_rows(s, lv):
             time_text += f" / {tl / 1000:.0f} s" if tl > 0 else ""
             player = p if p == "greedy" else f"paced {gs[0]['pace_ms'] / 1000:g} s"
             rows.append(f"| {MODES[m]} | {player} | {pct(len(won), len(gs)):.0f} % ({len(won)}/{len(gs)}) | "
-                        f"{swap_text} | {score_text} | {time_text} | {leftover(lost)} |")
+                        f"{swap_text} | {score_text} | {time_text} | {leftover(lost, s.entry(lv))} |")
     return rows
 
 
@@ -333,7 +341,8 @@ def report(s, results, speed, seeds_text):
     L.append("")
     L.append("Swaps used, score and time are medians of the won games against the limit of the mode; "
              "the last column tells how the lost games ended and what they left on the board (means over the "
-             "lost games; cells are numbered up each column from the bottom row, columns from the left).")
+             "lost games; a cell is given by its number, counted up each column from the bottom row and the "
+             "columns from the left, and by its column c and row r, row 1 at the bottom).")
     L.append("")
     for lv in s.levels:
         e = s.entry(lv)

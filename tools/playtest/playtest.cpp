@@ -60,6 +60,9 @@ struct Options {
     // Fails the run when a level and mode is never won, or the player's
     // model and the game disagree about a swap (the suite's check).
     bool requireWins = false;
+    // Plays the seeds of a level and mode one after another and stops at
+    // the first win.
+    bool untilWin = false;
 };
 
 
@@ -67,12 +70,13 @@ const char* kUsage =
     "usage: fq_playtest [--levels LIST] [--modes LIST] [--seeds N] [--first-seed N]\n"
     "                   [--players greedy,paced] [--pace-ms MS] [--paced-all] [--jobs N]\n"
     "                   [--max-swaps N] [--table FILE] [--resources DIR] [--out FILE] [--progress]\n"
-    "                   [--require-wins]\n"
+    "                   [--require-wins] [--until-win]\n"
     "  LIST: numbers and ranges, such as 1-60 or 1,5,7-9. The paced player plays only\n"
     "  the timed levels of each mode unless --paced-all. Default table: the project's\n"
     "  assets/leveldefs.json; one line of JSON per game, in (player, level, mode, seed) order.\n"
     "  --require-wins: exit 1 unless every level and mode is won at least once, and the\n"
-    "  player never chose a swap the game refused nor missed every swap the game saw.\n";
+    "  player never chose a swap the game refused nor missed every swap the game saw.\n"
+    "  --until-win: a level and mode plays its seeds one after another up to the first win.\n";
 
 std::vector<int> parseList(const std::string& s) {
     std::vector<int> v;
@@ -114,6 +118,7 @@ bool parseArgs(int argc, char** argv, Options& o) {
         else if (k == "--out") o.out = next();
         else if (k == "--progress") o.progress = true;
         else if (k == "--require-wins") o.requireWins = true;
+        else if (k == "--until-win") o.untilWin = true;
         else if (k == "--help" || k == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -155,6 +160,58 @@ void runGame(const playtest::GameSpec& g, const std::string& resources, const fs
     std::memcpy(slot, line.c_str(), line.size() + 1);
 }
 
+// Plays the games, `jobs` processes at a time, and returns their lines in
+// the order of `games`. A game whose process dies gets a line with an error.
+std::vector<std::string> playAll(const std::vector<playtest::GameSpec>& games, int jobs, const std::string& resources,
+                                 const fs::path& scratch, int probePort, int maxSwaps, bool progress, int& crashed) {
+    constexpr size_t kSlot = 8192;
+    std::vector<std::string> lines(games.size());
+    if (games.empty()) return lines;
+    size_t bytes = games.size() * kSlot;
+    char* slots = static_cast<char*>(::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    if (slots == MAP_FAILED) throw std::runtime_error("no memory for the results");
+    std::memset(slots, 0, bytes);
+    std::map<pid_t, size_t> running;
+    size_t next = 0, done = 0;
+    auto lastReport = std::chrono::steady_clock::now();
+    while (done < games.size()) {
+        while (next < games.size() && static_cast<int>(running.size()) < jobs) {
+            std::cout.flush();
+            std::cerr.flush();
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                runGame(games[next], resources, scratch, probePort, maxSwaps, slots + next * kSlot, kSlot);
+                ::_exit(0);
+            }
+            if (pid < 0) throw std::runtime_error("fork failed");
+            running[pid] = next++;
+        }
+        int status = 0;
+        pid_t pid = ::wait(&status);
+        if (pid < 0) break;
+        auto it = running.find(pid);
+        if (it == running.end()) continue;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || slots[it->second * kSlot] == '\0') {
+            const playtest::GameSpec& g = games[it->second];
+            std::string line = json({{"level", g.level}, {"mode", g.mode}, {"seed", g.seed}, {"player", g.player},
+                                     {"error", "the game's process ended abnormally"}})
+                                   .dump();
+            std::memcpy(slots + it->second * kSlot, line.c_str(), line.size() + 1);
+            crashed += 1;
+        }
+        running.erase(it);
+        done += 1;
+        auto now = std::chrono::steady_clock::now();
+        if (progress && now - lastReport > std::chrono::seconds(5)) {
+            lastReport = now;
+            std::cerr << "fq_playtest: " << done << " of " << games.size() << " games\n";
+        }
+    }
+    for (size_t i = 0; i < games.size(); ++i) lines[i] = slots + i * kSlot;
+    ::munmap(slots, bytes);
+    return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,14 +242,16 @@ int main(int argc, char** argv) {
             return 2;
         }
 
-    std::vector<playtest::GameSpec> games;
+    // Each (player, level, mode) with its games, seed by seed.
+    std::vector<std::vector<playtest::GameSpec>> groups;
     for (const std::string& p : o.players)
         for (int l : o.levels)
             for (int m : o.modes) {
                 bool timed = game::adjustForMode(*table.lookup(l), std::to_string(m)).expires > 0;
                 if (p == "paced" && !timed && !o.pacedAll) continue;
+                groups.emplace_back();
                 for (int s = o.firstSeed; s < o.firstSeed + o.seeds; ++s)
-                    games.push_back({l, m, s, p, p == "paced" ? o.paceMs : 0});
+                    groups.back().push_back({l, m, s, p, p == "paced" ? o.paceMs : 0});
             }
 
     int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -214,54 +273,38 @@ int main(int argc, char** argv) {
     ::getsockname(probeFd, reinterpret_cast<sockaddr*>(&addr), &len);
     int probePort = ntohs(addr.sin_port);
 
-    constexpr size_t kSlot = 8192;
-    size_t bytes = std::max<size_t>(1, games.size()) * kSlot;
-    char* slots = static_cast<char*>(::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    if (slots == MAP_FAILED) {
-        std::cerr << "fq_playtest: no memory for the results\n";
-        return 1;
-    }
-    std::memset(slots, 0, bytes);
-
+    // Every game at once; or, with --until-win, seed after seed, each round
+    // only for the groups not won yet.
     auto began = std::chrono::steady_clock::now();
-    std::map<pid_t, size_t> running;
-    size_t next = 0, done = 0;
+    std::vector<std::vector<std::string>> lines(groups.size());
     int crashed = 0;
-    auto lastReport = began;
-    while (done < games.size()) {
-        while (next < games.size() && static_cast<int>(running.size()) < jobs) {
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                runGame(games[next], resources.string(), scratch, probePort, o.maxSwaps, slots + next * kSlot, kSlot);
-                std::cout.flush();
-                ::_exit(0);
+    size_t played = 0;
+    try {
+        size_t rounds = o.untilWin ? static_cast<size_t>(o.seeds) : 1;
+        std::vector<char> won(groups.size(), 0);
+        for (size_t round = 0; round < rounds; ++round) {
+            std::vector<playtest::GameSpec> batch;
+            std::vector<size_t> owner;
+            for (size_t g = 0; g < groups.size(); ++g) {
+                if (won[g]) continue;
+                if (o.untilWin) {
+                    batch.push_back(groups[g][round]);
+                    owner.push_back(g);
+                } else {
+                    for (const auto& spec : groups[g]) batch.push_back(spec), owner.push_back(g);
+                }
             }
-            if (pid < 0) {
-                std::cerr << "fq_playtest: fork failed\n";
-                return 1;
+            auto got = playAll(batch, jobs, resources.string(), scratch, probePort, o.maxSwaps, o.progress, crashed);
+            played += got.size();
+            for (size_t i = 0; i < got.size(); ++i) {
+                json r = json::parse(got[i]);
+                if (r.value("won", false)) won[owner[i]] = 1;
+                lines[owner[i]].push_back(std::move(got[i]));
             }
-            running[pid] = next++;
         }
-        int status = 0;
-        pid_t pid = ::wait(&status);
-        if (pid < 0) break;
-        auto it = running.find(pid);
-        if (it == running.end()) continue;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || slots[it->second * kSlot] == '\0') {
-            const playtest::GameSpec& g = games[it->second];
-            std::string line = json({{"level", g.level}, {"mode", g.mode}, {"seed", g.seed}, {"player", g.player},
-                                     {"error", "the game's process ended abnormally"}})
-                                   .dump();
-            std::memcpy(slots + it->second * kSlot, line.c_str(), line.size() + 1);
-            crashed += 1;
-        }
-        running.erase(it);
-        done += 1;
-        auto now = std::chrono::steady_clock::now();
-        if (o.progress && now - lastReport > std::chrono::seconds(5)) {
-            lastReport = now;
-            std::cerr << "fq_playtest: " << done << " of " << games.size() << " games\n";
-        }
+    } catch (const std::exception& e) {
+        std::cerr << "fq_playtest: " << e.what() << "\n";
+        return 1;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     ::close(probeFd);
@@ -278,38 +321,36 @@ int main(int argc, char** argv) {
         }
         out = &file;
     }
-    int errors = 0;
-    for (size_t i = 0; i < games.size(); ++i) {
-        const char* line = slots + i * kSlot;
-        if (std::strstr(line, "\"error\"")) errors += 1;
-        *out << line << '\n';
-    }
-    out->flush();
-    int failures = 0;
-    if (o.requireWins) {
-        std::map<std::tuple<std::string, int, int>, int> wins;
-        for (size_t i = 0; i < games.size(); ++i) {
-            const playtest::GameSpec& g = games[i];
-            json r = json::parse(slots + i * kSlot);
-            int& w = wins[{g.player, g.level, g.mode}];
-            if (r.contains("error")) continue;
-            w += r["won"].get<bool>();
-            if (r["refused"].get<int>() > 0 || r["no_move"].get<int>() > 0) {
-                std::cerr << "fq_playtest: level " << g.level << " mode " << g.mode << " seed " << g.seed << " ("
-                          << g.player << "): the game refused " << r["refused"] << " swaps the player took for legal, "
-                          << "and " << r["no_move"] << " times it saw no swap where the game saw one\n";
+    int errors = 0, failures = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        int wins = 0;
+        for (const std::string& line : lines[g]) {
+            *out << line << '\n';
+            json r = json::parse(line);
+            if (r.contains("error")) {
+                errors += 1;
+                std::cerr << "fq_playtest: " << line << "\n";
+                continue;
+            }
+            wins += r["won"].get<bool>();
+            if (o.requireWins && (r["refused"].get<int>() > 0 || r["no_move"].get<int>() > 0)) {
+                std::cerr << "fq_playtest: level " << r["level"] << " mode " << r["mode"] << " seed " << r["seed"] << " ("
+                          << r["player"].get<std::string>() << "): the game refused " << r["refused"]
+                          << " swaps the player took for legal, and " << r["no_move"]
+                          << " times the player saw no swap where the game saw one\n";
                 failures += 1;
             }
         }
-        for (const auto& [key, w] : wins) {
-            if (w > 0) continue;
-            std::cerr << "fq_playtest: level " << std::get<1>(key) << " mode " << std::get<2>(key) << " ("
-                      << std::get<0>(key) << ") was won in none of its " << o.seeds << " games\n";
+        if (o.requireWins && wins == 0) {
+            const playtest::GameSpec& spec = groups[g].front();
+            std::cerr << "fq_playtest: level " << spec.level << " mode " << spec.mode << " (" << spec.player
+                      << ") was won in none of its " << lines[g].size() << " games\n";
             failures += 1;
         }
     }
-    std::cerr << "fq_playtest: " << games.size() << " games in " << seconds << " s ("
-              << (seconds > 0 ? static_cast<double>(games.size()) / seconds : 0) << " games/s, " << jobs << " jobs)";
+    out->flush();
+    std::cerr << "fq_playtest: " << played << " games in " << seconds << " s ("
+              << (seconds > 0 ? static_cast<double>(played) / seconds : 0) << " games/s, " << jobs << " jobs)";
     if (errors) std::cerr << ", " << errors << " with errors (" << crashed << " crashed)";
     std::cerr << "\n";
     return errors || failures ? 1 : 0;
