@@ -263,6 +263,17 @@ int main(int argc, char** argv) {
         std::cerr << "fq_playtest: " << e.what() << "\n";
         return 2;
     }
+    // Every sound is measured here once, before the games are forked: each
+    // game's device finds the lengths (the decoding of the MP3 files is
+    // otherwise most of a game's work).
+    {
+        eng::Runtime rt(1);
+        eng::headless::HeadlessAudio audio(rt);
+        for (const auto& e : fs::directory_iterator(resources)) {
+            auto ext = e.path().extension();
+            if (ext == ".mp3" || ext == ".wav") audio.load(resources.string() + "/" + e.path().filename().string());
+        }
+    }
     // A loopback port bound and never listened on: a connect to it is refused at once.
     int probeFd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
