@@ -236,31 +236,53 @@ def level_rows(s, lv):
 
 
 def chart(s, path):
+    """Win rate by level: the greedy player in the five modes above, and
+    below, on the levels with a clock, the paced player beside the greedy one."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    fig, ax = plt.subplots(figsize=(12, 5.5), dpi=100)
-    colours = {1: "#2a9d8f", 2: "#8ab17d", 3: "#e9c46a", 4: "#f4a261", 5: "#e76f51"}
+    colours = {1: "#2a9d8f", 2: "#8ab17d", 3: "#d4a017", 4: "#f4a261", 5: "#e76f51"}
+    timed = sorted({lv for (p, lv, m) in s.by if p == "paced"})
+    panels = 2 if timed else 1
+    fig, axes = plt.subplots(panels, 1, figsize=(12, 8 if panels == 2 else 5), dpi=100, squeeze=False,
+                             gridspec_kw={"height_ratios": [3, 2] if panels == 2 else [1]})
+    ax = axes[0][0]
     for m in s.modes:
         xs = [lv for lv in s.levels if s.rate("greedy", lv, m) is not None]
-        ys = [s.rate("greedy", lv, m) for lv in xs]
-        ax.plot(xs, ys, marker="o", markersize=3, linewidth=1.4, color=colours[m], label=f"{MODES[m]} (greedy)")
-    if "paced" in s.players:
-        for m in s.modes:
-            xs = [lv for lv in s.levels if s.rate("paced", lv, m) is not None]
-            if xs:
-                ax.scatter(xs, [s.rate("paced", lv, m) for lv in xs], marker="x", s=28, color=colours[m],
-                           label=f"{MODES[m]} (paced)")
+        ax.plot(xs, [s.rate("greedy", lv, m) for lv in xs], marker="o", markersize=3, linewidth=1.4,
+                color=colours[m], label=MODES[m])
     ax.axhline(MIN_WIN_RATE, color="#888888", linestyle="--", linewidth=1)
     ax.set_xlim(0.5, max(s.levels) + 0.5)
     ax.set_ylim(-2, 102)
     ax.set_xticks(range(1, max(s.levels) + 1, 1 if len(s.levels) <= 30 else 2))
     ax.set_xlabel("level")
     ax.set_ylabel("games won (%)")
-    ax.set_title("Win rate by level and mode")
+    ax.set_title("Win rate by level and mode: the greedy player")
     ax.grid(True, alpha=0.3)
-    ax.legend(ncol=2, fontsize=8, loc="lower left")
+    ax.legend(ncol=5, fontsize=8, loc="lower left")
+    if timed:
+        ax = axes[1][0]
+        modes = [m for m in s.modes if any(s.rate("paced", lv, m) is not None for lv in timed)]
+        width = 0.8 / max(1, len(modes))
+        pace = sorted({g["pace_ms"] for g in s.games if g["player"] == "paced"})
+        for i, m in enumerate(modes):
+            xs = [j + (i - (len(modes) - 1) / 2) * width for j in range(len(timed))]
+            paced = [s.rate("paced", lv, m) or 0 for lv in timed]
+            greedy = [s.rate("greedy", lv, m) or 0 for lv in timed]
+            ax.bar(xs, greedy, width, color=colours[m], alpha=0.25, edgecolor=colours[m])
+            ax.bar(xs, paced, width, color=colours[m], label=MODES[m])
+        ax.axhline(MIN_WIN_RATE, color="#888888", linestyle="--", linewidth=1)
+        ax.set_xticks(range(len(timed)))
+        ax.set_xticklabels([str(lv) for lv in timed])
+        ax.set_ylim(0, 122)
+        ax.set_yticks(range(0, 101, 20))
+        ax.set_xlabel("level (with a clock)")
+        ax.set_ylabel("games won (%)")
+        ax.set_title("The paced player, waiting " + ", ".join(f"{p / 1000:g} s" for p in pace)
+                     + " before each swap (solid), against the greedy one (pale)")
+        ax.grid(True, axis="y", alpha=0.3)
+        ax.legend(ncol=len(modes), fontsize=8, loc="upper left")
     fig.tight_layout()
     fig.savefig(path, metadata={"Software": None})
     plt.close(fig)
