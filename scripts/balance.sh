@@ -4,13 +4,14 @@
 # the table's checks (PASS or FAIL each).
 #
 #   bash scripts/balance.sh [--seeds N] [--jobs N] [--pace-ms MS] [--table FILE]
-#                           [--out DIR] [--build DIR] [--strict]
+#                           [--levels LIST] [--modes LIST] [--out DIR] [--build DIR] [--strict]
 #
 # The greedy player plays every level in the five modes, N seeds each (20 by
 # default); the paced player, waiting MS (5000) before each swap, plays the
 # levels with a clock. --table plays another level table (default
 # assets/leveldefs.json, read afresh: no build step is needed after an edit).
-# --strict exits 1 when a check fails. The games themselves are kept in
+# --levels and --modes (such as 1-20 or 3,5) play part of the table only;
+# the checks then judge that part. --strict exits 1 when a check fails. The games themselves are kept in
 # BUILD/balance/games.jsonl, one line of JSON each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,7 @@ table=$root/assets/leveldefs.json
 out=$root/docs/balance
 build=$root/build
 strict=()
+part=()
 while [ $# -gt 0 ]; do
   case $1 in
     --seeds) seeds=$2; shift 2 ;;
@@ -30,6 +32,7 @@ while [ $# -gt 0 ]; do
     --out) out=$(realpath -m "$2"); shift 2 ;;
     --build) build=$(realpath -m "$2"); shift 2 ;;
     --strict) strict=(--strict); shift ;;
+    --levels|--modes) part+=("$1" "$2"); shift 2 ;;
     *) echo "balance.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -41,9 +44,11 @@ fi
 cmake --build "$build" --target fq_playtest -j"$jobs" >/dev/null
 
 mkdir -p "$build/balance" "$out"
+# The games stay out of the checked-in report folder; another --out keeps its own.
 games=$build/balance/games.jsonl
+[ "$out" = "$root/docs/balance" ] || games=$out/games.jsonl
 "$build/fq_playtest" --players greedy,paced --seeds "$seeds" --pace-ms "$pace" --jobs "$jobs" \
-  --table "$table" --out "$games" 2> >(tee "$build/balance/playtest.log" >&2)
+  --table "$table" "${part[@]}" --out "$games" 2> >(tee "$build/balance/playtest.log" >&2)
 wait
 speed=$(sed -n 's/^fq_playtest: //p' "$build/balance/playtest.log" | tail -1)
 # Debian's own Python, where python3-matplotlib lives.

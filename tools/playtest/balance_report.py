@@ -9,6 +9,7 @@ Usage: balance_report.py --games FILE --table FILE --out DIR [--speed TEXT]
 """
 
 import argparse
+import hashlib
 import json
 import math
 import os
@@ -288,15 +289,16 @@ def chart(s, path):
     plt.close(fig)
 
 
-def report(s, results, speed, seeds_text):
+def report(s, results, speed, seeds_text, table_name, table_digest):
     L = []
     L.append("# Balance report")
     L.append("")
-    L.append("Made by `bash scripts/balance.sh` from the level table `assets/leveldefs.json`: the play-tester "
-             "(`fq_playtest`) plays every level in every mode through the scenario driver, as a player does, "
+    L.append(f"Made by `bash scripts/balance.sh` from the level table `{table_name}` (SHA-256 {table_digest[:16]}): the play-tester "
+             "(`fq_playtest`) plays the levels in the modes through the scenario driver, as a player does, "
              f"{seeds_text}. The greedy player swaps at once; the paced player waits before every swap and plays "
              "only the levels with a clock. Win rates are of those games; swaps, scores and times are medians "
-             "of the won games.")
+             "of the won games. Seed N of a level deals the same board in every mode, so that the modes of a level "
+             "differ by their limits and not by the luck of the draw.")
     L.append("")
     if speed:
         L.append(f"This sweep: {speed}.")
@@ -387,8 +389,11 @@ def main():
     ap.add_argument("--speed", default="")
     ap.add_argument("--strict", action="store_true")
     a = ap.parse_args()
-    with open(a.table, encoding="utf-8") as f:
-        table = json.load(f)
+    with open(a.table, "rb") as f:
+        raw = f.read()
+    table = json.loads(raw.decode("utf-8"))
+    digest = hashlib.sha256(raw).hexdigest()
+    name = os.path.relpath(os.path.abspath(a.table), os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
     with open(a.games, encoding="utf-8") as f:
         games = [json.loads(line) for line in f if line.strip()]
     s = Sweep(games, table)
@@ -404,7 +409,7 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     chart(s, os.path.join(a.out, "winrate.png"))
     with open(os.path.join(a.out, "report.md"), "w", encoding="utf-8") as f:
-        f.write(report(s, results, a.speed, seeds_text) + "\n")
+        f.write(report(s, results, a.speed, seeds_text, name, digest) + "\n")
     failed = 0
     for name, ok, detail in results:
         print(f"{'PASS' if ok else 'FAIL'}  {name}")
