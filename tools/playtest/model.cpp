@@ -288,7 +288,9 @@ Effect estimate(const Board& b, const Swap& s) {
                 w.mark(k);
                 if (c.net || c.mystery) continue;
                 if (kind == '1') {
-                    if (k % 2) w.column(t.column(k)); else w.row(t.row(k));
+                    // Each turns striped the way the swapped one lies, and fires.
+                    if (other.special == 'V') w.column(t.column(k));
+                    else w.row(t.row(k));
                 } else if (kind == '2') {
                     w.square(k, 1);
                 }

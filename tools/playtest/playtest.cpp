@@ -3,7 +3,8 @@
 //
 // Each game runs in a process of its own, forked from this one before any
 // game exists: a fresh game on the headless host with its virtual clock,
-// wired as the binary wires it, seeded from (level, mode, seed). The player
+// wired as the binary wires it, seeded from the level and the seed (the same
+// board in every mode; the player's tie-breaks follow the same seed). The player
 // reads the board from the driver's `state` and plays through the driver's
 // `swap` (a drag through the touch path), `settle` and `advance`, so a game
 // gives the same line whatever else runs beside it.
@@ -18,7 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -26,16 +26,11 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 #include <thread>
-#include <tuple>
 
-#include "app/app.h"
-#include "app/driver.h"
 #include "board/levels.h"
 #include "engine/backends/headless/headless_audio.h"
-#include "engine/backends/headless/headless_host.h"
 #include "session.h"
 
 namespace fs = std::filesystem;
