@@ -167,7 +167,7 @@ def checks(s):
             ratios = [g["score"] / g["target"] for g in s.by.get(("greedy", lv, m), []) if g["won"] and g["target"] > 0]
             med = median(ratios)
             if med is not None and med > MAX_SCORE_RATIO:
-                fails.append(f"level {lv} {MODES[m]}: {med:.2f} × the target")
+                fails.append(f"level {lv} {MODES[m]}: {med:.3f} × the target")
     out.append((f"levels whose only objective is the score: won games end at no more than {MAX_SCORE_RATIO} × the target "
                  "(median of each mode, greedy)",
                 not fails, fails))
