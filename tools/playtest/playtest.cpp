@@ -73,13 +73,26 @@ const char* kUsage =
     "  player never chose a swap the game refused nor missed every swap the game saw.\n"
     "  --until-win: a level and mode plays its seeds one after another up to the first win.\n";
 
+// A whole number, all of the word.
+int whole(const std::string& word, const std::string& what) {
+    size_t used = 0;
+    int v = 0;
+    try {
+        v = std::stoi(word, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != word.size()) throw std::runtime_error(what + " must be a whole number, not \"" + word + "\"");
+    return v;
+}
+
 std::vector<int> parseList(const std::string& s) {
     std::vector<int> v;
     std::stringstream ss(s);
     for (std::string part; std::getline(ss, part, ',');) {
         auto dash = part.find('-');
-        int a = std::stoi(part.substr(0, dash));
-        int b = dash == std::string::npos ? a : std::stoi(part.substr(dash + 1));
+        int a = whole(part.substr(0, dash), "a list's number");
+        int b = dash == std::string::npos ? a : whole(part.substr(dash + 1), "a list's number");
         for (int i = a; i <= b; ++i) v.push_back(i);
     }
     return v;
@@ -95,8 +108,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
         const std::string& k = a[i];
         if (k == "--levels") o.levels = parseList(next());
         else if (k == "--modes") o.modes = parseList(next());
-        else if (k == "--seeds") o.seeds = std::stoi(next());
-        else if (k == "--first-seed") o.firstSeed = std::stoi(next());
+        else if (k == "--seeds") o.seeds = whole(next(), k);
+        else if (k == "--first-seed") o.firstSeed = whole(next(), k);
         else if (k == "--players") {
             o.players.clear();
             std::stringstream ss(next());
@@ -104,10 +117,10 @@ bool parseArgs(int argc, char** argv, Options& o) {
                 if (p != "greedy" && p != "paced") throw std::runtime_error("unknown player " + p);
                 o.players.push_back(p);
             }
-        } else if (k == "--pace-ms") o.paceMs = std::stoi(next());
+        } else if (k == "--pace-ms") o.paceMs = whole(next(), k);
         else if (k == "--paced-all") o.pacedAll = true;
-        else if (k == "--jobs") o.jobs = std::stoi(next());
-        else if (k == "--max-swaps") o.maxSwaps = std::stoi(next());
+        else if (k == "--jobs") o.jobs = whole(next(), k);
+        else if (k == "--max-swaps") o.maxSwaps = whole(next(), k);
         else if (k == "--table") o.table = next();
         else if (k == "--resources") o.resources = next();
         else if (k == "--out") o.out = next();
@@ -122,6 +135,9 @@ bool parseArgs(int argc, char** argv, Options& o) {
     for (int m : o.modes)
         if (m < 1 || m > 5) throw std::runtime_error("modes are 1 to 5");
     if (o.seeds < 1) throw std::runtime_error("--seeds must be at least 1");
+    if (o.paceMs < 0 || o.paceMs > 600000) throw std::runtime_error("--pace-ms must be from 0 to 600000");
+    if (o.jobs < 0) throw std::runtime_error("--jobs must not be negative");
+    if (o.maxSwaps < 1) throw std::runtime_error("--max-swaps must be at least 1");
     return true;
 }
 
