@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -371,8 +372,9 @@ int main(int argc, char** argv) {
         }
     }
     out->flush();
-    std::cerr << "fq_playtest: " << played << " games in " << seconds << " s ("
-              << (seconds > 0 ? static_cast<double>(played) / seconds : 0) << " games/s, " << jobs << " jobs)";
+    std::cerr << "fq_playtest: " << played << " games in " << std::fixed << std::setprecision(1) << seconds << " s ("
+              << std::setprecision(0) << (seconds > 0 ? static_cast<double>(played) / seconds : 0) << " games/s, "
+              << jobs << " jobs)";
     if (errors) std::cerr << ", " << errors << " with errors (" << crashed << " crashed)";
     std::cerr << "\n";
     return errors || failures ? 1 : 0;
