@@ -186,3 +186,23 @@ TEST(PlaytestModel, AGameIsTheSameForTheSameSeed) {
     EXPECT_GT(first["swaps"].get<int>(), 0);
     EXPECT_EQ(first["refused"].get<int>(), 0);
 }
+
+// The paced player makes the greedy one's choices, each after its wait on
+// the game's clock: on a level against the clock it spends at least the
+// wait on every swap it makes, and the greedy player spends less.
+TEST(PlaytestModel, ThePacedPlayerWaitsBeforeEachSwap) {
+    Scratch scratch;
+    int port = testsupport::Loopback::closedPort();
+    auto play = [&](const playtest::GameSpec& spec) {
+        fs::remove_all(scratch.dir / "docs");
+        fs::create_directories(scratch.dir / "docs");
+        return playtest::playGame(spec, FQ_TEST_RESOURCE_DIR, (scratch.dir / "docs").string(), port, 300);
+    };
+    auto greedy = play({27, 3, 1, "greedy", 0});
+    auto paced = play({27, 3, 1, "paced", 5000});
+    ASSERT_GT(greedy["time_limit_ms"].get<int>(), 0) << "level 27 is played against the clock";
+    ASSERT_GT(paced["swaps"].get<int>(), 0);
+    EXPECT_GE(paced["time_ms"].get<int64_t>(), 5000LL * paced["swaps"].get<int64_t>());
+    EXPECT_LT(greedy["time_ms"].get<int64_t>(), 5000LL * greedy["swaps"].get<int64_t>());
+    EXPECT_LE(paced["time_ms"].get<int64_t>(), paced["time_limit_ms"].get<int64_t>() + 1000);
+}
