@@ -12,6 +12,7 @@ packages=(
   espeak-ng lame sox libsox-fmt-mp3
   xvfb xauth
   dpkg-dev desktop-file-utils
+  python3-matplotlib
 )
 
 missing=()

@@ -497,6 +497,30 @@ TEST(HeadlessAudioLengths, AreTheMixersWithoutAnAudioDevice) {
     fs::remove_all(dir);
 }
 
+// A length is kept for the process, and a file that changes is measured again.
+TEST(HeadlessAudioLengths, AChangedFileIsMeasuredAgain) {
+    const fs::path dir = fs::temp_directory_path() / ("fq-relength-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path tone = dir / "tone.wav";
+    auto lengthNow = [&] {
+        Runtime rt{1};
+        headless::HeadlessAudio audio(rt);
+        return audio.lengthMs(audio.load(tone.string()));
+    };
+    writeWav(tone, 22050, 1, 2205);
+    EXPECT_DOUBLE_EQ(lengthNow(), 100);
+    EXPECT_DOUBLE_EQ(lengthNow(), 100) << "a second device";
+    writeWav(tone, 22050, 1, 4410);
+    EXPECT_DOUBLE_EQ(lengthNow(), 200) << "the file grew";
+    // The same size at another rate, written over it later (a clock tick
+    // later at least: the time of change is what tells the two apart).
+    auto written = fs::last_write_time(tone);
+    writeWav(tone, 44100, 1, 4410);
+    fs::last_write_time(tone, written + std::chrono::seconds(1));
+    EXPECT_DOUBLE_EQ(lengthNow(), 100) << "the same size, written later";
+    fs::remove_all(dir);
+}
+
 // --- Rendering a pitched or cut play ----------------------------------------
 
 // A stereo ramp: left 100 * i, right -100 * i.

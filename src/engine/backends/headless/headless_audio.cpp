@@ -4,10 +4,14 @@
 // start of the following frame, as from the mixer's thread on a real device.
 #include "engine/backends/headless/headless_audio.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "engine/backends/sdl/sdl_audio.h"
 
@@ -17,6 +21,33 @@ namespace {
 // Frame times are sums of 1000/60; a play due "now" must not wait a frame
 // for a rounding error.
 constexpr double kEpsilonMs = 1e-6;
+
+// The lengths measured in this process, by file, with the size and time of
+// change the file had: a file is decoded once however many devices ask for
+// it (a tool or a test that plays many games in one process, or forks them
+// from one), and again once it has changed (another file, size or time). Only lengths are kept; a file
+// that cannot be measured is tried again, and says why again.
+struct Stamp {
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t changedNs = -1;
+    bool operator==(const Stamp&) const = default;
+};
+struct Measured {
+    Stamp stamp;
+    double ms = 0;
+};
+std::mutex gMeasuredMutex;
+std::map<std::string, Measured> gMeasured;
+
+bool stampOf(const std::string& path, Stamp& out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    out.size = static_cast<int64_t>(st.st_size);
+    out.changedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
 }  // namespace
 
 HeadlessAudio::HeadlessAudio(Runtime& runtime) : runtime_(runtime) {
@@ -32,6 +63,16 @@ HeadlessAudio::~HeadlessAudio() {
 bool HeadlessAudio::measure(Sound& sound) const {
     if (sound.measured) return sound.lengthMs > 0;
     sound.measured = true;
+    Stamp stamp;
+    bool stamped = stampOf(sound.path, stamp);
+    if (stamped) {
+        std::lock_guard<std::mutex> lock(gMeasuredMutex);
+        auto it = gMeasured.find(sound.path);
+        if (it != gMeasured.end() && it->second.stamp == stamp) {
+            sound.lengthMs = it->second.ms;
+            return true;
+        }
+    }
     sdl::SoundMeasure m = sdl::measureSound(sound.path);
     if (m.result == sdl::SoundMeasure::Result::MixerOnly) {
         if (mixer_ == Mixer::Closed) mixer_ = sdl::openMixer(true, mixerError_) ? Mixer::Open : Mixer::Failed;
@@ -48,6 +89,10 @@ bool HeadlessAudio::measure(Sound& sound) const {
         return false;
     }
     sound.lengthMs = m.ms;
+    if (stamped && m.ms > 0) {
+        std::lock_guard<std::mutex> lock(gMeasuredMutex);
+        gMeasured[sound.path] = {stamp, m.ms};
+    }
     return true;
 }
 

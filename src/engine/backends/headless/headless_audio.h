@@ -6,7 +6,9 @@
 // divided by its pitch, times its passes, or at its cut. The notice reaches
 // the game at the start of the next frame, as it would from the real device;
 // stop, replace, volume and reservation behave the same. A sound given by
-// loadLater is measured the first time its length matters.
+// loadLater is measured the first time its length matters. A file is
+// measured once in a process, whichever device asks first, and again only
+// when its size or time of change differs.
 #pragma once
 
 #include <array>
