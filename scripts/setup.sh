@@ -11,6 +11,7 @@ packages=(
   fonts-roboto-slab fonts-comic-neue fonts-adf-gillius fonts-dejavu-core
   espeak-ng lame sox libsox-fmt-mp3
   xvfb xauth
+  dpkg-dev desktop-file-utils
 )
 
 missing=()

@@ -62,25 +62,53 @@ bool parseCommandLine(const std::vector<std::string>& args, Options& out, std::s
 
 std::string defaultDocumentsDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return (fs::path(xdg) / "fizzlum-quirk").string();
+    if (xdg && *xdg == '/') return (fs::path(xdg) / "fizzlum-quirk").string();
     const char* home = std::getenv("HOME");
     return (fs::path(home && *home ? home : ".") / ".local" / "share" / "fizzlum-quirk").string();
 }
 
-std::string defaultResourceDir(const std::string& argv0) {
+namespace {
+
+// Two spellings of one folder compare equal once both are made canonical.
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
+}
+
+}  // namespace
+
+std::vector<std::string> resourceCandidates(const std::string& exeDir) {
+    const fs::path dir = exeDir;
+#if defined(FQ_BUILD_BINARY_DIR) && defined(FQ_BUILD_RESOURCE_DIR)
+    if (sameFolder(dir, FQ_BUILD_BINARY_DIR)) return {FQ_BUILD_RESOURCE_DIR};
+#endif
+    std::vector<std::string> out;
+#ifdef FQ_INSTALL_RELATIVE_DATA_DIR
+    out.push_back((dir / FQ_INSTALL_RELATIVE_DATA_DIR).lexically_normal().string());
+#else
+    out.push_back((dir.parent_path() / "share" / "fizzlum-quirk").string());
+#endif
+#ifdef FQ_INSTALL_DATA_DIR
+    if (fs::path(FQ_INSTALL_DATA_DIR) != fs::path(out.front())) out.push_back(FQ_INSTALL_DATA_DIR);
+#endif
+    return out;
+}
+
+std::string executableDir(const std::string& argv0) {
     std::error_code ec;
     fs::path exe = fs::canonical("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(argv0, ec);
-    fs::path dir = exe.parent_path();
-    // Installed: <prefix>/bin/fizzlum-quirk and <prefix>/share/fizzlum-quirk.
-    for (const fs::path& p : {dir / "resources", dir.parent_path() / "share" / "fizzlum-quirk"}) {
-        if (fs::is_directory(p, ec)) return p.string();
+    return exe.parent_path().string();
+}
+
+std::string defaultResourceDir(const std::string& argv0, std::vector<std::string>* looked) {
+    std::error_code ec;
+    for (const std::string& p : resourceCandidates(executableDir(argv0))) {
+        if (looked) looked->push_back(p);
+        if (fs::is_directory(p, ec)) return p;
     }
-#ifdef FQ_BUILD_RESOURCE_DIR
-    return FQ_BUILD_RESOURCE_DIR;
-#else
-    return (dir / "resources").string();
-#endif
+    return "";
 }
 
 }  // namespace app

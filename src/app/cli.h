@@ -23,9 +23,21 @@ struct Options {
 bool parseCommandLine(const std::vector<std::string>& args, Options& out, std::string& error);
 std::string usage();
 
-// $XDG_DATA_HOME/fizzlum-quirk, else ~/.local/share/fizzlum-quirk.
+// $XDG_DATA_HOME/fizzlum-quirk, else ~/.local/share/fizzlum-quirk. A relative
+// $XDG_DATA_HOME is no base directory and is passed over, as the XDG rule says.
 std::string defaultDocumentsDir();
-// The resource folder next to the build or the installed binary.
-std::string defaultResourceDir(const std::string& argv0);
+
+// The folders a binary in `exeDir` looks for its resources in, in order. A
+// binary in the folder it was built in takes the build's resource folder and
+// nothing else; any other (an installed one, or a copy of the installation
+// moved elsewhere) takes the data folder relative to itself, then the data
+// folder of the prefix the build was configured for, and never the build's.
+std::vector<std::string> resourceCandidates(const std::string& exeDir);
+// The folder the running binary is in, found from /proc/self/exe (argv0 when
+// that cannot be read).
+std::string executableDir(const std::string& argv0);
+// The first of resourceCandidates() that exists; empty when none does, with
+// the folders looked in listed in `looked`.
+std::string defaultResourceDir(const std::string& argv0, std::vector<std::string>* looked = nullptr);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -31,7 +32,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.documentsDir.empty()) opt.documentsDir = app::defaultDocumentsDir();
-    if (opt.resourceDir.empty()) opt.resourceDir = app::defaultResourceDir(argv[0]);
+    if (opt.resourceDir.empty()) {
+        std::vector<std::string> looked;
+        opt.resourceDir = app::defaultResourceDir(argv[0], &looked);
+        if (opt.resourceDir.empty()) {
+            std::cerr << "fizzlum-quirk: cannot find the game's resources; looked in:\n";
+            for (const auto& p : looked) std::cerr << "  " << p << "\n";
+            std::cerr << "(reinstall the game, or give the folder with --resources DIR)\n";
+            return 2;
+        }
+    } else if (!std::filesystem::is_directory(opt.resourceDir)) {
+        std::cerr << "fizzlum-quirk: the resource folder " << opt.resourceDir << " does not exist\n";
+        return 2;
+    }
     if (!eng::Files::makeDirectories(opt.documentsDir)) {
         std::cerr << "fizzlum-quirk: cannot create the documents folder " << opt.documentsDir << "\n";
         return 2;

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -51,8 +55,38 @@ TEST(CommandLine, DocumentsFolderFollowsXdgThenHome) {
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", "/home/pat", 1);
     EXPECT_EQ(app::defaultDocumentsDir(), "/home/pat/.local/share/fizzlum-quirk");
+    // A relative base directory is invalid by the XDG rule: the home one is used.
+    setenv("XDG_DATA_HOME", "data", 1);
+    EXPECT_EQ(app::defaultDocumentsDir(), "/home/pat/.local/share/fizzlum-quirk");
+    setenv("XDG_DATA_HOME", "", 1);
+    EXPECT_EQ(app::defaultDocumentsDir(), "/home/pat/.local/share/fizzlum-quirk");
+    unsetenv("XDG_DATA_HOME");
     if (!oldXdg.empty()) setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     setenv("HOME", oldHome.c_str(), 1);
+}
+
+namespace fs = std::filesystem;
+
+TEST(ResourceFolder, TheBuiltBinaryTakesTheBuildsFolderOnly) {
+    EXPECT_EQ(app::resourceCandidates(FQ_TEST_BINARY_DIR), std::vector<std::string>{FQ_TEST_RESOURCE_DIR});
+    // The same folder spelled another way is still the build's.
+    EXPECT_EQ(app::resourceCandidates(std::string(FQ_TEST_BINARY_DIR) + "/./src/.."),
+              std::vector<std::string>{FQ_TEST_RESOURCE_DIR});
+}
+
+TEST(ResourceFolder, AnInstalledBinaryLooksBesideItselfThenInThePrefix) {
+    const fs::path tmp = fs::temp_directory_path() / ("fq_cli_" + std::to_string(getpid()));
+    fs::create_directories(tmp / "bin");
+    auto c = app::resourceCandidates((tmp / "bin").string());
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(c.front(), (tmp / "share" / "fizzlum-quirk").string());
+    EXPECT_EQ(c.back(), std::string(FQ_TEST_INSTALL_DATA_DIR));
+    // Never the build's folder, which an installed binary must not pick up by chance.
+    EXPECT_EQ(std::find(c.begin(), c.end(), std::string(FQ_TEST_RESOURCE_DIR)), c.end());
+    // A binary in a folder beside the build's is no build binary either.
+    c = app::resourceCandidates((fs::path(FQ_TEST_BINARY_DIR) / "tests").string());
+    EXPECT_EQ(std::find(c.begin(), c.end(), std::string(FQ_TEST_RESOURCE_DIR)), c.end());
+    fs::remove_all(tmp);
 }
 
 }  // namespace

@@ -439,3 +439,33 @@ TEST_F(Images, GeneratorIsDeterministic) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu icon, in the build's icon theme folder, which the installation
+// copies to share/icons: every size the desktop asks for, square, a tile with clear
+// rounded corners and the red heart balloon at its centre.
+TEST_F(Images, IconAtEveryThemeSize) {
+  const fs::path theme = fs::path(FQ_TEST_ICON_DIR) / "hicolor";
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(theme)) found.push_back(e.path().filename().string());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"128x128", "16x16", "24x24", "256x256", "32x32", "48x48", "64x64"}));
+  for (int n : {16, 24, 32, 48, 64, 128, 256}) {
+    const std::string size = std::to_string(n) + "x" + std::to_string(n);
+    SCOPED_TRACE(size);
+    Picture p = loadPath((theme / size / "apps" / "fizzlum-quirk.png").string());
+    ASSERT_EQ(p.w, n) << IMG_GetError();
+    ASSERT_EQ(p.h, n);
+    for (auto [x, y] : {std::pair{0, 0}, {n - 1, 0}, {0, n - 1}, {n - 1, n - 1}}) EXPECT_LT(p.at(x, y)[3], 0.1f);
+    int opaque = 0;
+    for (const auto& c : p.px) opaque += c[3] > 0.9f;
+    EXPECT_GT(float(opaque) / float(p.px.size()), 0.7f) << "the tile fills most of the square";
+    const auto& mid = p.at(n / 2, n / 2);
+    EXPECT_GT(mid[3], 0.99f);
+    EXPECT_GT(mid[0], 0.5f);
+    EXPECT_GT(mid[0], 2.f * mid[2]) << "red heart at the centre";
+  }
+}
+
+}  // namespace

@@ -1,8 +1,11 @@
 // fq_imagegen: draws every image of the game into the resource folder, each
 // at its base size and at double resolution, spread over worker threads.
 //
-//   fq_imagegen --out DIR [--sheets DIR] [--jobs N] [--only NAME] [--untrimmed]
+//   fq_imagegen [--out DIR] [--sheets DIR] [--icons DIR] [--jobs N] [--only NAME] [--untrimmed]
 //
+// --icons writes the game's icon into DIR as an icon theme folder holds it
+// (DIR/hicolor/48x48/apps/fizzlum-quirk.png ..., one drawing per size);
+// without --out, the icon is all that is drawn.
 // --sheets also writes the review pictures contact_sheet.png and
 // balloons_sheet.png into DIR (never into the resource folder).
 // The particle pictures are written cut down to their visible box (trim.h),
@@ -16,11 +19,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "art/catalog.h"
+#include "art/icon.h"
 #include "raster/io.h"
 #include "raster/text.h"
 #include "sheets.h"
@@ -32,12 +37,13 @@ struct Options {
   std::string out;
   std::string sheets;
   std::string only;
+  std::string icons;
   int jobs = 0;
   bool untrimmed = false;
 };
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr, "usage: fq_imagegen --out DIR [--sheets DIR] [--jobs N] [--only NAME] [--untrimmed]\n");
+  std::fprintf(stderr, "usage: fq_imagegen [--out DIR] [--sheets DIR] [--icons DIR] [--jobs N] [--only NAME] [--untrimmed]\n");
   std::exit(2);
 }
 
@@ -52,11 +58,12 @@ Options parse(int argc, char** argv) {
     if (a == "--out") o.out = value();
     else if (a == "--sheets") o.sheets = value();
     else if (a == "--only") o.only = value();
+    else if (a == "--icons") o.icons = value();
     else if (a == "--jobs") o.jobs = std::atoi(value().c_str());
     else if (a == "--untrimmed") o.untrimmed = true;
     else usage();
   }
-  if (o.out.empty()) usage();
+  if (o.out.empty() && o.icons.empty()) usage();
   return o;
 }
 
@@ -81,7 +88,7 @@ int main(int argc, char** argv) {
     int scale;
   };
   std::vector<Job> jobs;
-  for (size_t i = 0; i < images.size(); ++i) {
+  for (size_t i = 0; i < images.size() && !opt.out.empty(); ++i) {
     if (!opt.only.empty() && images[i].name != opt.only) continue;
     jobs.push_back({i, 1});
     jobs.push_back({i, 2});
@@ -130,15 +137,28 @@ int main(int argc, char** argv) {
     if (!ok) failed = true;
   });
 
-  if (!failed && !opt.sheets.empty() && opt.only.empty()) {
+  if (!failed && !opt.out.empty() && !opt.sheets.empty() && opt.only.empty()) {
     if (!writeContactSheet(images, twice, opt.sheets + "/contact_sheet.png")) failed = true;
     if (!writeBalloonsSheet(images, base, twice, opt.sheets + "/balloons_sheet.png")) failed = true;
+  }
+
+  int iconFiles = 0;
+  if (!opt.icons.empty()) {
+    for (int size : art::iconSizes()) {
+      raster::Canvas c = raster::Canvas::forUnits(64.f, 64.f, float(size) / 64.f);
+      art::drawAppIcon(c);
+      const std::filesystem::path file = std::filesystem::path(opt.icons) / art::iconPath(size, "fizzlum-quirk");
+      std::error_code ec;
+      std::filesystem::create_directories(file.parent_path(), ec);
+      if (ec || !raster::saveImage(c, file.string())) failed = true;
+      ++iconFiles;
+    }
   }
 
   raster::shutdownText();
   IMG_Quit();
   SDL_Quit();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  std::printf("imagegen: %zu files in %lld ms on %d threads\n", jobs.size(), static_cast<long long>(ms.count()), threads);
+  std::printf("imagegen: %zu files in %lld ms on %d threads\n", jobs.size() + size_t(iconFiles), static_cast<long long>(ms.count()), threads);
   return failed ? 1 : 0;
 }
