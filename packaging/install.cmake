@@ -31,4 +31,16 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FQ_SETTING_URL}")
 # game's faces at run time, so the font packages are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-roboto-slab, fonts-comic-neue, fonts-adf-gillius, fonts-dejavu-core")
+# libcurl is opened at the first request, not linked (src/engine/http.cpp), so
+# dpkg-shlibdeps does not see it: the package that holds it here is named.
+set(FQ_LIBCURL_PACKAGE libcurl4)
+find_program(FQ_DPKG_QUERY dpkg-query)
+if(FQ_DPKG_QUERY AND FQ_LIBCURL_FILE)
+  execute_process(COMMAND ${FQ_DPKG_QUERY} -S "${FQ_LIBCURL_FILE}" OUTPUT_VARIABLE FQ_LIBCURL_OWNER
+                  ERROR_QUIET RESULT_VARIABLE FQ_LIBCURL_FOUND)
+  if(FQ_LIBCURL_FOUND EQUAL 0 AND FQ_LIBCURL_OWNER MATCHES "^([^:, ]+)")
+    set(FQ_LIBCURL_PACKAGE ${CMAKE_MATCH_1})
+  endif()
+endif()
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${FQ_LIBCURL_PACKAGE}")
 include(CPack)

@@ -752,16 +752,28 @@ struct StartRun {
     double loaded, presented, exited;
 };
 
+// What the game said of itself in an error file (its sound, say), not its
+// libraries: whether a sound device opened changes both the start-up (a
+// failed open) and the memory (the mixer and decoded sounds).
+std::string gameNotes(const fs::path& errFile) {
+    std::ifstream errIn(errFile);
+    std::string notes;
+    for (std::string l; std::getline(errIn, l);)
+        if (l.rfind("fizzlum-quirk: ", 0) == 0) notes += (notes.empty() ? "" : "; ") + l.substr(15);
+    return notes;
+}
+
 // Launches args with the first-present library preloaded: the time from
 // just before the launch to the program's first constructor, to its first
 // present's return, and to its exit (right after that present).
 std::vector<StartRun> firstPresent(const Options& o, const std::function<std::vector<std::string>(int)>& args,
-                                   const fs::path& scratch) {
+                                   const fs::path& scratch, const std::string& warmupErrFile = "") {
     std::vector<StartRun> runs;
     for (int i = 0; i <= o.runs; ++i) {  // the first is a warm-up
         fs::path out = scratch / ("present" + std::to_string(i));
         int64_t t0 = peer::wallNs();
-        Child c = spawn(args(i), {"LD_PRELOAD=" + o.shim, "FQ_FIRST_PRESENT_FILE=" + out.string()}, false, "");
+        Child c = spawn(args(i), {"LD_PRELOAD=" + o.shim, "FQ_FIRST_PRESENT_FILE=" + out.string()}, false,
+                        i == 0 ? warmupErrFile : "");
         bool done = reap(c.pid, 30);
         int64_t t1 = peer::wallNs();
         long long loaded = 0, presented = 0;
@@ -777,8 +789,9 @@ int startupBench(const Options& o, nlohmann::ordered_json& json, const std::stri
     if (access(o.shim.c_str(), R_OK) != 0) fail("no preload library at " + o.shim);
     TempDir scratch;
     int port = closedLoopbackPort();
+    fs::path gameErr = scratch.path / "game.err";
     auto game = firstPresent(o, [&](int i) { return gameArgs(o, scratch.path / ("docs" + std::to_string(i)), port); },
-                             scratch.path);
+                             scratch.path, gameErr.string());
     std::vector<StartRun> peerRuns;
     if (!listDir.empty()) {
         std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -799,6 +812,8 @@ int startupBench(const Options& o, nlohmann::ordered_json& json, const std::stri
     };
     both("to the program's first constructor", &StartRun::loaded);
     both("to the first present", &StartRun::presented);
+    std::string gameNote = gameNotes(gameErr);
+    if (!gameNote.empty()) std::printf("  (the game said: %s)\n", gameNote.c_str());
     json["startup"] = {{"first_present_ms_median", median(col(game, &StartRun::presented))},
                        {"first_present_ms_min", minimum(col(game, &StartRun::presented))},
                        {"loaded_ms_median", median(col(game, &StartRun::loaded))}};
@@ -861,11 +876,7 @@ int rssBench(const Options& o, nlohmann::ordered_json& json, const std::string& 
     auto [gameRss, gameHwm] = residentOf(std::to_string(g.pid));
     close(g.out);
     reap(g.pid, 30);
-    // What the game said of itself (its sound, say), not its libraries.
-    std::ifstream errIn(gameErr);
-    std::string gameNote;
-    for (std::string l; std::getline(errIn, l);)
-        if (l.rfind("fizzlum-quirk: ", 0) == 0) gameNote += (gameNote.empty() ? "" : "; ") + l.substr(15);
+    std::string gameNote = gameNotes(gameErr);
 
     std::string self = fs::read_symlink("/proc/self/exe").string();
     Child p = spawn({self, "replay", "--list", listDir, "--seconds", std::to_string(o.seconds)}, {}, true, "");

@@ -1,9 +1,15 @@
 // The HTTP client on libcurl's multi interface: every transfer is an easy
 // handle in one multi handle that the event thread steps. libcurl stays in
 // this file; the rest of the game sees the types of http.h alone.
+//
+// libcurl is opened at the first request, not linked: it and the TLS stack,
+// name resolvers and compressors it brings are some twenty-five libraries
+// (about 6 ms of the launch and 6 MiB) that a start-up and its first frame
+// never use. A game without it fails each request with the loader's reason.
 #include "engine/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -33,10 +39,74 @@ constexpr const char* kProtocols = "http,https";
 // Loopback never goes through a proxy, whatever the environment says.
 constexpr const char* kNoProxy = "127.0.0.1,localhost,::1";
 
-void initCurlOnce() {
+// The libcurl calls the client makes, looked up in the library once it is open.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_free) free;
+    decltype(&::curl_url) url;
+    decltype(&::curl_url_set) url_set;
+    decltype(&::curl_url_get) url_get;
+    decltype(&::curl_url_cleanup) url_cleanup;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_multi_init) multi_init;
+    decltype(&::curl_multi_add_handle) multi_add_handle;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle;
+    decltype(&::curl_multi_perform) multi_perform;
+    decltype(&::curl_multi_poll) multi_poll;
+    decltype(&::curl_multi_info_read) multi_info_read;
+    decltype(&::curl_multi_cleanup) multi_cleanup;
+};
+
+// Set once the library is open and started; every handle the client holds
+// came from it, so whatever cleans a handle up finds it set.
+const CurlApi* gCurl = nullptr;
+std::string gCurlError;
+
+template <typename F>
+bool lookUp(void* lib, const char* name, F& fn) {
+    // POSIX's way from dlsym's object pointer to a function pointer.
+    void* sym = dlsym(lib, name);
+    std::memcpy(&fn, &sym, sizeof fn);
+    if (!sym) gCurlError = std::string("the HTTP library lacks ") + name;
+    return sym != nullptr;
+}
+
+// Opens and starts libcurl at the first request; false (with the reason in
+// gCurlError) when it cannot be had.
+bool openCurl() {
     static std::once_flag once;
     std::call_once(once, [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        void* lib = dlopen(FQ_LIBCURL_NAME, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            gCurlError = std::string("cannot load the HTTP library: ") + (why ? why : FQ_LIBCURL_NAME);
+            return;
+        }
+        static CurlApi api;
+        bool found = lookUp(lib, "curl_global_init", api.global_init) && lookUp(lib, "curl_free", api.free) &&
+                     lookUp(lib, "curl_url", api.url) && lookUp(lib, "curl_url_set", api.url_set) &&
+                     lookUp(lib, "curl_url_get", api.url_get) && lookUp(lib, "curl_url_cleanup", api.url_cleanup) &&
+                     lookUp(lib, "curl_easy_init", api.easy_init) &&
+                     lookUp(lib, "curl_easy_setopt", api.easy_setopt) &&
+                     lookUp(lib, "curl_easy_getinfo", api.easy_getinfo) &&
+                     lookUp(lib, "curl_easy_strerror", api.easy_strerror) &&
+                     lookUp(lib, "curl_easy_cleanup", api.easy_cleanup) &&
+                     lookUp(lib, "curl_multi_init", api.multi_init) &&
+                     lookUp(lib, "curl_multi_add_handle", api.multi_add_handle) &&
+                     lookUp(lib, "curl_multi_remove_handle", api.multi_remove_handle) &&
+                     lookUp(lib, "curl_multi_perform", api.multi_perform) &&
+                     lookUp(lib, "curl_multi_poll", api.multi_poll) &&
+                     lookUp(lib, "curl_multi_info_read", api.multi_info_read) &&
+                     lookUp(lib, "curl_multi_cleanup", api.multi_cleanup);
+        if (!found) return;
+        if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            gCurlError = "the HTTP library cannot start";
+            return;
+        }
         // With signals off (the transfers share the event thread with the
         // game), libcurl no longer shields a write to a connection the
         // server has closed, and the TLS layer's writes would raise SIGPIPE
@@ -45,7 +115,9 @@ void initCurlOnce() {
         struct sigaction current{};
         if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
             ::signal(SIGPIPE, SIG_IGN);
+        gCurl = &api;
     });
+    return gCurl != nullptr;
 }
 
 // The temporary file a download goes through: beside its target, with a name
@@ -67,22 +139,22 @@ struct Address {
 
 Address parseAddress(const std::string& text) {
     Address a;
-    a.url = curl_url();
+    a.url = gCurl->url();
     if (!a.url) {
         a.error = "out of memory";
         return a;
     }
     char* scheme = nullptr;
-    if (curl_url_set(a.url, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK ||
-        curl_url_get(a.url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    if (gCurl->url_set(a.url, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK ||
+        gCurl->url_get(a.url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
         a.error = "not an address";
     } else if (std::strcmp(scheme, "http") != 0 && std::strcmp(scheme, "https") != 0) {
         // The parser gives the scheme in lower case.
         a.error = "not an http or https address";
     }
-    curl_free(scheme);
+    gCurl->free(scheme);
     if (!a.error.empty()) {
-        curl_url_cleanup(a.url);
+        gCurl->url_cleanup(a.url);
         a.url = nullptr;
     }
     return a;
@@ -94,8 +166,8 @@ struct Http::Impl {
     struct Transfer {
         explicit Transfer(WorkTicket t) : ticket(std::move(t)) {}
         ~Transfer() {
-            if (easy) curl_easy_cleanup(easy);
-            if (url) curl_url_cleanup(url);
+            if (easy) gCurl->easy_cleanup(easy);
+            if (url) gCurl->url_cleanup(url);
             discardFile();
         }
         Transfer(const Transfer&) = delete;
@@ -134,9 +206,9 @@ struct Http::Impl {
         // the transfers ends their work with no outcome and removes their
         // temporary files.
         for (auto& [easy, t] : transfers)
-            if (multi) curl_multi_remove_handle(multi, easy);
+            if (multi) gCurl->multi_remove_handle(multi, easy);
         transfers.clear();
-        if (multi) curl_multi_cleanup(multi);
+        if (multi) gCurl->multi_cleanup(multi);
     }
 
     static size_t onData(char* data, size_t size, size_t count, void* user) {
@@ -169,29 +241,29 @@ struct Http::Impl {
     // Sets a transfer up and hands it to the multi handle; an error text
     // when it cannot start.
     std::string start(Transfer& t, HttpTimeouts timeouts) {
-        if (!multi) multi = curl_multi_init();
+        if (!multi) multi = gCurl->multi_init();
         if (!multi) return "out of memory";
-        t.easy = curl_easy_init();
+        t.easy = gCurl->easy_init();
         if (!t.easy) return "out of memory";
         CURL* e = t.easy;
-        curl_easy_setopt(e, CURLOPT_CURLU, t.url);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, timeouts.connectMs)));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1, timeouts.totalMs)));
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kProtocols);
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
-        curl_easy_setopt(e, CURLOPT_NOPROXY, kNoProxy);
+        gCurl->easy_setopt(e, CURLOPT_CURLU, t.url);
+        gCurl->easy_setopt(e, CURLOPT_PRIVATE, &t);
+        gCurl->easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        gCurl->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
+        gCurl->easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        gCurl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        gCurl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, timeouts.connectMs)));
+        gCurl->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1, timeouts.totalMs)));
+        gCurl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        gCurl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, kProtocols);
+        gCurl->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+        gCurl->easy_setopt(e, CURLOPT_NOPROXY, kNoProxy);
         // A stated length above the cap ends the transfer before any of the
         // body comes; the write callback counts what does come, for answers
         // that state no length. 0 would mean no limit to libcurl.
         if (t.maxBytes > 0 && t.maxBytes < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
-            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
-        if (curl_multi_add_handle(multi, e) != CURLM_OK) return "cannot start the transfer";
+            gCurl->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
+        if (gCurl->multi_add_handle(multi, e) != CURLM_OK) return "cannot start the transfer";
         return {};
     }
 
@@ -200,7 +272,7 @@ struct Http::Impl {
     static HttpOutcome conclude(Transfer& t, CURLcode result) {
         HttpOutcome o;
         long code = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+        gCurl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
         o.status = code > 0 ? static_cast<int>(code) : -1;
         if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             o.error = kTooLarge;
@@ -209,7 +281,7 @@ struct Http::Impl {
         } else if (result == CURLE_OPERATION_TIMEDOUT) {
             o.error = kTimedOut;
         } else if (result != CURLE_OK) {
-            o.error = curl_easy_strerror(result);
+            o.error = gCurl->easy_strerror(result);
         } else if (o.status < 0) {
             o.error = "no answer";
         }
@@ -245,11 +317,11 @@ struct Http::Impl {
         // another request while they are concluded.
         std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> finished;
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = gCurl->multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             auto it = transfers.find(msg->easy_handle);
             if (it == transfers.end()) continue;
-            curl_multi_remove_handle(multi, msg->easy_handle);
+            gCurl->multi_remove_handle(multi, msg->easy_handle);
             finished.emplace_back(std::move(it->second), msg->data.result);
             transfers.erase(it);
         }
@@ -279,7 +351,6 @@ void Http::download(const std::string& url, const std::string& path, std::size_t
 
 void Http::request(const std::string& url, std::size_t maxBytes, Done done, const std::string* path,
                    std::function<bool(const std::string&)> accept) {
-    initCurlOnce();
     auto t = std::make_unique<Impl::Transfer>(rt_.startWork());
     t->done = std::move(done);
     t->maxBytes = maxBytes;
@@ -293,6 +364,7 @@ void Http::request(const std::string& url, std::size_t maxBytes, Done done, cons
             if (done) done(o);
         });
     };
+    if (!openCurl()) return fail(gCurlError);
     Address address = parseAddress(url);
     if (!address.error.empty()) return fail(std::move(address.error));
     t->url = address.url;
@@ -313,11 +385,11 @@ void Http::request(const std::string& url, std::size_t maxBytes, Done done, cons
 void Http::pump(int waitMs) {
     if (impl_->transfers.empty()) return;
     int running = 0;
-    curl_multi_perform(impl_->multi, &running);
+    gCurl->multi_perform(impl_->multi, &running);
     impl_->collect();
     if (waitMs > 0 && !impl_->transfers.empty()) {
-        curl_multi_poll(impl_->multi, nullptr, 0, waitMs, nullptr);
-        curl_multi_perform(impl_->multi, &running);
+        gCurl->multi_poll(impl_->multi, nullptr, 0, waitMs, nullptr);
+        gCurl->multi_perform(impl_->multi, &running);
         impl_->collect();
     }
 }

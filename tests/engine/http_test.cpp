@@ -159,6 +159,29 @@ void put(const std::string& path, const std::string& text) { std::ofstream(path,
 // An earlier download's bytes, with the awkward ones among them.
 const std::string kEarlier = std::string("earlier\0picture\xff\xfe\n", 19);
 
+// Whether libcurl is in this process (the client opens it at its first
+// request; the program does not link it).
+bool curlLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/libcurl") != std::string::npos) return true;
+    return false;
+}
+
+// First in this file: a run of the whole program has made no request before.
+TEST(HttpLibrary, IsLoadedByTheFirstRequestAndNotBefore) {
+    Server server;
+    Runtime rt{1};
+    EXPECT_FALSE(curlLoaded()) << "a program with the HTTP client starts without libcurl";
+    Seen seen;
+    rt.http().get(server.url("/ok"), 1000, record(rt, seen));
+    EXPECT_TRUE(curlLoaded());
+    settle(rt);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.outcome.status, 200);
+    EXPECT_EQ(seen.outcome.body, "hello");
+}
+
 TEST(HttpGet, AnswersComeBackWithTheirStatusAndBodyAndAreNotFollowed) {
     Server server;
     Runtime rt{1};

@@ -57,6 +57,16 @@ for lib in $(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   checked=$((checked + 1))
 done
 [ "$checked" -ge 8 ] || fail "only $checked libraries looked at"
+# And each library it opens at run time (libcurl, at the first request), which
+# the binary's own list does not show.
+for lib in ${FQ_OPENED_LIBRARIES:-}; do
+  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64|x86_64|64bit/ {print $NF; exit}')
+  [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$lib" '$1 == l {print $NF; exit}')
+  [ -n "$path" ] || fail "$lib, which the game opens, is not known to the loader"
+  owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null || true)
+  [ -n "$owner" ] || fail "$path belongs to no package, so the package cannot declare it"
+  needs "${owner%%:*}"
+done
 grep -qx libsdl2-2.0-0 "$tmp/depends" || fail "Depends lacks SDL2: $depends"
 # The generators' tools are for the build only.
 for p in espeak-ng lame sox; do ! grep -qx "$p" "$tmp/depends" || fail "$p is a build tool, not a dependency"; done

@@ -62,7 +62,10 @@ bool openMixer(bool silent, std::string& error) {
     // rendered plays are always 16-bit stereo at 44100 Hz.
     if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kOutChannels, kBufferFrames, nullptr, 0) != 0) {
         error = std::string("cannot open the audio device: ") + Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The audio system stays up until SDL_Quit: stopping it here waits
+        // for the driver's device watcher (ALSA's wakes every 100 ms), and
+        // on a machine without a sound card that wait came before the first
+        // frame.
         return false;
     }
     return true;

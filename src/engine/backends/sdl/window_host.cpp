@@ -27,13 +27,16 @@ WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const s
     // Touch screens send finger events; the mouse copies of them would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    // Fontconfig reads its caches while SDL opens the window and its GL
-    // context, which take far longer.
-    fonts_.prepare();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error_ = std::string("cannot start the video system: ") + SDL_GetError();
         return;
     }
+    // Fontconfig reads its caches while SDL opens the window and its GL
+    // context, which take far longer. Not before the video system starts:
+    // Xlib reads the input method's compose table a character at a time,
+    // and once a second thread exists every one of those reads takes the
+    // stream's lock (two and a half times as slow).
+    fonts_.prepare();
     int multiple = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) multiple = defaultWindowMultiple(usable.w, usable.h - 40);
