@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace peer {
 
@@ -36,6 +39,15 @@ struct Counts {
 // Running totals of this thread since it started.
 Counts counts();
 Counts operator-(const Counts& a, const Counts& b);
+
+// The sent area (as sentArea counts it) by what was drawn, for the calls
+// made on this thread while the tally is on: a picture by its file's name
+// (the file IMG_Load read for the surface its texture was made from), any
+// other texture as "(texts)" (the game's other textures are its texts), and
+// untextured triangles as "(fills)". Largest first. The tally allocates, so
+// it is kept off in the timed frames.
+void tallyByTexture(bool on);
+std::vector<std::pair<std::string, double>> sentByTexture();
 
 int64_t threadCpuNs();
 int64_t processCpuNs();
