@@ -311,6 +311,7 @@ struct PictureMatch {
     bool compared = false;
     double differing = 0;  // share of pixels off by more than 8 in a channel
     int maxDiff = 0;
+    long anyDiff = 0;  // pixels off at all
 };
 
 PictureMatch comparePictures(eng::sdl::WindowHost& host, SDL_Renderer* renderer, peer::PeerFrame& peerFrame,
@@ -338,6 +339,7 @@ PictureMatch comparePictures(eng::sdl::WindowHost& host, SDL_Renderer* renderer,
                     for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::abs(a[4 * x + ch] - b[4 * x + ch]));
                     m.maxDiff = std::max(m.maxDiff, worst);
                     off += worst > 8;
+                    m.anyDiff += worst > 0;
                 }
             }
             m.compared = true;
@@ -580,8 +582,9 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
                 peerFrame.sheared(), peerFrame.fillRuns(), peerFrame.textures(),
                 peerFrame.missing() ? (", " + std::to_string(peerFrame.missing()) + " missing").c_str() : "");
     if (match.compared)
-        std::printf("  the peer's picture against the game's: %.3f%% of pixels off by more than 8/255 (at most %d)\n",
-                    100 * match.differing, match.maxDiff);
+        std::printf("  the peer's picture against the game's: %.3f%% of pixels off by more than 8/255 (at most %d; "
+                    "%ld pixels off at all)\n",
+                    100 * match.differing, match.maxDiff, match.anyDiff);
     else
         std::printf("  NOTE: the peer's picture could not be compared with the game's\n");
     std::printf("  %d timed frames each, interleaved in blocks of %d, in %.1f s\n\n", o.frames, o.block, timedSeconds);
@@ -652,7 +655,11 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     j["renderer"] = info.name;
     j["same_as_searched"] = same;
     j["particles"] = liveAtBest;
-    if (match.compared) j["peer_pixels_off"] = match.differing;
+    if (match.compared) {
+        j["peer_pixels_off"] = match.differing;
+        j["peer_pixels_off_at_all"] = match.anyDiff;
+        j["peer_largest_difference"] = match.maxDiff;
+    }
     j["list"] = {{"images", list.images()}, {"texts", list.texts()}, {"fills", list.fillCalls()},
                  {"fill_batches", list.fillBatches()}};
     auto side = [&](const Summary& s) {
