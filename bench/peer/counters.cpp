@@ -100,6 +100,7 @@ Names& names() {
     return *n;
 }
 __attribute__((tls_model("initial-exec"))) thread_local bool tTally = false;
+__attribute__((tls_model("initial-exec"))) thread_local bool tNoArea = false;
 __attribute__((tls_model("initial-exec"))) thread_local std::map<std::string, double>* tByName = nullptr;
 
 void tallyArea(const SDL_Texture* t, double area) {
@@ -116,6 +117,8 @@ void tallyArea(const SDL_Texture* t, double area) {
 }
 
 }  // namespace
+
+void peer::countArea(bool on) { tNoArea = !on; }
 
 void peer::tallyByTexture(bool on) {
     tTally = on;
@@ -188,7 +191,7 @@ void outputSize(SDL_Renderer* r, double& w, double& h) {
 }
 
 void countTriangles(SDL_Renderer* r, const SDL_Texture* t, const float* xy, int stride, int nv, const void* indices, int ni, int isize) {
-    if (!xy) return;
+    if (!xy || tNoArea) return;
     double w, h;
     outputSize(r, w, h);
     auto vertex = [&](int k) {
@@ -212,6 +215,7 @@ void countTriangles(SDL_Renderer* r, const SDL_Texture* t, const float* xy, int 
 }
 
 void countQuad(SDL_Renderer* r, const SDL_Texture* t, double x, double y, double qw, double qh, double angle, double cx, double cy) {
+    if (tNoArea) return;
     double w, h;
     outputSize(r, w, h);
     double c = std::cos(angle * M_PI / 180), s = std::sin(angle * M_PI / 180);
@@ -227,6 +231,7 @@ void countQuad(SDL_Renderer* r, const SDL_Texture* t, double x, double y, double
 }
 
 void countRect(SDL_Renderer* r, const SDL_Texture* t, const SDL_Rect* d) {
+    if (tNoArea) return;
     double w, h;
     outputSize(r, w, h);
     if (d) {
@@ -238,6 +243,7 @@ void countRect(SDL_Renderer* r, const SDL_Texture* t, const SDL_Rect* d) {
 }
 void countRectF(SDL_Renderer* r, const SDL_Texture* t, const SDL_FRect* d, double angle = 0,
                 const SDL_FPoint* c = nullptr) {
+    if (tNoArea) return;
     double w, h;
     outputSize(r, w, h);
     if (!d) {

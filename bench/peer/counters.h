@@ -40,6 +40,11 @@ struct Counts {
 Counts counts();
 Counts operator-(const Counts& a, const Counts& b);
 
+// Whether sentArea is counted (on by default). Counting clips every
+// triangle on the calling thread, which would be timed with the frame: the
+// timed frames go without it, and the area is taken from a frame of its own.
+void countArea(bool on);
+
 // The sent area (as sentArea counts it) by what was drawn, for the calls
 // made on this thread while the tally is on: a picture by its file's name
 // (the file IMG_Load read for the surface its texture was made from), any

@@ -519,15 +519,6 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     }
     walk.erase(walk.begin(), walk.begin() + 5);
 
-    // What the game's frame sends, by file: one frame with the tally on.
-    gameFrame();
-    peer::tallyByTexture(true);
-    Counts tallied0 = peer::counts();
-    gameFrame();
-    double talliedArea = (peer::counts() - tallied0).sentArea;
-    peer::tallyByTexture(false);
-    auto sentBy = peer::sentByTexture();
-
     // 4. Game and peer frames in turn, in blocks, each side first every other
     // time; and game frames with every picture sent as its whole rectangle
     // (the canvas's outlines off), what the outlines save or cost.
@@ -536,6 +527,20 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
         g.window->draw();
         g.window->canvas().setOutlines(true);
     };
+    // The area each side sends, from a frame of its own (the game's by file
+    // too, the tally on); the timed frames count none of it.
+    auto sentArea = [&](const std::function<void()>& frame) {
+        frame();
+        Counts c0 = peer::counts();
+        frame();
+        return (peer::counts() - c0).sentArea;
+    };
+    peer::tallyByTexture(true);
+    double gameSent = sentArea(gameFrame);
+    peer::tallyByTexture(false);
+    auto sentBy = peer::sentByTexture();
+    double peerSent = sentArea(peerDraw), rectSent = sentArea(rectFrame);
+    peer::countArea(false);
     for (int i = 0; i < o.warmup; ++i) gameFrame();
     for (int i = 0; i < o.warmup; ++i) peerDraw();
     for (int i = 0; i < o.warmup; ++i) rectFrame();
@@ -556,8 +561,12 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     double timedSeconds = (peer::wallNs() - started) / 1e9;
+    peer::countArea(true);
 
     Summary G = summarise(gs), P = summarise(ps), R = summarise(rs);
+    G.sentArea = gameSent;
+    P.sentArea = peerSent;
+    R.sentArea = rectSent;
     double walkCpu = median(column(walk, [](const Sample& x) { return x.cpuNs / 1e6; }));
     double walkMallocs = median(column(walk, [](const Sample& x) { return x.c.mallocs; }));
     double walkNews = median(column(walk, [](const Sample& x) { return x.c.news; }));
@@ -645,7 +654,7 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     for (const auto& [name, sent] : sentOf)
         if (std::none_of(byFile.begin(), byFile.end(), [&](const peer::FileArea& f) { return f.name == name; }))
             std::printf("    %-28s %7s %11s %14s %13.0f\n", name.c_str(), "-", "-", "-", sent);
-    std::printf("    %-28s %7s %11s %14s %13.0f  (one frame, tallied)\n", "all", "", "", "", talliedArea);
+    std::printf("    %-28s %7s %11s %14s %13.0f\n", "all", "", "", "", gameSent);
     if (!allocs) std::printf("\n  (a sanitizer build: heap allocations are not counted)\n");
 
     nlohmann::ordered_json& j = json["frame"];
