@@ -529,17 +529,17 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     };
     // The area each side sends, from a frame of its own (the game's by file
     // too, the tally on); the timed frames count none of it.
-    auto sentArea = [&](const std::function<void()>& frame) {
+    auto sentArea = [&](const std::function<void()>& frame, bool byTexture) {
         frame();
+        peer::tallyByTexture(byTexture);
         Counts c0 = peer::counts();
         frame();
+        peer::tallyByTexture(false);
         return (peer::counts() - c0).sentArea;
     };
-    peer::tallyByTexture(true);
-    double gameSent = sentArea(gameFrame);
-    peer::tallyByTexture(false);
+    double gameSent = sentArea(gameFrame, true);
     auto sentBy = peer::sentByTexture();
-    double peerSent = sentArea(peerDraw), rectSent = sentArea(rectFrame);
+    double peerSent = sentArea(peerDraw, false), rectSent = sentArea(rectFrame, false);
     peer::countArea(false);
     for (int i = 0; i < o.warmup; ++i) gameFrame();
     for (int i = 0; i < o.warmup; ++i) peerDraw();
