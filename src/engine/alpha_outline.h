@@ -27,11 +27,11 @@ struct AlphaView {
     uint8_t at(int x, int y) const { return first[static_cast<size_t>(y) * rowStep + static_cast<size_t>(x) * texelStep]; }
 };
 
-// Corners in texel units (0 to width, 0 to height), counter-clockwise as
-// the picture is seen (y down); empty when it would save too little to be
-// worth its triangles (at least `leastSaving` of the rectangle's area, 0 to
-// 1), and for a picture with nothing visible (nothing need be drawn:
-// `nothing` is then set).
+// Corners in texel units (0 to width, 0 to height), clockwise as the
+// picture is seen (y down: the shoelace sum is positive); empty when the
+// outline would save too little to be worth its triangles (less than
+// `leastSaving` of the rectangle's area, 0 to 1), and for a picture with
+// nothing visible (nothing need be drawn: `nothing` is then set).
 struct AlphaOutline {
     std::vector<Vec2> corners;
     // The polygon cut into triangles, three corner numbers each: the cut
