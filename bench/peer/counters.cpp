@@ -7,6 +7,7 @@
 // binary by glibc's own allocator with a count in front; a sanitizer build
 // keeps its own allocator and counts nothing.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <dlfcn.h>
 #include <malloc.h>
 
@@ -15,7 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "peer/counters.h"
 
@@ -85,6 +89,51 @@ F next(const char* name) {
 
 namespace {
 
+// Which file each texture came from, and the tally.
+struct Names {
+    std::mutex m;
+    std::unordered_map<const SDL_Surface*, std::string> surfaces;  // decoded, not yet made a texture
+    std::unordered_map<const SDL_Texture*, std::string> textures;
+};
+Names& names() {
+    static Names* n = new Names;  // never destroyed: textures may go after static destruction
+    return *n;
+}
+__attribute__((tls_model("initial-exec"))) thread_local bool tTally = false;
+__attribute__((tls_model("initial-exec"))) thread_local bool tNoArea = false;
+__attribute__((tls_model("initial-exec"))) thread_local std::map<std::string, double>* tByName = nullptr;
+
+void tallyArea(const SDL_Texture* t, double area) {
+    if (!tTally || area <= 0) return;
+    std::string name = "(fills)";
+    if (t) {
+        Names& n = names();
+        std::lock_guard<std::mutex> lock(n.m);
+        auto it = n.textures.find(t);
+        name = it == n.textures.end() ? "(texts)" : it->second;
+    }
+    if (!tByName) tByName = new std::map<std::string, double>;
+    (*tByName)[name] += area;
+}
+
+}  // namespace
+
+void peer::countArea(bool on) { tNoArea = !on; }
+
+void peer::tallyByTexture(bool on) {
+    tTally = on;
+    if (on && tByName) tByName->clear();
+}
+
+std::vector<std::pair<std::string, double>> peer::sentByTexture() {
+    std::vector<std::pair<std::string, double>> v;
+    if (tByName) v.assign(tByName->begin(), tByName->end());
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return v;
+}
+
+namespace {
+
 struct Pt {
     double x, y;
 };
@@ -141,8 +190,8 @@ void outputSize(SDL_Renderer* r, double& w, double& h) {
     h = ih;
 }
 
-void countTriangles(SDL_Renderer* r, const float* xy, int stride, int nv, const void* indices, int ni, int isize) {
-    if (!xy) return;
+void countTriangles(SDL_Renderer* r, const SDL_Texture* t, const float* xy, int stride, int nv, const void* indices, int ni, int isize) {
+    if (!xy || tNoArea) return;
     double w, h;
     outputSize(r, w, h);
     auto vertex = [&](int k) {
@@ -156,13 +205,17 @@ void countTriangles(SDL_Renderer* r, const float* xy, int stride, int nv, const 
         return static_cast<const int32_t*>(indices)[k];
     };
     int n = indices ? ni : nv;
+    double sum = 0;
     for (int k = 0; k + 2 < n; k += 3) {
         std::array<Pt, 8> tri{vertex(index(k)), vertex(index(k + 1)), vertex(index(k + 2))};
-        peer::tCounts.sentArea += clippedArea(tri, 3, w, h);
+        sum += clippedArea(tri, 3, w, h);
     }
+    peer::tCounts.sentArea += sum;
+    tallyArea(t, sum);
 }
 
-void countQuad(SDL_Renderer* r, double x, double y, double qw, double qh, double angle, double cx, double cy) {
+void countQuad(SDL_Renderer* r, const SDL_Texture* t, double x, double y, double qw, double qh, double angle, double cx, double cy) {
+    if (tNoArea) return;
     double w, h;
     outputSize(r, w, h);
     double c = std::cos(angle * M_PI / 180), s = std::sin(angle * M_PI / 180);
@@ -172,23 +225,33 @@ void countQuad(SDL_Renderer* r, double x, double y, double qw, double qh, double
         double dx = corners[i][0] - cx, dy = corners[i][1] - cy;
         quad[static_cast<size_t>(i)] = {x + cx + dx * c - dy * s, y + cy + dx * s + dy * c};
     }
-    peer::tCounts.sentArea += clippedArea(quad, 4, w, h);
+    double area = clippedArea(quad, 4, w, h);
+    peer::tCounts.sentArea += area;
+    tallyArea(t, area);
 }
 
-void countRect(SDL_Renderer* r, const SDL_Rect* d) {
+void countRect(SDL_Renderer* r, const SDL_Texture* t, const SDL_Rect* d) {
+    if (tNoArea) return;
     double w, h;
     outputSize(r, w, h);
-    if (d) countQuad(r, d->x, d->y, d->w, d->h, 0, 0, 0);
-    else peer::tCounts.sentArea += w * h;
+    if (d) {
+        countQuad(r, t, d->x, d->y, d->w, d->h, 0, 0, 0);
+    } else {
+        peer::tCounts.sentArea += w * h;
+        tallyArea(t, w * h);
+    }
 }
-void countRectF(SDL_Renderer* r, const SDL_FRect* d, double angle = 0, const SDL_FPoint* c = nullptr) {
+void countRectF(SDL_Renderer* r, const SDL_Texture* t, const SDL_FRect* d, double angle = 0,
+                const SDL_FPoint* c = nullptr) {
+    if (tNoArea) return;
     double w, h;
     outputSize(r, w, h);
     if (!d) {
         peer::tCounts.sentArea += w * h;
+        tallyArea(t, w * h);
         return;
     }
-    countQuad(r, d->x, d->y, d->w, d->h, angle, c ? c->x : d->w / 2, c ? c->y : d->h / 2);
+    countQuad(r, t, d->x, d->y, d->w, d->h, angle, c ? c->x : d->w / 2, c ? c->y : d->h / 2);
 }
 
 }  // namespace
@@ -213,26 +276,26 @@ FORWARD(clears, int, SDL_RenderClear, (SDL_Renderer * r), (r))
     }
 
 FORWARD_AREA(copies, int, SDL_RenderCopy, (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_Rect* d),
-             (r, t, s, d), countRect(r, d))
+             (r, t, s, d), countRect(r, t, d))
 FORWARD_AREA(copies, int, SDL_RenderCopyF, (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_FRect* d),
-             (r, t, s, d), countRectF(r, d))
+             (r, t, s, d), countRectF(r, t, d))
 FORWARD_AREA(copies, int, SDL_RenderCopyEx,
              (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_Rect* d, const double a, const SDL_Point* c,
               const SDL_RendererFlip f),
              (r, t, s, d, a, c, f),
-             if (d) countQuad(r, d->x, d->y, d->w, d->h, a, c ? c->x : d->w / 2.0, c ? c->y : d->h / 2.0);
-             else countRect(r, nullptr))
+             if (d) countQuad(r, t, d->x, d->y, d->w, d->h, a, c ? c->x : d->w / 2.0, c ? c->y : d->h / 2.0);
+             else countRect(r, t, nullptr))
 FORWARD_AREA(copies, int, SDL_RenderCopyExF,
              (SDL_Renderer * r, SDL_Texture* t, const SDL_Rect* s, const SDL_FRect* d, const double a, const SDL_FPoint* c,
               const SDL_RendererFlip f),
-             (r, t, s, d, a, c, f), countRectF(r, d, a, c))
+             (r, t, s, d, a, c, f), countRectF(r, t, d, a, c))
 FORWARD_AREA(geometries, int, SDL_RenderGeometry,
              (SDL_Renderer * r, SDL_Texture* t, const SDL_Vertex* v, int nv, const int* i, int ni), (r, t, v, nv, i, ni),
-             countTriangles(r, v ? &v->position.x : nullptr, static_cast<int>(sizeof(SDL_Vertex)), nv, i, ni, 4))
+             countTriangles(r, t, v ? &v->position.x : nullptr, static_cast<int>(sizeof(SDL_Vertex)), nv, i, ni, 4))
 FORWARD_AREA(geometries, int, SDL_RenderGeometryRaw,
              (SDL_Renderer * r, SDL_Texture* t, const float* xy, int xys, const SDL_Color* c, int cs, const float* uv,
               int uvs, int nv, const void* i, int ni, int is),
-             (r, t, xy, xys, c, cs, uv, uvs, nv, i, ni, is), countTriangles(r, xy, xys, nv, i, ni, is))
+             (r, t, xy, xys, c, cs, uv, uvs, nv, i, ni, is), countTriangles(r, t, xy, xys, nv, i, ni, is))
 FORWARD(rects, int, SDL_RenderFillRect, (SDL_Renderer * r, const SDL_Rect* x), (r, x))
 FORWARD(rects, int, SDL_RenderFillRectF, (SDL_Renderer * r, const SDL_FRect* x), (r, x))
 FORWARD(rects, int, SDL_RenderFillRects, (SDL_Renderer * r, const SDL_Rect* x, int n), (r, x, n))
@@ -241,6 +304,51 @@ FORWARD(rects, int, SDL_RenderDrawLine, (SDL_Renderer * r, int a, int b, int c, 
 FORWARD(rects, int, SDL_RenderDrawLineF, (SDL_Renderer * r, float a, float b, float c, float d), (r, a, b, c, d))
 FORWARD(rects, int, SDL_RenderDrawRect, (SDL_Renderer * r, const SDL_Rect* x), (r, x))
 FORWARD(rects, int, SDL_RenderDrawRectF, (SDL_Renderer * r, const SDL_FRect* x), (r, x))
+
+// Where textures come from: the file behind each decoded surface, then the
+// surface behind each texture.
+extern "C" SDL_Surface* IMG_Load(const char* file) {
+    static auto real = next<SDL_Surface* (*)(const char*)>("IMG_Load");
+    SDL_Surface* s = real(file);
+    if (s && file) {
+        std::string name = file;
+        if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+        Names& n = names();
+        std::lock_guard<std::mutex> lock(n.m);
+        n.surfaces[s] = name;
+    }
+    return s;
+}
+extern "C" void SDL_FreeSurface(SDL_Surface* s) {
+    static auto real = next<void (*)(SDL_Surface*)>("SDL_FreeSurface");
+    if (s && s->refcount == 1) {
+        Names& n = names();
+        std::lock_guard<std::mutex> lock(n.m);
+        n.surfaces.erase(s);
+    }
+    real(s);
+}
+extern "C" SDL_Texture* SDL_CreateTextureFromSurface(SDL_Renderer* r, SDL_Surface* s) {
+    static auto real = next<SDL_Texture* (*)(SDL_Renderer*, SDL_Surface*)>("SDL_CreateTextureFromSurface");
+    SDL_Texture* t = real(r, s);
+    if (t) {
+        Names& n = names();
+        std::lock_guard<std::mutex> lock(n.m);
+        auto it = n.surfaces.find(s);
+        if (it != n.surfaces.end()) n.textures[t] = it->second;
+        else n.textures.erase(t);
+    }
+    return t;
+}
+extern "C" void SDL_DestroyTexture(SDL_Texture* t) {
+    static auto real = next<void (*)(SDL_Texture*)>("SDL_DestroyTexture");
+    {
+        Names& n = names();
+        std::lock_guard<std::mutex> lock(n.m);
+        n.textures.erase(t);
+    }
+    real(t);
+}
 
 extern "C" void SDL_RenderPresent(SDL_Renderer* r) {
     static auto real = next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace peer {
 
@@ -36,6 +39,20 @@ struct Counts {
 // Running totals of this thread since it started.
 Counts counts();
 Counts operator-(const Counts& a, const Counts& b);
+
+// Whether sentArea is counted (on by default). Counting clips every
+// triangle on the calling thread, which would be timed with the frame: the
+// timed frames go without it, and the area is taken from a frame of its own.
+void countArea(bool on);
+
+// The sent area (as sentArea counts it) by what was drawn, for the calls
+// made on this thread while the tally is on: a picture by its file's name
+// (the file IMG_Load read for the surface its texture was made from), any
+// other texture as "(texts)" (the game's other textures are its texts), and
+// untextured triangles as "(fills)". Largest first. The tally allocates, so
+// it is kept off in the timed frames.
+void tallyByTexture(bool on);
+std::vector<std::pair<std::string, double>> sentByTexture();
 
 int64_t threadCpuNs();
 int64_t processCpuNs();

@@ -133,15 +133,31 @@ PixelArea pixelArea(const DrawList& list, int targetW, int targetH) {
     return a;
 }
 
-std::vector<std::pair<std::string, double>> areaByFile(const DrawList& list) {
-    std::map<std::string, double> by;
+std::vector<FileArea> areaByFile(const DrawList& list, int targetW, int targetH) {
+    std::map<std::string, FileArea> by;
+    auto w = static_cast<float>(targetW), h = static_cast<float>(targetH);
     for (const auto& i : list.items) {
-        if (i.kind == DrawItem::Kind::Fill) continue;
-        std::vector<eng::Vec2> quad(std::begin(i.quad.p), std::end(i.quad.p));
-        by[i.kind == DrawItem::Kind::Text ? std::string("(texts)") : i.file] += polygonArea(quad);
+        std::string name = i.kind == DrawItem::Kind::Fill   ? std::string("(fills)")
+                           : i.kind == DrawItem::Kind::Text ? std::string("(texts)")
+                                                            : i.file;
+        FileArea& a = by[name];
+        a.name = name;
+        ++a.count;
+        if (i.kind == DrawItem::Kind::Fill) {
+            for (size_t t = 0; t + 2 < i.triangles.size(); t += 3) {
+                std::vector<eng::Vec2> tri{i.triangles[t].pos, i.triangles[t + 1].pos, i.triangles[t + 2].pos};
+                a.whole += polygonArea(tri);
+                a.onScreen += polygonArea(clipToRect(tri, w, h));
+            }
+        } else {
+            std::vector<eng::Vec2> quad(std::begin(i.quad.p), std::end(i.quad.p));
+            a.whole += polygonArea(quad);
+            a.onScreen += polygonArea(clipToRect(quad, w, h));
+        }
     }
-    std::vector<std::pair<std::string, double>> v(by.begin(), by.end());
-    std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+    std::vector<FileArea> v;
+    for (auto& [name, a] : by) v.push_back(a);
+    std::sort(v.begin(), v.end(), [](const FileArea& x, const FileArea& y) { return x.whole > y.whole; });
     return v;
 }
 

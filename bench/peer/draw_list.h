@@ -78,7 +78,13 @@ struct PixelArea {
 };
 PixelArea pixelArea(const DrawList& list, int targetW, int targetH);
 
-// Image area by file name (texts as "text"), largest first.
-std::vector<std::pair<std::string, double>> areaByFile(const DrawList& list);
+// Area by file name (texts as "(texts)", fills as "(fills)"): the whole of
+// each quad or triangle, and its part inside the target; largest whole first.
+struct FileArea {
+    std::string name;
+    double whole = 0, onScreen = 0;
+    int count = 0;  // quads, or fill calls
+};
+std::vector<FileArea> areaByFile(const DrawList& list, int targetW, int targetH);
 
 }  // namespace peer

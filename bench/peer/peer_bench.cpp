@@ -311,6 +311,7 @@ struct PictureMatch {
     bool compared = false;
     double differing = 0;  // share of pixels off by more than 8 in a channel
     int maxDiff = 0;
+    long anyDiff = 0;  // pixels off at all
 };
 
 PictureMatch comparePictures(eng::sdl::WindowHost& host, SDL_Renderer* renderer, peer::PeerFrame& peerFrame,
@@ -338,6 +339,7 @@ PictureMatch comparePictures(eng::sdl::WindowHost& host, SDL_Renderer* renderer,
                     for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::abs(a[4 * x + ch] - b[4 * x + ch]));
                     m.maxDiff = std::max(m.maxDiff, worst);
                     off += worst > 8;
+                    m.anyDiff += worst > 0;
                 }
             }
             m.compared = true;
@@ -517,27 +519,54 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     }
     walk.erase(walk.begin(), walk.begin() + 5);
 
-    // 4. Game and peer frames in turn, in blocks, each side first every other time.
+    // 4. Game and peer frames in turn, in blocks, each side first every other
+    // time; and game frames with every picture sent as its whole rectangle
+    // (the canvas's outlines off), what the outlines save or cost.
+    auto rectFrame = [&] {
+        g.window->canvas().setOutlines(false);
+        g.window->draw();
+        g.window->canvas().setOutlines(true);
+    };
+    // The area each side sends, from a frame of its own (the game's by file
+    // too, the tally on); the timed frames count none of it.
+    auto sentArea = [&](const std::function<void()>& frame, bool byTexture) {
+        frame();
+        peer::tallyByTexture(byTexture);
+        Counts c0 = peer::counts();
+        frame();
+        peer::tallyByTexture(false);
+        return (peer::counts() - c0).sentArea;
+    };
+    double gameSent = sentArea(gameFrame, true);
+    auto sentBy = peer::sentByTexture();
+    double peerSent = sentArea(peerDraw, false), rectSent = sentArea(rectFrame, false);
+    peer::countArea(false);
     for (int i = 0; i < o.warmup; ++i) gameFrame();
     for (int i = 0; i < o.warmup; ++i) peerDraw();
-    std::vector<Sample> gs, ps;
+    for (int i = 0; i < o.warmup; ++i) rectFrame();
+    std::vector<Sample> gs, ps, rs;
     int blocks = (o.frames + o.block - 1) / o.block;
     int64_t started = peer::wallNs();
     for (int b = 0; b < blocks; ++b) {
         int n = std::min(o.block, o.frames - b * o.block);
-        for (int side = 0; side < 2; ++side) {
-            bool gameTurn = (side == 0) == (b % 2 == 0);
+        for (int turn = 0; turn < 3; ++turn) {
+            int side = (turn + b) % 3;
             for (int i = 0; i < n; ++i) {
-                if (gameTurn) gs.push_back(measure(gameFrame));
-                else ps.push_back(measure(peerDraw));
+                if (side == 0) gs.push_back(measure(gameFrame));
+                else if (side == 1) ps.push_back(measure(peerDraw));
+                else rs.push_back(measure(rectFrame));
             }
         }
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     double timedSeconds = (peer::wallNs() - started) / 1e9;
+    peer::countArea(true);
 
-    Summary G = summarise(gs), P = summarise(ps);
+    Summary G = summarise(gs), P = summarise(ps), R = summarise(rs);
+    G.sentArea = gameSent;
+    P.sentArea = peerSent;
+    R.sentArea = rectSent;
     double walkCpu = median(column(walk, [](const Sample& x) { return x.cpuNs / 1e6; }));
     double walkMallocs = median(column(walk, [](const Sample& x) { return x.c.mallocs; }));
     double walkNews = median(column(walk, [](const Sample& x) { return x.c.news; }));
@@ -562,8 +591,9 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
                 peerFrame.sheared(), peerFrame.fillRuns(), peerFrame.textures(),
                 peerFrame.missing() ? (", " + std::to_string(peerFrame.missing()) + " missing").c_str() : "");
     if (match.compared)
-        std::printf("  the peer's picture against the game's: %.3f%% of pixels off by more than 8/255 (at most %d)\n",
-                    100 * match.differing, match.maxDiff);
+        std::printf("  the peer's picture against the game's: %.3f%% of pixels off by more than 8/255 (at most %d; "
+                    "%ld pixels off at all)\n",
+                    100 * match.differing, match.maxDiff, match.anyDiff);
     else
         std::printf("  NOTE: the peer's picture could not be compared with the game's\n");
     std::printf("  %d timed frames each, interleaved in blocks of %d, in %.1f s\n\n", o.frames, o.block, timedSeconds);
@@ -590,6 +620,13 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     row("  SDL_RenderGeometry*", num(G.geometries), num(P.geometries));
     row("pixels sent to the rasteriser, clipped to the window", num(G.sentArea), num(P.sentArea),
         ratio(G.sentArea, P.sentArea));
+    std::printf("\n  the game with its pictures as whole rectangles (outlines off), in the same blocks:\n");
+    row("main-thread CPU, median", msf(R.cpuMed), msf(P.cpuMed), ratio(R.cpuMed, P.cpuMed));
+    row("  in SDL_RenderPresent (median)", msf(R.presentCpuMed), msf(P.presentCpuMed));
+    row("wall, median", msf(R.wallMed), msf(P.wallMed), ratio(R.wallMed, P.wallMed));
+    row("pixels sent to the rasteriser, clipped to the window", num(R.sentArea), num(P.sentArea),
+        ratio(R.sentArea, P.sentArea));
+    std::printf("\n");
     row("pixels asked of the rasteriser (device px)", num(area.total()), num(area.total()));
     row("  image quads", num(area.images), num(area.images));
     row("  text quads", num(area.texts), num(area.texts));
@@ -598,14 +635,26 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     row("  the window's own pixels, for scale", num(static_cast<double>(dw) * dh), "");
     row("quads wholly outside the window", num(area.quadsOutside), num(area.quadsOutside));
     row("quads whose opacity rounds to 0", num(area.quadsInvisible), num(area.quadsInvisible));
-    std::printf("\n  image area by file (device px; count):\n");
-    std::map<std::string, int> countOf;
-    for (const auto& it : list.items)
-        if (it.kind != peer::DrawItem::Kind::Fill)
-            ++countOf[it.kind == peer::DrawItem::Kind::Text ? std::string("(texts)") : it.file];
-    auto byFile = peer::areaByFile(list);
-    for (size_t i = 0; i < byFile.size() && i < 12; ++i)
-        std::printf("    %-24s %10.0f  %4d\n", byFile[i].first.c_str(), byFile[i].second, countOf[byFile[i].first]);
+    // By file: what the list asks (whole quads, and their part inside the
+    // window) and what the game's canvas sends of it, clipped to the window.
+    auto byFile = peer::areaByFile(list, dw, dh);
+    // (The window is at scale 2: its textures come from the "@2x" files.)
+    std::map<std::string, double> sentOf;
+    for (auto [name, sent] : sentBy) {
+        if (auto at = name.find("@2x."); at != std::string::npos) name.erase(at, 3);
+        sentOf[name] += sent;
+    }
+    std::printf("\n  area by file (device px)          count       asked   asked inside   sent inside  sent/inside\n");
+    for (const auto& f : byFile) {
+        if (f.onScreen < 0.5 && !sentOf.count(f.name)) continue;  // wholly off the window
+        double sent = sentOf.count(f.name) ? sentOf[f.name] : 0;
+        std::printf("    %-28s %7d %11.0f %14.0f %13.0f %11s\n", f.name.c_str(), f.count, f.whole, f.onScreen, sent,
+                    f.onScreen > 0 ? fmt("%.0f%%", 100 * sent / f.onScreen).c_str() : "-");
+    }
+    for (const auto& [name, sent] : sentOf)
+        if (std::none_of(byFile.begin(), byFile.end(), [&](const peer::FileArea& f) { return f.name == name; }))
+            std::printf("    %-28s %7s %11s %14s %13.0f\n", name.c_str(), "-", "-", "-", sent);
+    std::printf("    %-28s %7s %11s %14s %13.0f\n", "all", "", "", "", gameSent);
     if (!allocs) std::printf("\n  (a sanitizer build: heap allocations are not counted)\n");
 
     nlohmann::ordered_json& j = json["frame"];
@@ -615,7 +664,11 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     j["renderer"] = info.name;
     j["same_as_searched"] = same;
     j["particles"] = liveAtBest;
-    if (match.compared) j["peer_pixels_off"] = match.differing;
+    if (match.compared) {
+        j["peer_pixels_off"] = match.differing;
+        j["peer_pixels_off_at_all"] = match.anyDiff;
+        j["peer_largest_difference"] = match.maxDiff;
+    }
     j["list"] = {{"images", list.images()}, {"texts", list.texts()}, {"fills", list.fillCalls()},
                  {"fill_batches", list.fillBatches()}};
     auto side = [&](const Summary& s) {
@@ -642,6 +695,12 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     j["game"]["walk_allocations"] = walkMallocs;
     j["game"]["walk_operator_new"] = walkNews;
     j["peer"] = side(P);
+    j["game_rectangles"] = side(R);
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
+    for (const auto& f : byFile)
+        files.push_back({{"file", f.name}, {"count", f.count}, {"asked", f.whole}, {"asked_inside", f.onScreen},
+                         {"sent_inside", sentOf.count(f.name) ? sentOf[f.name] : 0.0}});
+    j["pixels_by_file"] = files;
     j["pixels"] = {{"total", area.total()},   {"images", area.images},          {"texts", area.texts},
                    {"fills", area.fills},     {"on_screen", area.totalOnScreen()},
                    {"quads_outside", area.quadsOutside}, {"quads_invisible", area.quadsInvisible}};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "engine/backends/canvas_scenes.h"
@@ -66,21 +67,110 @@ TEST_F(WindowCanvas, ABusySceneLooksTheSameBatchedOrNot) {
             SDL_Surface* one = draw(canvas, rt.stage(), scale);
             int callsOne = canvas.drawCalls();
             canvas.setBatching(true);
+            canvas.setOutlines(false);
             SDL_Surface* batched = draw(canvas, rt.stage(), scale);
             int callsBatched = canvas.drawCalls();
+            canvas.setOutlines(true);
+            SDL_Surface* outlined = draw(canvas, rt.stage(), scale);
             ASSERT_NE(one, nullptr);
             ASSERT_NE(batched, nullptr);
+            ASSERT_NE(outlined, nullptr);
             // Batched, a rectangle is sent as the triangles the renderer
             // makes of its copy: the very same pixels.
             testscenes::Difference d = testscenes::compare(one, batched, 0);
             EXPECT_EQ(d.pixels, 0) << "scale " << scale << ": first at " << d.firstX << "," << d.firstY
                                    << ", largest difference " << d.largest;
             EXPECT_LT(callsBatched * 4, callsOne) << "scale " << scale;
+            // As outlines, the same but for the last bit of the smoothing
+            // (see below).
+            EXPECT_GT(canvas.outlinedPictures(), 50);
+            d = testscenes::compare(one, outlined, 2);
+            EXPECT_EQ(d.pixels, 0) << "scale " << scale << ": first at " << d.firstX << "," << d.firstY
+                                   << ", largest difference " << d.largest;
+            EXPECT_LT(testscenes::compare(one, outlined, 0).pixels, one->w * one->h / 500) << "scale " << scale;
             SDL_FreeSurface(one);
             SDL_FreeSurface(batched);
+            SDL_FreeSurface(outlined);
         }
     }
     rt.stage().textMeasurer = nullptr;
+}
+
+// A picture sent as its outline covers the pixels its rectangle would
+// have, less those that take only transparent texels: the same picture,
+// but for the last bit of the smoothing where the rasteriser reckons a
+// texture place along other triangles (a unit or two of 255 in a few
+// pixels). Each case piles pictures of one kind, placed one way, over the
+// backdrop photograph, and draws them as outlines and as rectangles.
+struct OutlineCase {
+    const char* name;
+    const char* file;
+    float rotation, xScale, yScale;  // of each picture (0: upright)
+    bool sheared;                    // under a turned group scaled unevenly
+    Color tint;
+    BlendMode blend;
+};
+
+TEST_F(WindowCanvas, PicturesSentAsTheirOutlinesLookAsTheirRectangles) {
+    const OutlineCase cases[] = {
+        {"upright", "snow.png", 0, 1, 1, false, {1, 1, 1, 1}, BlendMode::Normal},
+        {"turned", "pop.png", 33, 1, 1, false, {1, 1, 1, 1}, BlendMode::Normal},
+        {"scaled up", "candyc.png", 0, 2.5f, 2.5f, false, {1, 1, 1, 1}, BlendMode::Normal},
+        {"scaled down, mirrored", "candye.png", 0, -0.6f, 0.6f, false, {1, 1, 1, 1}, BlendMode::Normal},
+        {"turned, uneven", "popb.png", 71, 1.7f, 0.8f, false, {1, 1, 1, 1}, BlendMode::Normal},
+        {"sheared", "candye.png", 20, 1, 1, true, {1, 1, 1, 1}, BlendMode::Normal},
+        {"showing on its edges, turned", "candyf.png", 40, 1.5f, 1.5f, false, {1, 1, 1, 1}, BlendMode::Normal},
+        {"tinted", "popd.png", 12, 1.4f, 1.4f, false, {0.4f, 1, 0.6f, 1}, BlendMode::Normal},
+        {"faded", "snow.png", 200, 1.3f, 1.3f, false, {1, 1, 1, 0.35f}, BlendMode::Normal},
+        {"added on", "snow.png", 47, 2.2f, 2.2f, false, {1, 0.8f, 0.9f, 0.9f}, BlendMode::Add},
+        {"added on, sheared", "pop.png", 10, 1, 1, true, {1, 1, 1, 0.7f}, BlendMode::Add},
+    };
+    sdl::FontLibrary fonts;
+    sdl::ImageFiles images(FQ_TEST_RESOURCE_DIR, "");
+    sdl::SdlCanvas canvas(renderer, fonts, images);
+    for (const OutlineCase& c : cases) {
+        Runtime rt{1};
+        Stage& s = rt.stage();
+        s.newImage("bg2.jpg", 500, 710, 160, 240);
+        std::mt19937 rnd(5);
+        Ref<Group> parent = s.newGroup();
+        if (c.sheared) {
+            parent->x = 160;
+            parent->y = 240;
+            parent->xScale = 1.8f;
+            parent->yScale = 0.7f;
+            parent->rotation = 28;
+        }
+        for (int i = 0; i < 24; ++i) {
+            float x = static_cast<float>(rnd() % 300) + 10, y = static_cast<float>(rnd() % 460) + 10;
+            if (c.sheared) x -= 160, y -= 240;
+            auto p = parent->newImage(c.file, 40, 40, x, y);
+            // Upright ones stay upright; the others each turned a little more.
+            p->rotation = c.rotation == 0 ? 0 : c.rotation + static_cast<float>(i * 13);
+            p->xScale = c.xScale;
+            p->yScale = c.yScale;
+            p->setFillColor(c.tint.r, c.tint.g, c.tint.b);
+            p->alpha = c.tint.a;
+            p->blend = c.blend;
+        }
+        for (float scale : {1.0f, 2.0f}) {
+            canvas.setOutlines(false);
+            SDL_Surface* whole = draw(canvas, s, scale);
+            EXPECT_EQ(canvas.outlinedPictures(), 0);
+            canvas.setOutlines(true);
+            SDL_Surface* outlined = draw(canvas, s, scale);
+            EXPECT_GT(canvas.outlinedPictures(), 20) << c.name << " at scale " << scale;
+            ASSERT_NE(whole, nullptr);
+            ASSERT_NE(outlined, nullptr);
+            testscenes::Difference d = testscenes::compare(whole, outlined, 2);
+            testscenes::Difference any = testscenes::compare(whole, outlined, 0);
+            EXPECT_EQ(d.pixels, 0) << c.name << " at scale " << scale << ": first at " << d.firstX << "," << d.firstY
+                                   << ", largest difference " << d.largest;
+            EXPECT_LT(any.pixels, whole->w * whole->h / 500) << c.name << " at scale " << scale;
+            SDL_FreeSurface(whole);
+            SDL_FreeSurface(outlined);
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/alpha_outline.h"
+
 namespace eng::sdl {
 
 namespace {
@@ -185,6 +187,7 @@ void SdlCanvas::setBatching(bool on) {
 void SdlCanvas::clear(Color c) {
     pending_.clear();
     resetBatches();
+    outlined_ = 0;
     SDL_Rect vp{0, 0, 0, 0};
     SDL_RenderGetViewport(renderer_, &vp);
     targetW_ = static_cast<float>(vp.w);
@@ -213,11 +216,47 @@ SdlCanvas::Loaded SdlCanvas::load(const std::string& path, Folder folder, const 
         // The software renderer turns images pixel by pixel; smoothing
         // there costs four times as much, and edges are not smoothed anyway.
         SDL_SetTextureScaleMode(l.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        // It draws pictures as they have always been drawn; the accelerated
+        // ones draw only where a picture shows.
+        if (!software_ && !l.opaque) findOutline(s, l);
     } else {
         images_.reportOnce(folder, file, std::string("cannot be shown: ") + SDL_GetError());
     }
     SDL_FreeSurface(s);
     return l;
+}
+
+void SdlCanvas::findOutline(SDL_Surface* s, Loaded& l) const {
+    // The alpha of each texel: straight from a surface of four bytes a
+    // texel, from a copy of any other.
+    SDL_Surface* owned = nullptr;
+    const SDL_PixelFormat* f = s->format;
+    if (f->BytesPerPixel != 4 || f->Amask == 0 || f->Ashift % 8 != 0 || SDL_ISPIXELFORMAT_INDEXED(f->format)) {
+        owned = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        if (!owned) return;
+        s = owned;
+        f = s->format;
+    }
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) {
+        SDL_FreeSurface(owned);
+        return;
+    }
+    AlphaView alpha;
+    int byte = f->Ashift / 8;
+    if (SDL_BYTEORDER == SDL_BIG_ENDIAN) byte = 3 - byte;
+    alpha.first = static_cast<const uint8_t*>(s->pixels) + byte;
+    alpha.width = s->w;
+    alpha.height = s->h;
+    alpha.texelStep = 4;
+    alpha.rowStep = static_cast<size_t>(s->pitch);
+    AlphaOutline o = alphaOutline(alpha);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    SDL_FreeSurface(owned);
+    l.blank = o.nothing;
+    l.cut = o.triangles;
+    l.outline.reserve(o.corners.size());
+    for (const Vec2& c : o.corners)
+        l.outline.push_back({c.x / static_cast<float>(l.w), c.y / static_cast<float>(l.h)});
 }
 
 const SdlCanvas::Loaded* SdlCanvas::imageTexture(Folder folder, const std::string& file) {
@@ -461,7 +500,8 @@ SdlCanvas::Batch& SdlCanvas::batchFor(SDL_Texture* tex, BlendMode blend, const B
     return b;
 }
 
-void SdlCanvas::queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode blend, bool opaque) {
+void SdlCanvas::queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode blend, bool opaque,
+                          const Loaded* outline) {
     Vec2 u{q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y};
     Vec2 v{q.p[3].x - q.p[0].x, q.p[3].y - q.p[0].y};
     float lu = std::sqrt(u.x * u.x + u.y * u.y), lv = std::sqrt(v.x * v.x + v.y * v.y);
@@ -509,6 +549,26 @@ void SdlCanvas::queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode
         }
     }
     int base = static_cast<int>(b.vertices.size());
+    if (outline && !outline->outline.empty()) {
+        // Only where the picture shows: each corner of its outline where
+        // that place of the texture falls on the rectangle.
+        const SDL_FPoint o = vs[0].position;
+        const SDL_FPoint du{vs[1].position.x - o.x, vs[1].position.y - o.y};
+        const SDL_FPoint dv{vs[3].position.x - o.x, vs[3].position.y - o.y};
+        for (const SDL_FPoint& t : outline->outline) {
+            // The rectangle's own corners where the outline has them, so
+            // that a side taken whole is the rectangle's very edge.
+            if ((t.x == 0 || t.x == 1) && (t.y == 0 || t.y == 1)) {
+                const SDL_Vertex& corner = vs[t.y == 0 ? (t.x == 0 ? 0 : 1) : (t.x == 0 ? 3 : 2)];
+                b.vertices.push_back({corner.position, col, t});
+                continue;
+            }
+            b.vertices.push_back({{o.x + t.x * du.x + t.y * dv.x, o.y + t.x * du.y + t.y * dv.y}, col, t});
+        }
+        for (int k : outline->cut) b.indices.push_back(base + k);
+        ++outlined_;
+        return;
+    }
     b.vertices.insert(b.vertices.end(), vs, vs + 4);
     if (asCopy)
         b.indices.insert(b.indices.end(), {base, base + 1, base + 3, base + 1, base + 3, base + 2});
@@ -577,10 +637,13 @@ void SdlCanvas::fill(const std::vector<Vertex>& tris, BlendMode blend) {
 void SdlCanvas::image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) {
     const Loaded* l = imageTexture(folder, file);
     if (!l) return;
-    if (batching_)
-        queueQuad(l->tex, q, tint, blend, l->opaque);
-    else
+    if (!batching_) {
         drawTexture(l->tex, q, tint, blend);
+    } else if (!outlines_) {
+        queueQuad(l->tex, q, tint, blend, l->opaque);
+    } else if (!l->blank) {  // a picture with nothing to show is left out
+        queueQuad(l->tex, q, tint, blend, l->opaque, l);
+    }
 }
 
 Vec2 SdlCanvas::textPixels(const std::string& text, const TextStyle& style) {
@@ -623,6 +686,8 @@ void SdlCanvas::finish() {
     retired_.clear();
     lastCalls_ = calls_;
     calls_ = 0;
+    lastOutlined_ = outlined_;
+    outlined_ = 0;
     ++frame_;
     // Texts not drawn for a few seconds (a score that has moved on) are dropped.
     if (frame_ % 60 == 0) {

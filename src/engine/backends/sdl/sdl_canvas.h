@@ -17,9 +17,15 @@
 // texture only when nothing queued between the two overlaps it (their boxes
 // are apart), so what is on top stays on top. Pieces wholly outside the
 // target, and whatever an opaque picture covering the whole target hides,
-// are never sent. setBatching(false) draws every piece at once with its own
-// call, as the renderer's plain copy where it can: the pixel tests compare
-// the two.
+// are never sent. On the accelerated renderers a picture with a clear margin
+// goes out as the convex polygon around what shows of it (found from its
+// alpha when it is loaded, see engine/alpha_outline.h), with the texture
+// places of the same points of the rectangle: the pixels left out would
+// only have taken transparent texels, so the picture is the same and the
+// rasteriser covers less. setBatching(false) draws every piece at once with
+// its own call, as the renderer's plain copy where it can, and
+// setOutlines(false) sends batched pictures as whole rectangles: the pixel
+// tests compare them.
 #pragma once
 
 #include <SDL.h>
@@ -96,6 +102,8 @@ public:
     float pixelScale() const override { return scale_; }
     // On by default; off, every piece is drawn at once with a call of its own.
     void setBatching(bool on);
+    // On by default; off, batched pictures go out as their whole rectangles.
+    void setOutlines(bool on) { outlines_ = on; }
     void clear(Color c) override;
     void fill(const std::vector<Vertex>& triangles, BlendMode blend) override;
     void image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) override;
@@ -107,6 +115,8 @@ public:
     size_t cachedTexts() const { return texts_.size(); }
     // Calls that drew in the last finished frame.
     int drawCalls() const { return lastCalls_; }
+    // Pictures of the last finished frame queued as their outlines.
+    int outlinedPictures() const { return lastOutlined_; }
 
 private:
     struct TextTexture {
@@ -118,6 +128,11 @@ private:
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
         bool opaque = false;  // no pixel lets anything through
+        bool blank = false;   // no pixel shows at all
+        // Where the picture shows, as texture places (0 to 1) of a convex
+        // polygon's corners; empty: the whole rectangle.
+        std::vector<SDL_FPoint> outline;
+        std::vector<int> cut;  // the outline in triangles, three corners each
     };
     // A documents image: what was read, and the file as it was then.
     struct DocumentImage {
@@ -162,7 +177,9 @@ private:
     bool outside(const Box& b) const;
     bool covers(const Quad& q) const;
     Batch& batchFor(SDL_Texture* tex, BlendMode blend, const Box& box, bool copy = false);
-    void queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode blend, bool opaque);
+    void queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode blend, bool opaque,
+                   const Loaded* outline = nullptr);
+    void findOutline(SDL_Surface* s, Loaded& l) const;
     void drawBatches();
     void resetBatches();
 
@@ -172,8 +189,10 @@ private:
     float scale_ = 1;
     bool software_ = false;
     bool batching_ = true;
+    bool outlines_ = true;
     uint64_t frame_ = 0;
     int calls_ = 0, lastCalls_ = 0;
+    int outlined_ = 0, lastOutlined_ = 0;
     // The target's size, taken when the frame is cleared (0: not known).
     float targetW_ = 0, targetH_ = 0;
     // How far beyond its box a piece's pixels may lie (see the constructor).

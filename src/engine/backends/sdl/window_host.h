@@ -45,6 +45,7 @@ public:
     bool screenshot(const std::string& path, float scale, std::string& error) override;
     // Draws and presents the current scene (what step() does after the frame).
     void draw();
+    SdlCanvas& canvas() { return *canvas_; }
 
 private:
     void pumpEvents();
