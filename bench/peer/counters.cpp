@@ -53,6 +53,7 @@ Counts operator-(const Counts& a, const Counts& b) {
     d.rects = a.rects - b.rects;
     d.presents = a.presents - b.presents;
     d.sentArea = a.sentArea - b.sentArea;
+    d.sentWholeArea = a.sentWholeArea - b.sentWholeArea;
     d.presentCpuNs = a.presentCpuNs - b.presentCpuNs;
     d.presentWallNs = a.presentWallNs - b.presentWallNs;
     d.presentMallocs = a.presentMallocs - b.presentMallocs;
@@ -183,6 +184,16 @@ double clippedArea(std::array<Pt, 8>& poly, int n, double w, double h) {
     return std::fabs(area) / 2;
 }
 
+double wholeArea(const std::array<Pt, 8>& a, int count) {
+    double area = 0;
+    for (int i = 0; i < count; ++i) {
+        const Pt& p = a[static_cast<size_t>(i)];
+        const Pt& q = a[static_cast<size_t>((i + 1) % count)];
+        area += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(area) / 2;
+}
+
 void outputSize(SDL_Renderer* r, double& w, double& h) {
     int iw = 0, ih = 0;
     SDL_GetRendererOutputSize(r, &iw, &ih);
@@ -209,6 +220,7 @@ void countTriangles(SDL_Renderer* r, const SDL_Texture* t, const float* xy, int 
     for (int k = 0; k + 2 < n; k += 3) {
         std::array<Pt, 8> tri{vertex(index(k)), vertex(index(k + 1)), vertex(index(k + 2))};
         sum += clippedArea(tri, 3, w, h);
+        peer::tCounts.sentWholeArea += wholeArea(tri, 3);
     }
     peer::tCounts.sentArea += sum;
     tallyArea(t, sum);
@@ -227,6 +239,7 @@ void countQuad(SDL_Renderer* r, const SDL_Texture* t, double x, double y, double
     }
     double area = clippedArea(quad, 4, w, h);
     peer::tCounts.sentArea += area;
+    peer::tCounts.sentWholeArea += wholeArea(quad, 4);
     tallyArea(t, area);
 }
 
@@ -238,6 +251,7 @@ void countRect(SDL_Renderer* r, const SDL_Texture* t, const SDL_Rect* d) {
         countQuad(r, t, d->x, d->y, d->w, d->h, 0, 0, 0);
     } else {
         peer::tCounts.sentArea += w * h;
+        peer::tCounts.sentWholeArea += w * h;
         tallyArea(t, w * h);
     }
 }
@@ -248,6 +262,7 @@ void countRectF(SDL_Renderer* r, const SDL_Texture* t, const SDL_FRect* d, doubl
     outputSize(r, w, h);
     if (!d) {
         peer::tCounts.sentArea += w * h;
+        peer::tCounts.sentWholeArea += w * h;
         tallyArea(t, w * h);
         return;
     }

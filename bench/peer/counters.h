@@ -28,6 +28,9 @@ struct Counts {
     // copied rectangle clipped to the renderer's output first (a count of
     // area, not a time).
     double sentArea = 0;
+    // The same calls' area whole, not clipped: what the frame asks for
+    // before the rasteriser's own clipping.
+    double sentWholeArea = 0;
     // Spent inside SDL_RenderPresent: this thread's CPU time, wall time and
     // allocations.
     int64_t presentCpuNs = 0, presentWallNs = 0;

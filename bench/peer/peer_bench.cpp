@@ -372,7 +372,7 @@ Sample measure(F&& frame) {
 
 struct Summary {
     double cpuMin, cpuMed, wallMin, wallMed, procMed, presentCpuMed, presentWallMed, drawCpuMed;
-    double drawMallocs, presentMallocs, news, copies, geometries, rects, clears, sentArea;
+    double drawMallocs, presentMallocs, news, copies, geometries, rects, clears, sentArea, sentWholeArea;
 };
 
 Summary summarise(const std::vector<Sample>& s) {
@@ -535,11 +535,11 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
         Counts c0 = peer::counts();
         frame();
         peer::tallyByTexture(false);
-        return (peer::counts() - c0).sentArea;
+        return peer::counts() - c0;
     };
-    double gameSent = sentArea(gameFrame, true);
+    Counts gameSent = sentArea(gameFrame, true);
     auto sentBy = peer::sentByTexture();
-    double peerSent = sentArea(peerDraw, false), rectSent = sentArea(rectFrame, false);
+    Counts peerSent = sentArea(peerDraw, false), rectSent = sentArea(rectFrame, false);
     peer::countArea(false);
     for (int i = 0; i < o.warmup; ++i) gameFrame();
     for (int i = 0; i < o.warmup; ++i) peerDraw();
@@ -564,9 +564,12 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     peer::countArea(true);
 
     Summary G = summarise(gs), P = summarise(ps), R = summarise(rs);
-    G.sentArea = gameSent;
-    P.sentArea = peerSent;
-    R.sentArea = rectSent;
+    G.sentArea = gameSent.sentArea;
+    P.sentArea = peerSent.sentArea;
+    R.sentArea = rectSent.sentArea;
+    G.sentWholeArea = gameSent.sentWholeArea;
+    P.sentWholeArea = peerSent.sentWholeArea;
+    R.sentWholeArea = rectSent.sentWholeArea;
     double walkCpu = median(column(walk, [](const Sample& x) { return x.cpuNs / 1e6; }));
     double walkMallocs = median(column(walk, [](const Sample& x) { return x.c.mallocs; }));
     double walkNews = median(column(walk, [](const Sample& x) { return x.c.news; }));
@@ -620,6 +623,8 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     row("  SDL_RenderGeometry*", num(G.geometries), num(P.geometries));
     row("pixels sent to the rasteriser, clipped to the window", num(G.sentArea), num(P.sentArea),
         ratio(G.sentArea, P.sentArea));
+    row("pixels sent to the rasteriser, whole quads", num(G.sentWholeArea), num(P.sentWholeArea),
+        ratio(G.sentWholeArea, P.sentWholeArea));
     std::printf("\n  the game with its pictures as whole rectangles (outlines off), in the same blocks:\n");
     row("main-thread CPU, median", msf(R.cpuMed), msf(P.cpuMed), ratio(R.cpuMed, P.cpuMed));
     row("  in SDL_RenderPresent (median)", msf(R.presentCpuMed), msf(P.presentCpuMed));
@@ -654,7 +659,7 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     for (const auto& [name, sent] : sentOf)
         if (std::none_of(byFile.begin(), byFile.end(), [&](const peer::FileArea& f) { return f.name == name; }))
             std::printf("    %-28s %7s %11s %14s %13.0f\n", name.c_str(), "-", "-", "-", sent);
-    std::printf("    %-28s %7s %11s %14s %13.0f\n", "all", "", "", "", gameSent);
+    std::printf("    %-28s %7s %11s %14s %13.0f\n", "all", "", "", "", gameSent.sentArea);
     if (!allocs) std::printf("\n  (a sanitizer build: heap allocations are not counted)\n");
 
     nlohmann::ordered_json& j = json["frame"];
@@ -688,6 +693,7 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
         x["copies"] = s.copies;
         x["geometries"] = s.geometries;
         x["sent_area"] = s.sentArea;
+        x["sent_whole_area"] = s.sentWholeArea;
         return x;
     };
     j["game"] = side(G);
