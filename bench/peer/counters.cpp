@@ -139,6 +139,17 @@ struct Pt {
     double x, y;
 };
 
+// The area of a polygon of count corners (the shoelace formula).
+double wholeArea(const Pt* a, int count) {
+    double area = 0;
+    for (int i = 0; i < count; ++i) {
+        const Pt& p = a[i];
+        const Pt& q = a[(i + 1) % count];
+        area += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(area) / 2;
+}
+
 // The area of a convex polygon clipped to [0, w] x [0, h] (Sutherland and
 // Hodgman, one edge of the rectangle at a time).
 double clippedArea(std::array<Pt, 8>& poly, int n, double w, double h) {
@@ -175,23 +186,7 @@ double clippedArea(std::array<Pt, 8>& poly, int n, double w, double h) {
         a = b;
         count = out;
     }
-    double area = 0;
-    for (int i = 0; i < count; ++i) {
-        const Pt& p = a[static_cast<size_t>(i)];
-        const Pt& q = a[static_cast<size_t>((i + 1) % count)];
-        area += p.x * q.y - q.x * p.y;
-    }
-    return std::fabs(area) / 2;
-}
-
-double wholeArea(const std::array<Pt, 8>& a, int count) {
-    double area = 0;
-    for (int i = 0; i < count; ++i) {
-        const Pt& p = a[static_cast<size_t>(i)];
-        const Pt& q = a[static_cast<size_t>((i + 1) % count)];
-        area += p.x * q.y - q.x * p.y;
-    }
-    return std::fabs(area) / 2;
+    return wholeArea(a.data(), count);
 }
 
 void outputSize(SDL_Renderer* r, double& w, double& h) {
@@ -220,7 +215,7 @@ void countTriangles(SDL_Renderer* r, const SDL_Texture* t, const float* xy, int 
     for (int k = 0; k + 2 < n; k += 3) {
         std::array<Pt, 8> tri{vertex(index(k)), vertex(index(k + 1)), vertex(index(k + 2))};
         sum += clippedArea(tri, 3, w, h);
-        peer::tCounts.sentWholeArea += wholeArea(tri, 3);
+        peer::tCounts.sentWholeArea += wholeArea(tri.data(), 3);
     }
     peer::tCounts.sentArea += sum;
     tallyArea(t, sum);
@@ -239,7 +234,7 @@ void countQuad(SDL_Renderer* r, const SDL_Texture* t, double x, double y, double
     }
     double area = clippedArea(quad, 4, w, h);
     peer::tCounts.sentArea += area;
-    peer::tCounts.sentWholeArea += wholeArea(quad, 4);
+    peer::tCounts.sentWholeArea += wholeArea(quad.data(), 4);
     tallyArea(t, area);
 }
 

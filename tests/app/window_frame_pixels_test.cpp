@@ -19,6 +19,7 @@
 #include "engine/backends/sdl/sdl_canvas.h"
 #include "engine/null_audio.h"
 #include "support/loopback.h"
+#include "support/two_bombs.h"
 
 namespace fs = std::filesystem;
 
@@ -115,19 +116,6 @@ struct WindowFramePixels : ::testing::Test {
         return outlined;
     }
 };
-
-// A full 9 by 9 board without a run of three, two colour bombs side by side
-// at the bottom left (cells 1 and 10), swapped.
-std::string twoBombsSwapped() {
-    std::ostringstream s;
-    s << "board moves=30 target=100000\n";
-    for (int r = 0; r < 9; ++r) {
-        for (int c = 0; c < 9; ++c) s << (c ? " " : "") << (r == 8 && c < 2 ? 'Z' : "abcde"[(c + 2 * r) % 5]);
-        s << '\n';
-    }
-    s << "end\nswap 1 right\n";
-    return s.str();
-}
 
 TEST_F(WindowFramePixels, TheGamesFramesLookTheSameAsOutlines) {
     run("advance 9000\nstart 1 1\nadvance 500\n");
