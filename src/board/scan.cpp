@@ -75,8 +75,15 @@ void Level::mergemarks() {
         if (!m.empty()) merged[k] = m;
     }
     for (auto& c : cells_) c.currentmove = false;
-    for (auto& [k, m] : merged)
-        if (m == "1" && cell(k).special == "1") m = "x";  // a striped balloon there bursts instead
+    // A striped balloon picked for a stripe again, or a wrapped one for a
+    // wrapper, bursts instead of being made again. Without the second, a
+    // block of one colour three by three or larger (every cell on a column
+    // run and a row run, none cleared) would make itself again on every
+    // scan and the turn would never end.
+    for (auto& [k, m] : merged) {
+        const std::string& special = cell(k).special;
+        if ((m == "1" && special == "1") || (m == "L" && special == "2")) m = "x";
+    }
     marks_ = std::move(merged);
 }
 

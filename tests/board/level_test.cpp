@@ -496,6 +496,28 @@ TEST_F(LevelFixture, AStripedBalloonChosenAgainBurstsInsteadOfBeingMadeAgain) {
     ASSERT_TRUE(settle());
 }
 
+TEST_F(LevelFixture, ABlockOfNineOfOneColourBurstsInsteadOfRemakingItselfForEver) {
+    // Every cell of a three-by-three block lies on a column run and a row
+    // run, so each is marked for a wrapped balloon and nothing is cleared.
+    // Made again on the next scan, the block would stand for ever and the
+    // turn never end: wrapped balloons picked again burst instead.
+    startDrawn({
+        "a c d e a",
+        "c b b b c",
+        "d b b b d",
+        "e b b b e",
+        "a c d e a",
+    });
+    const std::vector<int> block{7, 8, 9, 12, 13, 14, 17, 18, 19};
+    level->getlevelstatus().nocurrentmove = true;
+    ASSERT_TRUE(level->scanboard(false));
+    for (int k : block) EXPECT_EQ(level->marks().at(k), "L") << k;
+    advance(100);
+    for (int k : block) EXPECT_EQ(level->cell(k).special, "2") << k;
+    ASSERT_TRUE(settle()) << "the block kept making itself again";
+    for (int k : block) EXPECT_NE(level->cell(k).special, "2") << k;
+}
+
 TEST_F(LevelFixture, NettedBalloonsInARunLoseOnlyTheirNetsAndReportTwice) {
     // Row 1 holds three netted "f"; the drag makes "b b b" in row 3.
     startDrawn({
