@@ -25,6 +25,7 @@ MAX_RANK_CORRELATION = -0.8  # Medium's win rate against the level number
 MAX_DIP = 15.0               # points below the mean of the two neighbours
 MODE_ORDER_SLACK = 5.0       # points a harder mode may lie above an easier one
 MAX_SCORE_RATIO = 1.5        # median end score over target, score-only levels
+FIXED_LEVELS = (1, 2)        # the table's first two entries stay exactly as given
 
 
 def ranks(values):
@@ -149,16 +150,19 @@ def checks(s):
 
     # Relax ≥ Easy ≥ Medium ≥ Hard ≥ Expert on every level, within the slack.
     fails = []
-    for lv in s.levels:
-        for m in range(1, 5):
-            a, b = s.rate("greedy", lv, m), s.rate("greedy", lv, m + 1)
-            if a is not None and b is not None and b > a + MODE_ORDER_SLACK:
-                fails.append(f"level {lv}: {MODES[m + 1]} {b:.0f} % above {MODES[m]} {a:.0f} %")
-    out.append((f"Relax ≥ Easy ≥ Medium ≥ Hard ≥ Expert on every level, within {MODE_ORDER_SLACK:.0f} points (greedy)",
-                not fails, fails))
+    for p in s.players:
+        for lv in s.levels:
+            for m in range(1, 5):
+                a, b = s.rate(p, lv, m), s.rate(p, lv, m + 1)
+                if a is not None and b is not None and b > a + MODE_ORDER_SLACK:
+                    fails.append(f"level {lv} ({p}): {MODES[m + 1]} {b:.0f} % above {MODES[m]} {a:.0f} %")
+    out.append((f"Relax ≥ Easy ≥ Medium ≥ Hard ≥ Expert on every level, within {MODE_ORDER_SLACK:.0f} points "
+                "(greedy; paced on the timed levels)", not fails, fails))
 
     # Where the score is the only objective, won games end near the target.
-    fails = []
+    # Levels 1 and 2 are the table's fixed first examples: their limits and
+    # targets are not the designer's to move, so they are shown, not judged.
+    fails, fixed = [], []
     for lv in s.levels:
         e = s.entry(lv)
         if not score_only(e):
@@ -167,10 +171,12 @@ def checks(s):
             ratios = [g["score"] / g["target"] for g in s.by.get(("greedy", lv, m), []) if g["won"] and g["target"] > 0]
             med = median(ratios)
             if med is not None and med > MAX_SCORE_RATIO:
-                fails.append(f"level {lv} {MODES[m]}: {med:.3f} × the target")
+                line = f"level {lv} {MODES[m]}: {med:.3f} × the target"
+                (fixed if lv in FIXED_LEVELS else fails).append(line)
     out.append((f"levels whose only objective is the score: won games end at no more than {MAX_SCORE_RATIO} × the target "
-                 "(median of each mode, greedy)",
-                not fails, fails))
+                 f"(median of each mode, greedy; levels {FIXED_LEVELS[0]} and {FIXED_LEVELS[1]} kept as given are shown, "
+                 "not judged)",
+                not fails, fails + [f"kept as given, not judged: {x}" for x in fixed]))
     return out
 
 

@@ -58,7 +58,12 @@ nlohmann::ordered_json playGame(const GameSpec& spec, const std::string& resourc
     Session game(gameSeed(spec.level, spec.seed), resources, documents, probePort);
     std::mt19937 rng(gameSeed(spec.level, spec.seed) ^ 0x5bd1e995u);
     auto command = [&](const std::string& script) { return game.command(script); };
-    json s = command("start " + std::to_string(spec.mode) + " " + std::to_string(spec.level) + "\nstate\n");
+    // The draws are seeded again once play has begun: how the level's screen
+    // is built differs between modes (a level with a clock shows none in
+    // Relax), and without this the refills of the modes would part there.
+    const uint32_t playSeed = gameSeed(spec.level, spec.seed) ^ 0x2545f491u;
+    json s = command("start " + std::to_string(spec.mode) + " " + std::to_string(spec.level) + "\nseed " +
+                     std::to_string(playSeed) + "\nstate\n");
     const json first = s["level"];
     const int64_t startMs = s["time"];
     const bool hasMoves = first["hasmovesleft"], hasTimer = first["hastimer"], hasTarget = first["hasscorecap"];
@@ -80,6 +85,12 @@ nlohmann::ordered_json playGame(const GameSpec& spec, const std::string& resourc
     while (true) {
         const json lv = s["level"];
         if (lv["status"] != "playing") break;
+        // A turn that did not settle in a minute of play will not: the game
+        // is caught in a loop, which the report lists.
+        if (game.unsettled() > 0) {
+            ending = "unsettled";
+            break;
+        }
         if (swaps >= maxSwaps) {
             ending = "stuck";
             break;
