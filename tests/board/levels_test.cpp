@@ -53,12 +53,6 @@ std::set<Kind> kindsOf(const LevelDefinition& l) {
     return k;
 }
 
-int pulpUnits(const LevelDefinition& l) {
-    int units = 4 * static_cast<int>(l.twirl.size());
-    for (const auto& j : l.jelly) units += j.strength;
-    return units;
-}
-
 TEST(ShippedTable, LoadsAndPassesTheCheck) {
     const Levels& levels = shipped();
     ASSERT_EQ(levels.count(), 60);
@@ -155,21 +149,16 @@ TEST(ShippedTable, BoardsAreMirrorSymmetric) {
 // Targets a good player can reach in Medium: the limits pay for the points
 // beyond what the objectives themselves earn (500 a pulp layer, 1000 a
 // Popcorn, 150 a net), and every level after the first has a limit.
-TEST(ShippedTable, EveryLevelHasAReachableTarget) {
+// Whether each target can be reached in its limits is measured, not guessed:
+// the play-tester plays every level (playtest_levels_winnable, and the
+// balance report for every mode).
+TEST(ShippedTable, EveryLevelHasATargetAndALimit) {
     const Levels& levels = shipped();
     for (int n = 1; n <= levels.count(); ++n) {
         const LevelDefinition& l = *levels.lookup(n);
         EXPECT_GT(l.scorecap, 0) << n;
         if (n > 1) {
             EXPECT_TRUE(l.movesleft > 0 || l.expires > 0) << "level " << n << " has neither limit";
-        }
-        int objectives =
-            500 * pulpUnits(l) + 1000 * static_cast<int>(l.ing.size()) + 150 * static_cast<int>(l.lock.size());
-        if (l.movesleft > 0) {
-            EXPECT_LE(l.scorecap, 900 * l.movesleft + objectives) << "level " << n << " asks too much per swap";
-        }
-        if (l.expires > 0) {
-            EXPECT_LE(l.scorecap, 150 * l.expires + objectives) << "level " << n << " asks too much per second";
         }
     }
 }
