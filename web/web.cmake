@@ -14,7 +14,7 @@ set(FQ_RESOURCE_DIR "${FQ_PREBUILT_RESOURCES}")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 # The JSON reader reports broken files by exceptions.
-add_compile_options(-fexceptions)
+add_compile_options(-fexceptions -Wno-dollar-in-identifier-extension)
 add_link_options(-fexceptions)
 
 # nlohmann/json is a header library: Debian's copy, seen through an include

@@ -1,0 +1,94 @@
+// The game in headless Chromium, as a phone shows it (360 by 640 CSS pixels
+// at two device pixels each, a touch screen): the page loads, the splash
+// draws and then the main screen, which looks like the native game's main
+// screen at the same moment; a tap by touch on the play button opens the
+// mode selection; nothing goes wrong in the page's console on the way.
+//   node page_test.mjs WEB_DIR NATIVE_BINARY SCREENSHOT_OUT
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Browser, serve } from "./cdp.mjs";
+
+const [webDir, nativeBinary, screenshotOut] = process.argv.slice(2);
+const failures = [];
+const check = (ok, what) => { if (!ok) failures.push(what); console.log((ok ? "ok   " : "FAIL ") + what); };
+
+// The native game's main screen at 10 s, at two pixels a unit like the page's.
+const work = mkdtempSync(join(tmpdir(), "fq-page-"));
+const nativePng = join(work, "native.png");
+execFileSync(nativeBinary, ["--headless", "--seed", "1", "--documents", join(work, "docs"), "--script", "-"],
+             { input: `advance 10000\nscreenshot ${nativePng} 2\n` });
+
+// Colour figures of a PNG (a data: or served address), worked out in the
+// page: the content area (320 by 480 units, letterboxed into the picture)
+// scaled to 80 by 120, its mean colour, the means of a grid of 8 by 12
+// cells, and how many distinct colours (to 4 bits a channel) it holds.
+const figures = (src, box) => `(async () => {
+  const img = new Image(); img.src = ${JSON.stringify(src)}; await img.decode();
+  const c = document.createElement("canvas"); c.width = 80; c.height = 120;
+  const g = c.getContext("2d");
+  const b = ${JSON.stringify(box)} || [0, 0, img.width, img.height];
+  g.drawImage(img, b[0], b[1], b[2], b[3], 0, 0, 80, 120);
+  const d = g.getImageData(0, 0, 80, 120).data;
+  const mean = [0, 0, 0], cells = new Array(96).fill(0).map(() => [0, 0, 0]), seen = new Set();
+  for (let y = 0; y < 120; y++) for (let x = 0; x < 80; x++) {
+    const i = (y * 80 + x) * 4, cell = cells[Math.floor(y / 10) * 8 + Math.floor(x / 10)];
+    for (let k = 0; k < 3; k++) { mean[k] += d[i + k] / 9600; cell[k] += d[i + k] / 100; }
+    seen.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | d[i + 2] >> 4);
+  }
+  return { mean, cells, colours: seen.size };
+})()`;
+
+const server = await serve(webDir, { "native.png": nativePng });
+const browser = new Browser();
+let status = 1;
+try {
+  const page = await browser.newPage({ width: 360, height: 640, ratio: 2, touch: true });
+  const t0 = Date.now();
+  await page.goto(server.url);
+  const first = await page.waitFor("document.getElementById('game-state').textContent", 20000);
+  const firstMs = Date.now() - t0;
+  check(first && JSON.parse(first).screen === "splash", "the splash shows first");
+  // Past the splash's first frames, once its pictures have come.
+  await page.waitFor("JSON.parse(document.getElementById('game-state').textContent).time > 1500", 10000);
+  const splash = await page.eval(figures("data:image/png;base64," + (await page.screenshot()).toString("base64")));
+  check(splash.colours > 8, `the splash is drawn (${splash.colours} colours)`);
+
+  const main = await page.waitFor(
+    "(s => s.screen === 'mainscreen' && s.time >= 10000)(JSON.parse(document.getElementById('game-state').textContent))",
+    20000);
+  const mainMs = Date.now() - t0;
+  const bytes = server.bytes.total, files = server.bytes.files.size;
+  check(main, "the main screen follows the splash");
+  const shot = await page.screenshot();
+  writeFileSync(screenshotOut, shot);
+  // 720 by 1280 pixels: the content is 720 by 1080, 100 pixels from the top.
+  const web = await page.eval(figures("data:image/png;base64," + shot.toString("base64"), [0, 100, 720, 1080]));
+  const native = await page.eval(figures(server.url + "extra/native.png"));
+  const meanGap = Math.max(...web.mean.map((v, k) => Math.abs(v - native.mean[k])));
+  // Snow falls at random and the logo moves: cell by cell the pictures differ
+  // where a flake is, so the typical cell is compared (the splash's is 79 away).
+  const median = (gaps) => [...gaps].sort((x, y) => x - y)[gaps.length >> 1];
+  const cellGap = median(web.cells.map((c, i) => Math.max(...c.map((v, k) => Math.abs(v - native.cells[i][k])))));
+  check(web.colours > 200, `the main screen is drawn (${web.colours} colours; the native one ${native.colours})`);
+  check(meanGap < 20, `its mean colour is the native one's within 20 (${meanGap.toFixed(1)})`);
+  check(cellGap < 45, `its typical cell of 8 by 12 is the native one's within 45 (${cellGap.toFixed(1)})`);
+
+  // The play button, at (160, 318) of the content: 180, 407 CSS pixels.
+  await page.tap(180, 407);
+  const modes = await page.waitFor("JSON.parse(document.getElementById('game-state').textContent).screen === 'choosemain'", 5000);
+  check(modes, "a touch on the play button opens the mode selection");
+
+  const broken = page.console.filter((l) => /did not load|error/i.test(l));
+  check(page.errors.length === 0 && broken.length === 0,
+        "the page reports no error" + (page.errors.length + broken.length ? ": " + [...page.errors, ...broken].join("; ") : ""));
+  console.log(`first frame after ${firstMs} ms, main screen after ${mainMs} ms; ` +
+              `${(bytes / 1e6).toFixed(2)} MB in ${files} files by then`);
+  status = failures.length ? 1 : 0;
+} finally {
+  browser.close();
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+}
+process.exit(status);
