@@ -20,16 +20,17 @@ if [ ! -f build/CMakeCache.txt ]; then
 fi
 resources=$(sed -n 's/^FQ_PREBUILT_RESOURCES:PATH=//p' build/CMakeCache.txt)
 if [ -n "$resources" ]; then
-  cmake --build build -j"$jobs" --target fq_icons
+  cmake --build build -j"$jobs" --target fq_icons fq_sound_lengths
 else
   resources="$PWD/build/resources"
-  cmake --build build -j"$jobs" --target fq_images fq_sounds fq_pages fq_icons
+  cmake --build build -j"$jobs" --target fq_images fq_sounds fq_pages fq_icons fq_sound_lengths
 fi
 
 # Emscripten's optimiser runs on Debian's acorn.
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-  -DFQ_PREBUILT_RESOURCES="$resources" -DFQ_ICON_SOURCE="$PWD/build/icons" >/dev/null
+  -DFQ_PREBUILT_RESOURCES="$resources" -DFQ_ICON_SOURCE="$PWD/build/icons" \
+  -DFQ_SOUND_LENGTHS="$PWD/build/sound-lengths.txt" >/dev/null
 cmake --build build-web -j"$jobs"
 
 [ "$build_only" -eq 1 ] && exit 0

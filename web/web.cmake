@@ -9,6 +9,12 @@ if(NOT FQ_PREBUILT_RESOURCES OR NOT EXISTS "${FQ_PREBUILT_RESOURCES}/leveldefs.j
 endif()
 set(FQ_ICON_SOURCE "${FQ_PREBUILT_RESOURCES}/../icons" CACHE PATH "The icons a native build drew")
 set(FQ_RESOURCE_DIR "${FQ_PREBUILT_RESOURCES}")
+# The sounds' lengths, as the native build measured them (fq_soundlengths).
+set(FQ_SOUND_LENGTHS "${FQ_PREBUILT_RESOURCES}/../sound-lengths.txt" CACHE FILEPATH
+    "The native build's table of sound lengths")
+if(NOT EXISTS "${FQ_SOUND_LENGTHS}")
+  message(FATAL_ERROR "no table of sound lengths at ${FQ_SOUND_LENGTHS} (the native build's fq_sound_lengths)")
+endif()
 
 # Emscripten's own optimiser at -O2 (its -O3 spends minutes for little).
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
@@ -31,16 +37,19 @@ set(FQ_INSTALL_DATA_DIR "${CMAKE_INSTALL_DATADIR}/fizzlum-quirk")
 set(FQ_INSTALL_FULL_DATA_DIR "${CMAKE_INSTALL_FULL_DATADIR}/fizzlum-quirk")
 add_subdirectory(src)
 
-# The JSON files live in the page's memory file system under /res (game.data);
+# The JSON files and the sound lengths live in the page's memory file system
+# under /res (game.data);
 # the pictures are fetched by the browser from res/ as they are first drawn.
 target_link_options(fizzlum-quirk PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
   "SHELL:--preload-file ${FQ_RESOURCE_DIR}/leveldefs.json@/res/leveldefs.json"
   "SHELL:--preload-file ${FQ_RESOURCE_DIR}/levels.json@/res/levels.json"
-  "SHELL:--preload-file ${FQ_RESOURCE_DIR}/settings.json@/res/settings.json")
+  "SHELL:--preload-file ${FQ_RESOURCE_DIR}/settings.json@/res/settings.json"
+  "SHELL:--preload-file ${FQ_SOUND_LENGTHS}@/res/sound-lengths.txt")
 set_property(TARGET fizzlum-quirk APPEND PROPERTY LINK_DEPENDS
-  ${FQ_RESOURCE_DIR}/leveldefs.json ${FQ_RESOURCE_DIR}/levels.json ${FQ_RESOURCE_DIR}/settings.json)
+  ${FQ_RESOURCE_DIR}/leveldefs.json ${FQ_RESOURCE_DIR}/levels.json ${FQ_RESOURCE_DIR}/settings.json
+  ${FQ_SOUND_LENGTHS})
 
 # The game's three faces, as fontconfig finds them natively (see
 # engine/backends/sdl/fonts.cpp), copied for the page's FontFace loads.

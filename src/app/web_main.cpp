@@ -4,7 +4,8 @@
 // animation frames and main returns at once, leaving the game to the page
 // for as long as it is open; with one (?script=ADDRESS&seed=N) the driver
 // runs it on the virtual clock and its lines go to the page's #driver-out.
-// Sound is silent for now (the do-nothing device), and the documents folder
+// Sound is silent for now (the headless device, whose plays end after each
+// sound's length, measured by the native build), and the documents folder
 // lives in the page's memory.
 #include <emscripten.h>
 
@@ -17,17 +18,18 @@
 #include "app/cli.h"
 #include "app/driver.h"
 #include "engine/backends/web/web_host.h"
-#include "engine/null_audio.h"
+#include "engine/backends/headless/headless_audio.h"
 
 namespace {
 
 struct Game {
     Game(uint32_t seed, const app::Options& opt, eng::web::WebHost::Clock clock)
-        : rt(seed), files(opt.documentsDir, opt.resourceDir), host(rt, clock), game(rt, files, audio) {}
+        : rt(seed), files(opt.documentsDir, opt.resourceDir), host(rt, clock), audio(rt), game(rt, files, audio) {}
     eng::Runtime rt;
     eng::Files files;
     eng::web::WebHost host;
-    eng::NullAudio audio;
+    // Silent for now: plays end on the game's clock after the sound's length.
+    eng::headless::HeadlessAudio audio;
     app::App game;
 };
 

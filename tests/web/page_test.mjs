@@ -80,7 +80,10 @@ try {
   const modes = await page.waitFor("JSON.parse(document.getElementById('game-state').textContent).screen === 'choosemain'", 5000);
   check(modes, "a touch on the play button opens the mode selection");
 
+  // The game's own complaints (a sound or picture it cannot have) go to #driver-err.
+  const complaints = (await page.eval("document.getElementById('driver-err').textContent")).trim();
   const broken = page.console.filter((l) => /did not load|error/i.test(l));
+  if (complaints) broken.push(complaints);
   check(page.errors.length === 0 && broken.length === 0,
         "the page reports no error" + (page.errors.length + broken.length ? ": " + [...page.errors, ...broken].join("; ") : ""));
   console.log(`first frame after ${firstMs} ms, main screen after ${mainMs} ms; ` +

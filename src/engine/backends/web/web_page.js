@@ -153,7 +153,9 @@ var FQPage = {
     var ascent = Math.ceil(m.fontBoundingBoxAscent || px * 0.8);
     var lineHeight = ascent + Math.ceil(m.fontBoundingBoxDescent || px * 0.25);
     var widths = lines.map(function(l) { return ctx.measureText(l).width; });
-    var width = Math.ceil(Math.max.apply(null, widths));
+    // To the nearest pixel, as the desktop's lettering (FreeType's rounded
+    // advances) comes out for a glyph, and within a pixel or two for a line.
+    var width = Math.round(Math.max.apply(null, widths));
     return {lines: lines, widths: widths, width: width, height: lineHeight * lines.length,
             ascent: ascent, lineHeight: lineHeight, font: ctx.font};
   },
