@@ -139,6 +139,17 @@ export class Page {
     return Buffer.from(data, "base64");
   }
 
+  // A finger down at (x1, y1) CSS pixels, moved in `steps` to (x2, y2), and up there.
+  async drag(x1, y1, x2, y2, steps = 6) {
+    await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: x1, y: y1, id: 1 }] });
+    for (let i = 1; i <= steps; i++) {
+      await new Promise((ok) => setTimeout(ok, 20));
+      const x = x1 + ((x2 - x1) * i) / steps, y = y1 + ((y2 - y1) * i) / steps;
+      await this.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x, y, id: 1 }] });
+    }
+    await this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  }
+
   // A finger down at (x, y) CSS pixels, then up there after `holdMs`.
   async tap(x, y, holdMs = 60) {
     await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y, id: 1 }] });

@@ -1,9 +1,12 @@
 // The game in headless Chromium, as a phone shows it (360 by 640 CSS pixels
 // at two device pixels each, a touch screen): the page loads, the splash
 // draws and then the main screen, which looks like the native game's main
-// screen at the same moment; a tap by touch on the play button opens the
-// mode selection; nothing goes wrong in the page's console on the way.
+// screen at the same moment; by touch the player goes on through the mode
+// and level selection into level 1 of Medium and makes a swap that scores;
+// nothing goes wrong in the page's console on the way.
 //   node page_test.mjs WEB_DIR NATIVE_BINARY SCREENSHOT_OUT
+// (the main screen goes to SCREENSHOT_OUT, the level after the swap beside it
+// as NAME-level.png)
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -47,17 +50,19 @@ try {
   const page = await browser.newPage({ width: 360, height: 640, ratio: 2, touch: true });
   const t0 = Date.now();
   await page.goto(server.url);
-  const first = await page.waitFor("document.getElementById('game-state').textContent", 20000);
+  // Whether the page's state passes `test` (false while there is none yet).
+  const stateIs = (test) =>
+    `(() => { try { return (${test})(JSON.parse(document.getElementById('game-state').textContent)); }` +
+    ` catch { return false; } })()`;
+  const first = await page.waitFor("(document.getElementById('game-state') || {}).textContent", 20000);
   const firstMs = Date.now() - t0;
   check(first && JSON.parse(first).screen === "splash", "the splash shows first");
   // Past the splash's first frames, once its pictures have come.
-  await page.waitFor("JSON.parse(document.getElementById('game-state').textContent).time > 1500", 10000);
+  await page.waitFor(stateIs("s => s.time > 1500"), 10000);
   const splash = await page.eval(figures("data:image/png;base64," + (await page.screenshot()).toString("base64")));
   check(splash.colours > 8, `the splash is drawn (${splash.colours} colours)`);
 
-  const main = await page.waitFor(
-    "(s => s.screen === 'mainscreen' && s.time >= 10000)(JSON.parse(document.getElementById('game-state').textContent))",
-    20000);
+  const main = await page.waitFor(stateIs("s => s.screen === 'mainscreen' && s.time >= 10000"), 20000);
   const mainMs = Date.now() - t0;
   const bytes = server.bytes.total, files = server.bytes.files.size;
   check(main, "the main screen follows the splash");
@@ -75,10 +80,57 @@ try {
   check(meanGap < 20, `its mean colour is the native one's within 20 (${meanGap.toFixed(1)})`);
   check(cellGap < 45, `its typical cell of 8 by 12 is the native one's within 45 (${cellGap.toFixed(1)})`);
 
-  // The play button, at (160, 318) of the content: 180, 407 CSS pixels.
-  await page.tap(180, 407);
-  const modes = await page.waitFor("JSON.parse(document.getElementById('game-state').textContent).screen === 'choosemain'", 5000);
-  check(modes, "a touch on the play button opens the mode selection");
+  // Content units to CSS pixels: 2.25 device pixels a unit, the content 100
+  // device pixels from the top.
+  const css = (x, y) => [x * 1.125, y * 1.125 + 50];
+  await page.tap(...css(160, 318));  // the play button
+  check(await page.waitFor(stateIs("s => s.screen === 'choosemain'"), 5000),
+        "a touch on the play button opens the mode selection");
+  await page.tap(...css(129, 214));  // "Medium"
+  check(await page.waitFor(stateIs("s => s.screen === 'levelchoose'"), 5000), "a touch on Medium opens its levels");
+  await page.tap(...css(35, 48));  // the box of level 1
+  check(await page.waitFor(stateIs("s => s.screen === 'level' && s.panel === 'objectives'"), 5000),
+        "a touch on level 1 shows its objectives");
+  // The panel's resume button once the panel has come to rest.
+  await new Promise((ok) => setTimeout(ok, 2500));
+  await page.tap(...css(160, 432));
+  const playing = await page.waitFor(
+    stateIs("s => s.panel === '' && s.level.status === 'playing' && s.level.score === 0"), 5000);
+  check(playing, "a touch on the resume button starts play");
+  // The board drops in, then takes swaps.
+  await new Promise((ok) => setTimeout(ok, 2500));
+  // A swap that makes a run of three plain balloons, found on the board the
+  // page shows (9 by 11 cells of 35 units, the top left one's centre at 24, 104).
+  const board = (await page.state()).level.board.map((row) => row.split(" "));
+  const plain = (t) => /^[a-f]$/.test(t);
+  const runAt = (b, r, c) => {
+    const t = b[r][c], at = (rr, cc) => (b[rr] && b[rr][cc] === t ? 1 : 0);
+    let h = 1, v = 1;
+    for (let k = 1; at(r, c - k); k++) h++;
+    for (let k = 1; at(r, c + k); k++) h++;
+    for (let k = 1; at(r - k, c); k++) v++;
+    for (let k = 1; at(r + k, c); k++) v++;
+    return plain(t) && (h >= 3 || v >= 3);
+  };
+  let move = null;
+  for (let r = 0; r < board.length && !move; r++)
+    for (let c = 0; c < board[r].length && !move; c++)
+      for (const [dr, dc] of [[0, 1], [1, 0]]) {
+        const r2 = r + dr, c2 = c + dc;
+        if (!board[r2] || board[r2][c2] === undefined || !plain(board[r][c]) || !plain(board[r2][c2])) continue;
+        const b = board.map((row) => [...row]);
+        [b[r][c], b[r2][c2]] = [b[r2][c2], b[r][c]];
+        if (runAt(b, r, c) || runAt(b, r2, c2)) { move = { r, c, dr, dc }; break; }
+      }
+  check(board.length === 11 && board[0].length === 9 && move, "level 1 deals a 9 by 11 board with a swap to make");
+  if (move) {
+    const [x, y] = [24 + 35 * move.c, 104 + 35 * move.r];
+    await page.drag(...css(x, y), ...css(x + 30 * move.dc, y + 30 * move.dr));
+    const scored = await page.waitFor(stateIs("s => s.level.score > 0"), 5000);
+    check(scored, `a swap by touch (row ${move.r + 1}, column ${move.c + 1}, ${move.dc ? "right" : "down"}) scores`);
+    await new Promise((ok) => setTimeout(ok, 1500));
+    writeFileSync(screenshotOut.replace(/\.png$/, "") + "-level.png", await page.screenshot());
+  }
 
   // The game's own complaints (a sound or picture it cannot have) go to #driver-err.
   const complaints = (await page.eval("document.getElementById('driver-err').textContent")).trim();
