@@ -16,6 +16,9 @@ if(NOT EXISTS "${FQ_SOUND_LENGTHS}")
   message(FATAL_ERROR "no table of sound lengths at ${FQ_SOUND_LENGTHS} (the native build's fq_sound_lengths)")
 endif()
 
+# Emscripten's optimiser, run at the link, needs Debian's acorn on the
+# NODE_PATH, however the build is started.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 # Emscripten's own optimiser at -O2 (its -O3 spends minutes for little).
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
@@ -41,7 +44,7 @@ add_subdirectory(src)
 # under /res (game.data);
 # the pictures are fetched by the browser from res/ as they are first drawn.
 target_link_options(fizzlum-quirk PRIVATE
-  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
   "SHELL:--preload-file ${FQ_RESOURCE_DIR}/leveldefs.json@/res/leveldefs.json"
   "SHELL:--preload-file ${FQ_RESOURCE_DIR}/levels.json@/res/levels.json"

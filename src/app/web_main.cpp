@@ -5,8 +5,9 @@
 // for as long as it is open; with one (?script=ADDRESS&seed=N) the driver
 // runs it on the virtual clock and its lines go to the page's #driver-out.
 // Sound is silent for now (the headless device, whose plays end after each
-// sound's length, measured by the native build), and the documents folder
-// lives in the page's memory.
+// sound's length, measured by the native build). The documents folder is the
+// browser's (IndexedDB, mounted by the page): after a frame that changed it,
+// the page stores it again (a driver run keeps it in memory only).
 #include <emscripten.h>
 
 #include <fstream>
@@ -91,8 +92,14 @@ int main(int argc, char** argv) {
     }
     // The page keeps the game from here: nothing returns to end it.
     Game* kept = g.release();
-    kept->host.afterFrame = [kept, frames = 0]() mutable {
+    kept->host.afterFrame = [kept, frames = 0, stored = eng::Files::documentsGeneration()]() mutable {
         if (++frames % 30 == 1) publishState(kept->game);
+        // Every write is whole by the end of a frame (written aside, then
+        // renamed), so what the page stores is never half a save.
+        if (eng::Files::documentsGeneration() != stored) {
+            stored = eng::Files::documentsGeneration();
+            EM_ASM({ FQPage.persist(); });
+        }
     };
     kept->host.onQuit = [kept] {
         publishState(kept->game);

@@ -5,7 +5,9 @@
 // system's Chromium is needed.
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
 import { readFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 
 const kTypes = {
@@ -39,10 +41,12 @@ export async function serve(root, extra = {}) {
 
 export class Browser {
   constructor(executable = process.env.FQ_CHROMIUM || "/usr/bin/chromium") {
+    // A profile of its own, removed again when the browser is closed.
+    this.profile = mkdtempSync(join(tmpdir(), "fq-chromium-"));
     this.proc = spawn(executable, [
       "--headless", "--no-sandbox", "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
       "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio", "--disable-extensions",
-      "--user-data-dir=" + (process.env.FQ_CHROMIUM_PROFILE || "/tmp/fq-chromium-" + process.pid), "about:blank",
+      "--user-data-dir=" + this.profile, "about:blank",
     ], { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
     this.stderr = "";
     this.proc.stdio[2].on("data", (d) => { this.stderr += d; });
@@ -95,8 +99,13 @@ export class Browser {
     return page;
   }
 
-  close() {
-    this.proc.kill("SIGTERM");
+  async close() {
+    if (this.proc.exitCode === null) {
+      const gone = new Promise((ok) => this.proc.once("exit", ok));
+      this.proc.kill("SIGTERM");
+      await gone;
+    }
+    rmSync(this.profile, { recursive: true, force: true });
   }
 }
 

@@ -80,7 +80,7 @@ try {
     }
   }
 } finally {
-  browser.close();
+  await browser.close();
   server.close();
   rmSync(work, { recursive: true, force: true });
 }

@@ -3,7 +3,9 @@
 // draws and then the main screen, which looks like the native game's main
 // screen at the same moment; by touch the player goes on through the mode
 // and level selection into level 1 of Medium and makes a swap that scores;
-// nothing goes wrong in the page's console on the way.
+// the sound switch turned off on the main screen is still off after a reload
+// (the documents folder is the browser's); nothing goes wrong in the page's
+// console on the way.
 //   node page_test.mjs WEB_DIR NATIVE_BINARY SCREENSHOT_OUT
 // (the main screen goes to SCREENSHOT_OUT, the level after the swap beside it
 // as NAME-level.png)
@@ -83,6 +85,9 @@ try {
   // Content units to CSS pixels: 2.25 device pixels a unit, the content 100
   // device pixels from the top.
   const css = (x, y) => [x * 1.125, y * 1.125 + 50];
+  await page.tap(...css(70, 22));  // the loudspeaker: sound off, saved
+  check(await page.waitFor(stateIs("s => s.config.soundstate === 'off'"), 3000) &&
+        await page.waitFor("document.body.dataset.stored", 5000), "a touch on the loudspeaker turns sound off and is stored");
   await page.tap(...css(160, 318));  // the play button
   check(await page.waitFor(stateIs("s => s.screen === 'choosemain'"), 5000),
         "a touch on the play button opens the mode selection");
@@ -132,6 +137,12 @@ try {
     writeFileSync(screenshotOut.replace(/\.png$/, "") + "-level.png", await page.screenshot());
   }
 
+  // Read again from the browser's storage by a new page.
+  await page.goto(server.url);
+  const again = await page.waitFor(stateIs("s => s.screen === 'mainscreen'"), 20000);
+  const kept = again && (await page.state()).config.soundstate;
+  check(kept === "off", `after a reload the sound is still off (${kept})`);
+
   // The game's own complaints (a sound or picture it cannot have) go to #driver-err.
   const complaints = (await page.eval("document.getElementById('driver-err').textContent")).trim();
   const broken = page.console.filter((l) => /did not load|error/i.test(l));
@@ -142,7 +153,7 @@ try {
               `${(bytes / 1e6).toFixed(2)} MB in ${files} files by then`);
   status = failures.length ? 1 : 0;
 } finally {
-  browser.close();
+  await browser.close();
   server.close();
   rmSync(work, { recursive: true, force: true });
 }

@@ -211,6 +211,41 @@ var FQPage = {
     gl.drawArrays(gl.TRIANGLES, 0, count);
   },
 
+  // The documents folder in the browser's storage: IndexedDB through
+  // Emscripten's IDBFS, read in before the game starts.
+  persistent: false,
+  syncing: false,
+  again: false,
+  saves: 0,
+  mountDocuments: function() {
+    var self = this, FS = Module.FS;
+    FS.mkdir(this.documentsDir);
+    FS.mount(FS.filesystems.IDBFS, {}, this.documentsDir);
+    return new Promise(function(resolve) {
+      FS.syncfs(true, function(e) {
+        if (e) console.warn("the saved documents could not be read: " + e);
+        self.persistent = true;
+        resolve();
+      });
+    });
+  },
+
+  // Stores the documents folder as it stands (one IndexedDB transaction, so
+  // a page closed meanwhile keeps the earlier whole copy); a change made
+  // while a store is under way is stored after it.
+  persist: function() {
+    if (!this.persistent) return;
+    if (this.syncing) { this.again = true; return; }
+    this.syncing = true;
+    var self = this;
+    Module.FS.syncfs(false, function(e) {
+      self.syncing = false;
+      if (e) console.warn("the documents could not be stored: " + e);
+      if (self.again) { self.again = false; self.persist(); }
+      else document.body.dataset.stored = String(++self.saves);
+    });
+  },
+
   // Starts the page: ?script=ADDRESS runs that driver script on the virtual
   // clock (&seed=N as --seed) and writes its lines into #driver-out.
   start: function() {
@@ -242,6 +277,10 @@ var FQPage = {
     tag.src = "game.js";
     document.body.appendChild(tag);
     Promise.all([runtime, self.loadFonts(), script]).then(function(got) {
+      // A driver run starts from an empty documents folder in memory, as a
+      // native run on a fresh --documents folder.
+      return (got[2] === null ? self.mountDocuments() : Promise.resolve()).then(function() { return got; });
+    }).then(function(got) {
       var args = ["--documents", self.documentsDir, "--resources", "/res"];
       if (got[2] !== null) {
         Module.FS.writeFile("/script.txt", got[2]);
