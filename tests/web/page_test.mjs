@@ -4,7 +4,8 @@
 // screen at the same moment; by touch the player goes on through the mode
 // and level selection into level 1 of Medium and makes a swap that scores;
 // the sound switch turned off on the main screen is still off after a reload
-// (the documents folder is the browser's); nothing goes wrong in the page's
+// (the documents folder is the browser's), and the browser's back opens and
+// closes the quit confirmation there; nothing goes wrong in the page's
 // console on the way.
 //   node page_test.mjs WEB_DIR NATIVE_BINARY SCREENSHOT_OUT
 // (the main screen goes to SCREENSHOT_OUT, the level after the swap beside it
@@ -142,6 +143,13 @@ try {
   const again = await page.waitFor(stateIs("s => s.screen === 'mainscreen'"), 20000);
   const kept = again && (await page.state()).config.soundstate;
   check(kept === "off", `after a reload the sound is still off (${kept})`);
+  // The browser's way back, as a phone's back key: the quit confirmation, and closed again.
+  await page.eval("history.back()");
+  const asked = await page.waitFor(stateIs("s => s.panel === 'exitdialog'"), 3000);
+  await new Promise((ok) => setTimeout(ok, 1000));
+  await page.eval("history.back()");
+  const closed = await page.waitFor(stateIs("s => s.screen === 'mainscreen' && s.panel === ''"), 3000);
+  check(asked && closed, "the browser's back opens the quit confirmation on the main screen, and closes it");
 
   // The game's own complaints (a sound or picture it cannot have) go to #driver-err.
   const complaints = (await page.eval("document.getElementById('driver-err').textContent")).trim();

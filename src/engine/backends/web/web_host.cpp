@@ -56,7 +56,14 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
 
 void loopCallback(void* user) { static_cast<WebHost*>(user)->step(); }
 
+// The host on the real clock, for the page's history steps.
+WebHost* gPageHost = nullptr;
+
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fq_web_history_back() {
+    if (gPageHost) gPageHost->historyBack();
+}
 
 WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& canvas)
     : runtime_(runtime), clock_(clock), selector_(canvas) {
@@ -64,6 +71,7 @@ WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& canvas)
     runtime_.stage().assetChecker = &images_;
     if (clock_ == Clock::Virtual) return;
     canvas_ = std::make_unique<WebCanvas>(fonts_);
+    gPageHost = this;
     const char* s = selector_.c_str();
     emscripten_set_touchstart_callback(s, this, EM_TRUE, onTouch);
     emscripten_set_touchmove_callback(s, this, EM_TRUE, onTouch);
@@ -95,6 +103,7 @@ WebHost::~WebHost() {
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
         runtime_.links().setOpener(nullptr);
+        if (gPageHost == this) gPageHost = nullptr;
     }
     canvas_.reset();
     runtime_.stage().textMeasurer = nullptr;
@@ -145,6 +154,12 @@ void WebHost::mouse(int phase, float cssX, float cssY) {
 
 void WebHost::key(const char* name, bool down) { runtime_.input().queueKey(name, down ? KeyPhase::Down : KeyPhase::Up); }
 
+void WebHost::historyBack() {
+    if (releaseBack_ > 0) return;  // the last one is still held
+    runtime_.input().queueKey("back", KeyPhase::Down);
+    releaseBack_ = 2;
+}
+
 void WebHost::step() {
     if (clock_ == Clock::Virtual) {
         // No work of the page's network is ever under way across a frame:
@@ -166,6 +181,8 @@ void WebHost::animationFrame() {
     double now = emscripten_get_now();
     if (start_ < 0) start_ = now;
     fitCanvas();
+    // Down in one frame, up in the next, as a key is.
+    if (releaseBack_ > 0 && --releaseBack_ == 0) runtime_.input().queueKey("back", KeyPhase::Up);
     runtime_.frame(now - start_);
     canvas_->begin(width_, height_);
     canvas_->setPixelScale(box_.scale);

@@ -3,7 +3,8 @@
 // portrait content letterboxed into the canvas at the screen's own pixel
 // density, and takes touches (each finger by its id) and the mouse as the
 // finger, with the browser's scrolling, zooming and long-press menu held off;
-// Escape and Backspace are "back", F1 is "menu". On the virtual clock (a
+// Escape and Backspace are "back", F1 is "menu", and so is the browser's own
+// way back (a phone's back key): the page keeps a step of history to catch it. On the virtual clock (a
 // driver script in the page) it runs frames of 1000/60 ms as they are asked
 // for and draws nothing, as the headless host does.
 #pragma once
@@ -49,6 +50,8 @@ public:
     void touch(int phase, int id, float cssX, float cssY);
     void mouse(int phase, float cssX, float cssY);
     void key(const char* name, bool down);
+    // The browser went back a step: "back" pressed, and released a frame later.
+    void historyBack();
 
 private:
     void animationFrame();
@@ -67,6 +70,7 @@ private:
     int width_ = 0, height_ = 0;
     double start_ = -1;
     bool mouseDown_ = false;
+    int releaseBack_ = 0;  // frames to go until "back" is released
     bool running_ = false;
 };
 

@@ -246,6 +246,18 @@ var FQPage = {
     });
   },
 
+  // The browser's way back (a phone's back key) is the game's "back": the
+  // page keeps a step of history of its own and takes it again each time.
+  // Once the game has ended, back leaves the page.
+  catchBack: function() {
+    history.pushState({fizzlum: true}, "");
+    window.addEventListener("popstate", function() {
+      if (document.body.dataset.quit) { history.back(); return; }
+      Module._fq_web_history_back();
+      history.pushState({fizzlum: true}, "");
+    });
+  },
+
   // Starts the page: ?script=ADDRESS runs that driver script on the virtual
   // clock (&seed=N as --seed) and writes its lines into #driver-out.
   start: function() {
@@ -290,6 +302,7 @@ var FQPage = {
       }
       var status = Module.callMain(args);
       if (got[2] !== null) document.body.dataset.driverStatus = String(status);
+      else self.catchBack();
       document.body.dataset.started = "1";
     }).catch(function(e) {
       if (err) err.textContent += String(e) + "\n";
