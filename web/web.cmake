@@ -40,19 +40,19 @@ set(FQ_INSTALL_DATA_DIR "${CMAKE_INSTALL_DATADIR}/fizzlum-quirk")
 set(FQ_INSTALL_FULL_DATA_DIR "${CMAKE_INSTALL_FULL_DATADIR}/fizzlum-quirk")
 add_subdirectory(src)
 
-# The JSON files and the sound lengths live in the page's memory file system
-# under /res (game.data);
+# The shipped JSON files (from assets/, as the native build copies them) and
+# the sound lengths live in the page's memory file system under /res (game.data);
 # the pictures are fetched by the browser from res/ as they are first drawn.
 target_link_options(fizzlum-quirk PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
-  "SHELL:--preload-file ${FQ_RESOURCE_DIR}/leveldefs.json@/res/leveldefs.json"
-  "SHELL:--preload-file ${FQ_RESOURCE_DIR}/levels.json@/res/levels.json"
-  "SHELL:--preload-file ${FQ_RESOURCE_DIR}/settings.json@/res/settings.json"
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/leveldefs.json@/res/leveldefs.json"
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/levels.json@/res/levels.json"
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/settings.json@/res/settings.json"
   "SHELL:--preload-file ${FQ_SOUND_LENGTHS}@/res/sound-lengths.txt")
 set_property(TARGET fizzlum-quirk APPEND PROPERTY LINK_DEPENDS
-  ${FQ_RESOURCE_DIR}/leveldefs.json ${FQ_RESOURCE_DIR}/levels.json ${FQ_RESOURCE_DIR}/settings.json
-  ${FQ_SOUND_LENGTHS})
+  ${PROJECT_SOURCE_DIR}/assets/leveldefs.json ${PROJECT_SOURCE_DIR}/assets/levels.json
+  ${PROJECT_SOURCE_DIR}/assets/settings.json ${FQ_SOUND_LENGTHS})
 
 # The game's three faces, as fontconfig finds them natively (see
 # engine/backends/sdl/fonts.cpp), copied for the page's FontFace loads.
