@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, generating the assets and testing need.
+# Installs every Debian package that building, generating the assets and testing need
+# (the browser build's too: Debian's Emscripten with the acorn its optimiser runs on,
+# and Chromium for the headless browser tests).
 # Safe to run again: it installs only what is missing and stays quiet when all is present.
 set -euo pipefail
 
@@ -13,6 +15,7 @@ packages=(
   xvfb xauth
   dpkg-dev desktop-file-utils
   python3-matplotlib
+  emscripten node-acorn chromium
 )
 
 missing=()

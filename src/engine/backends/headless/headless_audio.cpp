@@ -13,8 +13,6 @@
 #include <map>
 #include <mutex>
 
-#include "engine/backends/sdl/sdl_audio.h"
-
 namespace eng::headless {
 
 namespace {
@@ -57,7 +55,7 @@ HeadlessAudio::HeadlessAudio(Runtime& runtime) : runtime_(runtime) {
 
 HeadlessAudio::~HeadlessAudio() {
     runtime_.removeFrameListener(frameListener_);
-    if (mixer_ == Mixer::Open) sdl::closeMixer();
+    closeMeasurer();
 }
 
 bool HeadlessAudio::measure(Sound& sound) const {
@@ -73,25 +71,16 @@ bool HeadlessAudio::measure(Sound& sound) const {
             return true;
         }
     }
-    sdl::SoundMeasure m = sdl::measureSound(sound.path);
-    if (m.result == sdl::SoundMeasure::Result::MixerOnly) {
-        if (mixer_ == Mixer::Closed) mixer_ = sdl::openMixer(true, mixerError_) ? Mixer::Open : Mixer::Failed;
-        m.why = mixerError_;
-        Mix_Chunk* chunk = mixer_ == Mixer::Open ? sdl::decodeSound(sound.path, m.why) : nullptr;
-        if (chunk) {
-            m.result = sdl::SoundMeasure::Result::Length;
-            m.ms = sdl::chunkLengthMs(*chunk);
-            Mix_FreeChunk(chunk);  // only the length is kept
-        }
-    }
-    if (m.result != sdl::SoundMeasure::Result::Length) {
-        std::fprintf(stderr, "sound %s: %s\n", sound.path.c_str(), m.why.c_str());
+    double ms = 0;
+    std::string why;
+    if (!measureFile(sound.path, ms, why)) {
+        std::fprintf(stderr, "sound %s: %s\n", sound.path.c_str(), why.c_str());
         return false;
     }
-    sound.lengthMs = m.ms;
-    if (stamped && m.ms > 0) {
+    sound.lengthMs = ms;
+    if (stamped && ms > 0) {
         std::lock_guard<std::mutex> lock(gMeasuredMutex);
-        gMeasured[sound.path] = {stamp, m.ms};
+        gMeasured[sound.path] = {stamp, ms};
     }
     return true;
 }

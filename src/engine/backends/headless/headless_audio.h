@@ -8,7 +8,8 @@
 // stop, replace, volume and reservation behave the same. A sound given by
 // loadLater is measured the first time its length matters. A file is
 // measured once in a process, whichever device asks first, and again only
-// when its size or time of change differs.
+// when its size or time of change differs. In a browser the lengths come
+// from a table the native build measured the same way.
 #pragma once
 
 #include <array>
@@ -75,6 +76,12 @@ private:
     // The sound's length, measured now if it was not yet (false: unusable,
     // its message printed).
     bool measure(Sound& sound) const;
+    // The length of a file, or false and why not: through SDL on the desktop
+    // (headless_measure.cpp), from the build's table of lengths in a browser
+    // (backends/web/web_sound_lengths.cpp).
+    bool measureFile(const std::string& path, double& ms, std::string& why) const;
+    // Closes what measureFile opened.
+    void closeMeasurer();
     const Sound* find(SoundId sound) const;
 
     Runtime& runtime_;

@@ -1,0 +1,148 @@
+#include "engine/backends/web/web_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/files.h"
+
+// The page's side (web_library.js).
+extern "C" {
+void fq_web_text_size(const char* text, const char* font, int px, int wrap, int align, float* size);
+int fq_web_text_texture(const char* text, const char* font, int px, int wrap, int align);
+int fq_web_image_texture(int documents, const char* name, int hires);
+void fq_web_release(int texture);
+void fq_web_begin(int width, int height);
+void fq_web_clear(float r, float g, float b, float a);
+void fq_web_draw(int texture, int add, const float* vertices, int count);
+}
+
+namespace eng::web {
+
+int WebFonts::pixelSize(float size, float scale) {
+    return std::max(1, static_cast<int>(std::lround(size * scale)));
+}
+
+int WebFonts::wrapPixels(const TextStyle& st, float scale) {
+    return st.boxWidth > 0 ? std::max(1, static_cast<int>(std::lround(st.boxWidth * scale))) : 0;
+}
+
+std::string WebFonts::keyOf(const std::string& text, const TextStyle& st, float scale) {
+    std::string key = st.font;
+    key += '\x1f';
+    key += std::to_string(pixelSize(st.size, scale));
+    key += ',';
+    key += std::to_string(wrapPixels(st, scale));
+    key += ',';
+    key += std::to_string(static_cast<int>(st.align));
+    key += '\x1f';
+    key += text;
+    return key;
+}
+
+Vec2 WebFonts::layoutPixels(const std::string& text, const TextStyle& st, float scale) {
+    if (text.empty()) return {0, 0};
+    std::string key = keyOf(text, st, scale);
+    auto it = sizes_.find(key);
+    if (it != sizes_.end()) return it->second;
+    float size[2] = {0, 0};
+    fq_web_text_size(text.c_str(), st.font.c_str(), pixelSize(st.size, scale), wrapPixels(st, scale),
+                     static_cast<int>(st.align), size);
+    if (sizes_.size() > 4096) sizes_.clear();
+    Vec2 v{size[0], size[1]};
+    sizes_.emplace(std::move(key), v);
+    return v;
+}
+
+Vec2 WebFonts::measure(const std::string& text, const TextStyle& style) { return layoutPixels(text, style, 1.0f); }
+
+WebCanvas::~WebCanvas() {
+    for (auto& [key, t] : texts_)
+        if (t.id) fq_web_release(t.id);
+}
+
+void WebCanvas::begin(int width, int height) { fq_web_begin(width, height); }
+
+void WebCanvas::clear(Color c) {
+    vertices_.clear();
+    fq_web_clear(c.r, c.g, c.b, c.a);
+}
+
+void WebCanvas::use(int texture, BlendMode blend) {
+    if (texture == texture_ && blend == blend_) return;
+    flush();
+    texture_ = texture;
+    blend_ = blend;
+}
+
+void WebCanvas::flush() {
+    if (vertices_.empty()) return;
+    fq_web_draw(texture_, blend_ == BlendMode::Add ? 1 : 0, vertices_.data(), static_cast<int>(vertices_.size() / 8));
+    vertices_.clear();
+    ++calls_;
+}
+
+void WebCanvas::vertex(Vec2 p, float u, float v, Color c) {
+    vertices_.insert(vertices_.end(), {p.x, p.y, u, v, c.r, c.g, c.b, c.a});
+}
+
+void WebCanvas::fill(const std::vector<Vertex>& triangles, BlendMode blend) {
+    if (triangles.size() < 3) return;
+    use(0, blend);
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+        for (size_t k = 0; k < 3; ++k) vertex(triangles[i + k].pos, 0, 0, triangles[i + k].color);
+}
+
+void WebCanvas::quad(int texture, const Quad& q, Color tint, BlendMode blend) {
+    use(texture, blend);
+    constexpr float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+    for (int k : {0, 1, 2, 0, 2, 3}) vertex(q.p[k], u[k], v[k], tint);
+}
+
+void WebCanvas::image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) {
+    if (!Files::isPlainName(file)) return;
+    int documents = folder == Folder::Documents ? 1 : 0, hires = scale_ >= 2 ? 1 : 0;
+    auto& known = images_[documents][hires];
+    auto it = known.find(file);
+    if (it == known.end())
+        it = known.emplace(file, fq_web_image_texture(documents, file.c_str(), hires)).first;
+    // A picture still loading (or that failed) is drawn as nothing.
+    if (it->second > 0) quad(it->second, q, tint, blend);
+}
+
+Vec2 WebCanvas::textPixels(const std::string& text, const TextStyle& style) {
+    return fonts_.layoutPixels(text, style, scale_);
+}
+
+void WebCanvas::text(const std::string& text, const TextStyle& st, const Quad& q, Color color, BlendMode blend) {
+    if (text.empty()) return;
+    std::string key = WebFonts::keyOf(text, st, scale_);
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TextTexture t;
+        t.id = fq_web_text_texture(text.c_str(), st.font.c_str(), WebFonts::pixelSize(st.size, scale_),
+                                   WebFonts::wrapPixels(st, scale_), static_cast<int>(st.align));
+        it = texts_.emplace(std::move(key), t).first;
+    }
+    it->second.lastUsed = frame_;
+    if (it->second.id > 0) quad(it->second.id, q, color, blend);
+}
+
+void WebCanvas::finish() {
+    flush();
+    lastCalls_ = calls_;
+    calls_ = 0;
+    ++frame_;
+    // Texts not drawn for a few seconds (a score that has moved on) are dropped.
+    if (frame_ % 60 == 0) {
+        for (auto it = texts_.begin(); it != texts_.end();) {
+            if (frame_ - it->second.lastUsed > 180) {
+                if (it->second.id) fq_web_release(it->second.id);
+                it = texts_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+}  // namespace eng::web

@@ -1,0 +1,217 @@
+#include "engine/backends/web/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace eng::web {
+
+Letterbox fitContent(int w, int h) {
+    Letterbox b;
+    b.scale = std::max(0.01f, std::min(w / 320.0f, h / 480.0f));
+    b.offsetX = (w - 320 * b.scale) / 2;
+    b.offsetY = (h - 480 * b.scale) / 2;
+    return b;
+}
+
+namespace {
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    auto* host = static_cast<WebHost*>(user);
+    int phase = type == EMSCRIPTEN_EVENT_TOUCHSTART ? 0
+                : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? 1
+                : type == EMSCRIPTEN_EVENT_TOUCHEND  ? 2
+                                                     : 3;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        host->touch(phase, static_cast<int>(t.identifier), static_cast<float>(t.targetX),
+                    static_cast<float>(t.targetY));
+    }
+    // Held from the browser: no scrolling, zooming, long-press menu or the
+    // mouse events it would make up from the touch.
+    return EM_TRUE;
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    if (e->button != 0) return EM_FALSE;
+    int phase = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? 0 : type == EMSCRIPTEN_EVENT_MOUSEMOVE ? 1 : 2;
+    static_cast<WebHost*>(user)->mouse(phase, static_cast<float>(e->targetX), static_cast<float>(e->targetY));
+    return EM_TRUE;
+}
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    const char* name = nullptr;
+    if (!std::strcmp(e->key, "Escape") || !std::strcmp(e->key, "Backspace") || !std::strcmp(e->key, "GoBack"))
+        name = "back";
+    else if (!std::strcmp(e->key, "F1") || !std::strcmp(e->key, "ContextMenu"))
+        name = "menu";
+    if (!name) return EM_FALSE;
+    if (!e->repeat) static_cast<WebHost*>(user)->key(name, type == EMSCRIPTEN_EVENT_KEYDOWN);
+    return EM_TRUE;
+}
+
+void loopCallback(void* user) { static_cast<WebHost*>(user)->step(); }
+
+// The host on the real clock, for the page's history steps.
+WebHost* gPageHost = nullptr;
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fq_web_history_back() {
+    if (gPageHost) gPageHost->historyBack();
+}
+
+WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& canvas)
+    : runtime_(runtime), clock_(clock), selector_(canvas) {
+    runtime_.stage().textMeasurer = &fonts_;
+    runtime_.stage().assetChecker = &images_;
+    if (clock_ == Clock::Virtual) return;
+    canvas_ = std::make_unique<WebCanvas>(fonts_);
+    gPageHost = this;
+    const char* s = selector_.c_str();
+    emscripten_set_touchstart_callback(s, this, EM_TRUE, onTouch);
+    emscripten_set_touchmove_callback(s, this, EM_TRUE, onTouch);
+    emscripten_set_touchend_callback(s, this, EM_TRUE, onTouch);
+    emscripten_set_touchcancel_callback(s, this, EM_TRUE, onTouch);
+    emscripten_set_mousedown_callback(s, this, EM_TRUE, onMouse);
+    emscripten_set_mousemove_callback(s, this, EM_TRUE, onMouse);
+    emscripten_set_mouseup_callback(s, this, EM_TRUE, onMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
+    // The page opens addresses in a new tab.
+    runtime_.links().setOpener([](const std::string& address) {
+        return EM_ASM_INT({ return window.open(UTF8ToString($0), "_blank", "noopener") ? 1 : 0; },
+                          address.c_str()) != 0;
+    });
+}
+
+WebHost::~WebHost() {
+    if (running_) emscripten_cancel_main_loop();
+    if (clock_ == Clock::Real) {
+        const char* s = selector_.c_str();
+        emscripten_set_touchstart_callback(s, nullptr, EM_TRUE, nullptr);
+        emscripten_set_touchmove_callback(s, nullptr, EM_TRUE, nullptr);
+        emscripten_set_touchend_callback(s, nullptr, EM_TRUE, nullptr);
+        emscripten_set_touchcancel_callback(s, nullptr, EM_TRUE, nullptr);
+        emscripten_set_mousedown_callback(s, nullptr, EM_TRUE, nullptr);
+        emscripten_set_mousemove_callback(s, nullptr, EM_TRUE, nullptr);
+        emscripten_set_mouseup_callback(s, nullptr, EM_TRUE, nullptr);
+        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+        emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+        runtime_.links().setOpener(nullptr);
+        if (gPageHost == this) gPageHost = nullptr;
+    }
+    canvas_.reset();
+    runtime_.stage().textMeasurer = nullptr;
+    runtime_.stage().assetChecker = nullptr;
+}
+
+void WebHost::fitCanvas() {
+    double cw = 0, ch = 0;
+    emscripten_get_element_css_size(selector_.c_str(), &cw, &ch);
+    double ratio = emscripten_get_device_pixel_ratio();
+    if (!(ratio > 0)) ratio = 1;
+    int w = std::max(1, static_cast<int>(std::lround(cw * ratio)));
+    int h = std::max(1, static_cast<int>(std::lround(ch * ratio)));
+    cssWidth_ = cw;
+    cssHeight_ = ch;
+    if (w != width_ || h != height_) {
+        emscripten_set_canvas_element_size(selector_.c_str(), w, h);
+        width_ = w;
+        height_ = h;
+    }
+    box_ = fitContent(width_, height_);
+}
+
+Vec2 WebHost::toContent(float cssX, float cssY) const {
+    float px = cssWidth_ > 0 ? static_cast<float>(width_ / cssWidth_) : 1;
+    float py = cssHeight_ > 0 ? static_cast<float>(height_ / cssHeight_) : 1;
+    return box_.toContent(cssX * px, cssY * py);
+}
+
+void WebHost::touch(int phase, int id, float cssX, float cssY) {
+    Vec2 c = toContent(cssX, cssY);
+    TouchPhase ph = phase == 0 ? TouchPhase::Began
+                    : phase == 1 ? TouchPhase::Moved
+                    : phase == 2 ? TouchPhase::Ended
+                                 : TouchPhase::Cancelled;
+    // Finger ids stay clear of the mouse's id 0.
+    runtime_.input().queueTouch(ph, 1 + (id & 0xffff), c.x, c.y);
+}
+
+void WebHost::mouse(int phase, float cssX, float cssY) {
+    if (phase == 0) mouseDown_ = true;
+    else if (!mouseDown_) return;
+    if (phase == 2) mouseDown_ = false;
+    Vec2 c = toContent(cssX, cssY);
+    runtime_.input().queueTouch(phase == 0 ? TouchPhase::Began : phase == 1 ? TouchPhase::Moved : TouchPhase::Ended,
+                                0, c.x, c.y);
+}
+
+void WebHost::key(const char* name, bool down) { runtime_.input().queueKey(name, down ? KeyPhase::Down : KeyPhase::Up); }
+
+void WebHost::historyBack() {
+    if (releaseBack_ > 0) return;  // the last one is still held
+    runtime_.input().queueKey("back", KeyPhase::Down);
+    releaseBack_ = 2;
+}
+
+void WebHost::step() {
+    if (clock_ == Clock::Virtual) {
+        // No work of the page's network is ever under way across a frame:
+        // the probe and every request answer at once.
+        virtual_.ranFrame();
+        runtime_.frame(virtual_.now());
+        return;
+    }
+    animationFrame();
+}
+
+void WebHost::animationFrame() {
+    if (runtime_.quitRequested()) {
+        if (running_) emscripten_cancel_main_loop();
+        running_ = false;
+        if (onQuit) onQuit();
+        return;
+    }
+    double now = emscripten_get_now();
+    if (start_ < 0) start_ = now;
+    fitCanvas();
+    // Down in one frame, up in the next, as a key is.
+    if (releaseBack_ > 0 && --releaseBack_ == 0) runtime_.input().queueKey("back", KeyPhase::Up);
+    runtime_.frame(now - start_);
+    canvas_->begin(width_, height_);
+    canvas_->setPixelScale(box_.scale);
+    canvas_->clear(kBackdropColour);
+    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
+    canvas_->finish();
+    if (afterFrame) afterFrame();
+}
+
+void WebHost::advance(double ms) {
+    if (clock_ == Clock::Virtual) {
+        for (int64_t due = virtual_.request(ms); due > 0 && !runtime_.quitRequested(); --due) step();
+    }
+    // On the real clock the browser runs the frames; a page cannot wait.
+}
+
+void WebHost::run() {
+    if (clock_ == Clock::Virtual) {
+        // Without a script the page plays on the real clock; a virtual run
+        // without one has nothing to wait for.
+        return;
+    }
+    running_ = true;
+    emscripten_set_main_loop_arg(loopCallback, this, 0, EM_FALSE);
+}
+
+bool WebHost::screenshot(const std::string&, float, std::string& error) {
+    error = "the page takes no screenshots";
+    return false;
+}
+
+}  // namespace eng::web

@@ -1,0 +1,77 @@
+// The page's host. On the real clock it runs a frame at each of the
+// browser's animation frames (requestAnimationFrame), draws the 320 by 480
+// portrait content letterboxed into the canvas at the screen's own pixel
+// density, and takes touches (each finger by its id) and the mouse as the
+// finger, with the browser's scrolling, zooming and long-press menu held off;
+// Escape and Backspace are "back", F1 is "menu", and so is the browser's own
+// way back (a phone's back key): the page keeps a step of history to catch it. On the virtual clock (a
+// driver script in the page) it runs frames of 1000/60 ms as they are asked
+// for and draws nothing, as the headless host does.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/backends/web/web_canvas.h"
+#include "engine/host.h"
+
+namespace eng::web {
+
+struct Letterbox {
+    float scale = 1;
+    float offsetX = 0, offsetY = 0;
+    Vec2 toContent(float px, float py) const { return {(px - offsetX) / scale, (py - offsetY) / scale}; }
+};
+// Fits the content area, whole, into a drawing buffer of w by h pixels.
+Letterbox fitContent(int w, int h);
+
+class WebHost : public Host {
+public:
+    enum class Clock { Real, Virtual };
+    // `canvas` is the page's canvas element, as a CSS selector ("#canvas").
+    WebHost(Runtime& runtime, Clock clock, const std::string& canvas = "#canvas");
+    ~WebHost() override;
+
+    Runtime& runtime() override { return runtime_; }
+    void advance(double ms) override;
+    void step() override;
+    // Starts the frame loop on the browser's animation frames and returns at
+    // once: the page runs it from there until the game asks to quit.
+    void run() override;
+    bool screenshot(const std::string& path, float scale, std::string& error) override;
+
+    // Called after each frame of the real clock has been drawn.
+    std::function<void()> afterFrame;
+    // Called once when the game has asked to quit and the loop has stopped.
+    std::function<void()> onQuit;
+
+    // Handlers of the page's events (public for the C callbacks).
+    void touch(int phase, int id, float cssX, float cssY);
+    void mouse(int phase, float cssX, float cssY);
+    void key(const char* name, bool down);
+    // The browser went back a step: "back" pressed, and released a frame later.
+    void historyBack();
+
+private:
+    void animationFrame();
+    void fitCanvas();
+    Vec2 toContent(float cssX, float cssY) const;
+
+    Runtime& runtime_;
+    Clock clock_;
+    std::string selector_;
+    VirtualClock virtual_;
+    WebFonts fonts_;
+    WebImages images_;
+    std::unique_ptr<WebCanvas> canvas_;
+    Letterbox box_;
+    double cssWidth_ = 0, cssHeight_ = 0;
+    int width_ = 0, height_ = 0;
+    double start_ = -1;
+    bool mouseDown_ = false;
+    int releaseBack_ = 0;  // frames to go until "back" is released
+    bool running_ = false;
+};
+
+}  // namespace eng::web

@@ -1,0 +1,313 @@
+// The page's side of the game: loads the fonts (and a driver script when the
+// address asks for one), starts the compiled game (game.js), and draws for it
+// through WebGL. Texture 0 is a white texel, for plain fills; every other id
+// is a picture or a lettered text. A picture is asked for by name, loaded by
+// the browser, and drawn from the first frame after it has come ("@2x" first
+// where the screen is dense, the plain file when there is none).
+"use strict";
+var FQPage = {
+  gl: null,
+  program: null,
+  buffer: null,
+  uSize: null,
+  textures: [],
+  nextId: 1,
+  resources: "res/",
+  documentsDir: "/documents",
+  fonts: {},  // the game's font name -> CSS family
+  measure: null,
+  letters: null,
+
+  // The game's names for its lettering and the faces that stand in for them
+  // (fonts/fonts.json, written by the build), each loaded from its file.
+  loadFonts: function() {
+    var self = this;
+    return fetch("fonts/fonts.json").then(function(r) { return r.json(); }).then(function(list) {
+      return Promise.all(list.map(function(f, i) {
+        var family = "fq-face-" + i;
+        var face = new FontFace(family, "url(fonts/" + encodeURIComponent(f.file) + ")");
+        return face.load().then(function(loaded) {
+          document.fonts.add(loaded);
+          self.fonts[f.name] = family;
+        }, function(e) { console.warn("font " + f.file + " did not load: " + e); });
+      }));
+    });
+  },
+
+  init: function(canvas) {
+    var gl = canvas.getContext("webgl", {alpha: false, antialias: true, premultipliedAlpha: true});
+    if (!gl) throw new Error("this browser draws no WebGL");
+    this.gl = gl;
+    var vs = "attribute vec2 aPos; attribute vec2 aUv; attribute vec4 aColor; uniform vec2 uSize;" +
+      "varying vec2 vUv; varying vec4 vColor;" +
+      "void main() { gl_Position = vec4(aPos.x / uSize.x * 2.0 - 1.0, 1.0 - aPos.y / uSize.y * 2.0, 0.0, 1.0);" +
+      " vUv = aUv; vColor = vec4(aColor.rgb * aColor.a, aColor.a); }";
+    var fs = "precision mediump float; uniform sampler2D uTex; varying vec2 vUv; varying vec4 vColor;" +
+      "void main() { gl_FragColor = texture2D(uTex, vUv) * vColor; }";
+    var p = gl.createProgram();
+    [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]].forEach(function(s) {
+      var sh = gl.createShader(s[0]);
+      gl.shaderSource(sh, s[1]);
+      gl.compileShader(sh);
+      if (!gl.getShaderParameter(sh, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(sh));
+      gl.attachShader(p, sh);
+    });
+    gl.bindAttribLocation(p, 0, "aPos");
+    gl.bindAttribLocation(p, 1, "aUv");
+    gl.bindAttribLocation(p, 2, "aColor");
+    gl.linkProgram(p);
+    if (!gl.getProgramParameter(p, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(p));
+    gl.useProgram(p);
+    this.program = p;
+    this.uSize = gl.getUniformLocation(p, "uSize");
+    this.buffer = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, this.buffer);
+    gl.enableVertexAttribArray(0);
+    gl.enableVertexAttribArray(1);
+    gl.enableVertexAttribArray(2);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 32, 0);
+    gl.vertexAttribPointer(1, 2, gl.FLOAT, false, 32, 8);
+    gl.vertexAttribPointer(2, 4, gl.FLOAT, false, 32, 16);
+    gl.enable(gl.BLEND);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
+    var white = this.newTexture();
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array([255, 255, 255, 255]));
+    this.textures[0] = {tex: white};
+    this.measure = document.createElement("canvas").getContext("2d");
+    this.letters = document.createElement("canvas");
+  },
+
+  newTexture: function() {
+    var gl = this.gl, t = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, t);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    return t;
+  },
+
+  upload: function(id, source) {
+    var gl = this.gl, entry = this.textures[id];
+    if (!entry) return;  // released while it loaded
+    entry.tex = this.newTexture();
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, source);
+  },
+
+  imageTexture: function(documents, name, hires) {
+    var id = this.nextId++, self = this;
+    this.textures[id] = {tex: null};
+    var load = function(url, fallback) {
+      var img = new Image();
+      img.onload = function() {
+        self.upload(id, img);
+        if (url.startsWith("blob:")) URL.revokeObjectURL(url);
+      };
+      img.onerror = function() {
+        if (fallback) load(fallback, null);
+        else console.warn("picture " + name + " did not load");
+      };
+      img.src = url;
+    };
+    if (documents) {
+      // A picture the game wrote into its documents folder (memory file system).
+      try {
+        var bytes = Module.FS.readFile(this.documentsDir + "/" + name);
+        load(URL.createObjectURL(new Blob([bytes])), null);
+      } catch (e) {
+        console.warn("picture " + name + " is not in the documents folder");
+      }
+      return id;
+    }
+    var plain = this.resources + encodeURIComponent(name);
+    var dot = name.lastIndexOf(".");
+    var dense = dot > 0 ? this.resources + encodeURIComponent(name.slice(0, dot) + "@2x" + name.slice(dot)) : null;
+    if (hires && dense) load(dense, plain);
+    else load(plain, null);
+    return id;
+  },
+
+  release: function(id) {
+    var entry = this.textures[id];
+    if (entry && entry.tex) this.gl.deleteTexture(entry.tex);
+    delete this.textures[id];
+  },
+
+  // Lines of `text` in the face at px pixels, broken at blanks to fit `wrap`
+  // pixels (0: only at line ends), with their widths.
+  layout: function(text, font, px, wrap) {
+    var ctx = this.measure;
+    ctx.font = px + "px " + (this.fonts[font] ? '"' + this.fonts[font] + '"' : "sans-serif");
+    var lines = [];
+    text.split("\n").forEach(function(paragraph) {
+      if (!wrap) { lines.push(paragraph); return; }
+      var words = paragraph.split(" "), line = "";
+      words.forEach(function(w, i) {
+        var tryLine = i === 0 ? w : line + " " + w;
+        if (i > 0 && ctx.measureText(tryLine).width > wrap) { lines.push(line); line = w; }
+        else line = tryLine;
+      });
+      lines.push(line);
+    });
+    var m = ctx.measureText("Hg");
+    var ascent = Math.ceil(m.fontBoundingBoxAscent || px * 0.8);
+    var lineHeight = ascent + Math.ceil(m.fontBoundingBoxDescent || px * 0.25);
+    var widths = lines.map(function(l) { return ctx.measureText(l).width; });
+    // To the nearest pixel, as the desktop's lettering (FreeType's rounded
+    // advances) comes out for a glyph, and within a pixel or two for a line.
+    var width = Math.round(Math.max.apply(null, widths));
+    return {lines: lines, widths: widths, width: width, height: lineHeight * lines.length,
+            ascent: ascent, lineHeight: lineHeight, font: ctx.font};
+  },
+
+  textSize: function(text, font, px, wrap, align) {
+    var l = this.layout(text, font, px, wrap);
+    return [l.width, l.height];
+  },
+
+  textTexture: function(text, font, px, wrap, align) {
+    var l = this.layout(text, font, px, wrap);
+    if (l.width < 1 || l.height < 1) return 0;
+    var c = this.letters;
+    c.width = l.width;
+    c.height = l.height;
+    var ctx = c.getContext("2d");
+    ctx.clearRect(0, 0, c.width, c.height);
+    ctx.font = l.font;
+    ctx.fillStyle = "#fff";
+    ctx.textBaseline = "alphabetic";
+    l.lines.forEach(function(line, i) {
+      var x = align === 1 ? (l.width - l.widths[i]) / 2 : align === 2 ? l.width - l.widths[i] : 0;
+      ctx.fillText(line, x, i * l.lineHeight + l.ascent);
+    });
+    var id = this.nextId++;
+    this.textures[id] = {tex: null};
+    this.upload(id, c);
+    return id;
+  },
+
+  width: 1,
+  height: 1,
+  begin: function(w, h) {
+    this.width = w;
+    this.height = h;
+    this.gl.viewport(0, 0, w, h);
+    this.gl.uniform2f(this.uSize, w, h);
+  },
+
+  clear: function(r, g, b, a) {
+    var gl = this.gl;
+    gl.clearColor(r, g, b, a);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+  },
+
+  draw: function(id, add, vertices, count) {
+    var entry = this.textures[id], gl = this.gl;
+    if (!entry || !entry.tex) return;
+    gl.bindTexture(gl.TEXTURE_2D, entry.tex);
+    if (add) gl.blendFuncSeparate(gl.ONE, gl.ONE, gl.ZERO, gl.ONE);
+    else gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+    gl.bufferData(gl.ARRAY_BUFFER, vertices, gl.STREAM_DRAW);
+    gl.drawArrays(gl.TRIANGLES, 0, count);
+  },
+
+  // The documents folder in the browser's storage: IndexedDB through
+  // Emscripten's IDBFS, read in before the game starts.
+  persistent: false,
+  syncing: false,
+  again: false,
+  saves: 0,
+  mountDocuments: function() {
+    var self = this, FS = Module.FS;
+    FS.mkdir(this.documentsDir);
+    FS.mount(FS.filesystems.IDBFS, {}, this.documentsDir);
+    return new Promise(function(resolve) {
+      FS.syncfs(true, function(e) {
+        if (e) console.warn("the saved documents could not be read: " + e);
+        self.persistent = true;
+        resolve();
+      });
+    });
+  },
+
+  // Stores the documents folder as it stands (one IndexedDB transaction, so
+  // a page closed meanwhile keeps the earlier whole copy); a change made
+  // while a store is under way is stored after it.
+  persist: function() {
+    if (!this.persistent) return;
+    if (this.syncing) { this.again = true; return; }
+    this.syncing = true;
+    var self = this;
+    Module.FS.syncfs(false, function(e) {
+      self.syncing = false;
+      if (e) console.warn("the documents could not be stored: " + e);
+      if (self.again) { self.again = false; self.persist(); }
+      else document.body.dataset.stored = String(++self.saves);
+    });
+  },
+
+  // The browser's way back (a phone's back key) is the game's "back": the
+  // page keeps a step of history of its own and takes it again each time.
+  // Once the game has ended, back leaves the page.
+  catchBack: function() {
+    history.pushState({fizzlum: true}, "");
+    window.addEventListener("popstate", function() {
+      if (document.body.dataset.quit) { history.back(); return; }
+      Module._fq_web_history_back();
+      history.pushState({fizzlum: true}, "");
+    });
+  },
+
+  // Starts the page: ?script=ADDRESS runs that driver script on the virtual
+  // clock (&seed=N as --seed) and writes its lines into #driver-out.
+  start: function() {
+    var self = this, query = new URLSearchParams(location.search);
+    var canvas = document.getElementById("canvas");
+    var scriptAddress = query.get("script");
+    var out = document.getElementById("driver-out"), err = document.getElementById("driver-err");
+    var runtime = new Promise(function(resolve) {
+      window.Module = {
+        canvas: canvas,
+        noInitialRun: true,
+        onRuntimeInitialized: resolve,
+        print: function(line) {
+          if (scriptAddress) out.textContent += line + "\n";
+          else console.log(line);
+        },
+        printErr: function(line) {
+          if (err) err.textContent += line + "\n";
+          console.warn(line);
+        },
+      };
+    });
+    var script = scriptAddress ? fetch(scriptAddress).then(function(r) {
+      if (!r.ok) throw new Error("the script " + scriptAddress + " did not load: " + r.status);
+      return r.text();
+    }) : Promise.resolve(null);
+    self.init(canvas);
+    var tag = document.createElement("script");
+    tag.src = "game.js";
+    document.body.appendChild(tag);
+    Promise.all([runtime, self.loadFonts(), script]).then(function(got) {
+      // A driver run starts from an empty documents folder in memory, as a
+      // native run on a fresh --documents folder.
+      return (got[2] === null ? self.mountDocuments() : Promise.resolve()).then(function() { return got; });
+    }).then(function(got) {
+      var args = ["--documents", self.documentsDir, "--resources", "/res"];
+      if (got[2] !== null) {
+        Module.FS.writeFile("/script.txt", got[2]);
+        args.push("--headless", "--script", "/script.txt");
+        var seed = query.get("seed");
+        if (seed !== null) args.push("--seed", seed);
+      }
+      var status = Module.callMain(args);
+      if (got[2] !== null) document.body.dataset.driverStatus = String(status);
+      else self.catchBack();
+      document.body.dataset.started = "1";
+    }).catch(function(e) {
+      if (err) err.textContent += String(e) + "\n";
+      document.body.dataset.driverStatus = "failed";
+      console.error(e);
+    });
+  },
+};

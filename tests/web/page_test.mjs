@@ -1,0 +1,168 @@
+// The game in headless Chromium, as a phone shows it (360 by 640 CSS pixels
+// at two device pixels each, a touch screen): the page loads, the splash
+// draws and then the main screen, which looks like the native game's main
+// screen at the same moment; by touch the player goes on through the mode
+// and level selection into level 1 of Medium and makes a swap that scores;
+// the sound switch turned off on the main screen is still off after a reload
+// (the documents folder is the browser's), and the browser's back opens and
+// closes the quit confirmation there; nothing goes wrong in the page's
+// console on the way.
+//   node page_test.mjs WEB_DIR NATIVE_BINARY SCREENSHOT_OUT
+// (the main screen goes to SCREENSHOT_OUT, the level after the swap beside it
+// as NAME-level.png)
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Browser, serve } from "./cdp.mjs";
+
+const [webDir, nativeBinary, screenshotOut] = process.argv.slice(2);
+const failures = [];
+const check = (ok, what) => { if (!ok) failures.push(what); console.log((ok ? "ok   " : "FAIL ") + what); };
+
+// The native game's main screen at 10 s, at two pixels a unit like the page's.
+const work = mkdtempSync(join(tmpdir(), "fq-page-"));
+const nativePng = join(work, "native.png");
+execFileSync(nativeBinary, ["--headless", "--seed", "1", "--documents", join(work, "docs"), "--script", "-"],
+             { input: `advance 10000\nscreenshot ${nativePng} 2\n` });
+
+// Colour figures of a PNG (a data: or served address), worked out in the
+// page: the content area (320 by 480 units, letterboxed into the picture)
+// scaled to 80 by 120, its mean colour, the means of a grid of 8 by 12
+// cells, and how many distinct colours (to 4 bits a channel) it holds.
+const figures = (src, box) => `(async () => {
+  const img = new Image(); img.src = ${JSON.stringify(src)}; await img.decode();
+  const c = document.createElement("canvas"); c.width = 80; c.height = 120;
+  const g = c.getContext("2d");
+  const b = ${JSON.stringify(box)} || [0, 0, img.width, img.height];
+  g.drawImage(img, b[0], b[1], b[2], b[3], 0, 0, 80, 120);
+  const d = g.getImageData(0, 0, 80, 120).data;
+  const mean = [0, 0, 0], cells = new Array(96).fill(0).map(() => [0, 0, 0]), seen = new Set();
+  for (let y = 0; y < 120; y++) for (let x = 0; x < 80; x++) {
+    const i = (y * 80 + x) * 4, cell = cells[Math.floor(y / 10) * 8 + Math.floor(x / 10)];
+    for (let k = 0; k < 3; k++) { mean[k] += d[i + k] / 9600; cell[k] += d[i + k] / 100; }
+    seen.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | d[i + 2] >> 4);
+  }
+  return { mean, cells, colours: seen.size };
+})()`;
+
+const server = await serve(webDir, { "native.png": nativePng });
+const browser = new Browser();
+let status = 1;
+try {
+  const page = await browser.newPage({ width: 360, height: 640, ratio: 2, touch: true });
+  const t0 = Date.now();
+  await page.goto(server.url);
+  // Whether the page's state passes `test` (false while there is none yet).
+  const stateIs = (test) =>
+    `(() => { try { return (${test})(JSON.parse(document.getElementById('game-state').textContent)); }` +
+    ` catch { return false; } })()`;
+  const first = await page.waitFor("(document.getElementById('game-state') || {}).textContent", 20000);
+  const firstMs = Date.now() - t0;
+  check(first && JSON.parse(first).screen === "splash", "the splash shows first");
+  // Past the splash's first frames, once its pictures have come.
+  await page.waitFor(stateIs("s => s.time > 1500"), 10000);
+  const splash = await page.eval(figures("data:image/png;base64," + (await page.screenshot()).toString("base64")));
+  check(splash.colours > 8, `the splash is drawn (${splash.colours} colours)`);
+
+  const main = await page.waitFor(stateIs("s => s.screen === 'mainscreen' && s.time >= 10000"), 20000);
+  const mainMs = Date.now() - t0;
+  const bytes = server.bytes.total, files = server.bytes.files.size;
+  check(main, "the main screen follows the splash");
+  const shot = await page.screenshot();
+  writeFileSync(screenshotOut, shot);
+  // 720 by 1280 pixels: the content is 720 by 1080, 100 pixels from the top.
+  const web = await page.eval(figures("data:image/png;base64," + shot.toString("base64"), [0, 100, 720, 1080]));
+  const native = await page.eval(figures(server.url + "extra/native.png"));
+  const meanGap = Math.max(...web.mean.map((v, k) => Math.abs(v - native.mean[k])));
+  // Snow falls at random and the logo moves: cell by cell the pictures differ
+  // where a flake is, so the typical cell is compared (the splash's is 79 away).
+  const median = (gaps) => [...gaps].sort((x, y) => x - y)[gaps.length >> 1];
+  const cellGap = median(web.cells.map((c, i) => Math.max(...c.map((v, k) => Math.abs(v - native.cells[i][k])))));
+  check(web.colours > 200, `the main screen is drawn (${web.colours} colours; the native one ${native.colours})`);
+  check(meanGap < 20, `its mean colour is the native one's within 20 (${meanGap.toFixed(1)})`);
+  check(cellGap < 45, `its typical cell of 8 by 12 is the native one's within 45 (${cellGap.toFixed(1)})`);
+
+  // Content units to CSS pixels: 2.25 device pixels a unit, the content 100
+  // device pixels from the top.
+  const css = (x, y) => [x * 1.125, y * 1.125 + 50];
+  await page.tap(...css(70, 22));  // the loudspeaker: sound off, saved
+  check(await page.waitFor(stateIs("s => s.config.soundstate === 'off'"), 3000) &&
+        await page.waitFor("document.body.dataset.stored", 5000), "a touch on the loudspeaker turns sound off and is stored");
+  await page.tap(...css(160, 318));  // the play button
+  check(await page.waitFor(stateIs("s => s.screen === 'choosemain'"), 5000),
+        "a touch on the play button opens the mode selection");
+  await page.tap(...css(129, 214));  // "Medium"
+  check(await page.waitFor(stateIs("s => s.screen === 'levelchoose'"), 5000), "a touch on Medium opens its levels");
+  await page.tap(...css(35, 48));  // the box of level 1
+  check(await page.waitFor(stateIs("s => s.screen === 'level' && s.panel === 'objectives'"), 5000),
+        "a touch on level 1 shows its objectives");
+  // The panel's resume button once the panel has come to rest.
+  await new Promise((ok) => setTimeout(ok, 2500));
+  await page.tap(...css(160, 432));
+  const playing = await page.waitFor(
+    stateIs("s => s.panel === '' && s.level.status === 'playing' && s.level.score === 0"), 5000);
+  check(playing, "a touch on the resume button starts play");
+  // The board drops in, then takes swaps.
+  await new Promise((ok) => setTimeout(ok, 2500));
+  // A swap that makes a run of three plain balloons, found on the board the
+  // page shows (9 by 11 cells of 35 units, the top left one's centre at 24, 104).
+  const board = (await page.state()).level.board.map((row) => row.split(" "));
+  const plain = (t) => /^[a-f]$/.test(t);
+  const runAt = (b, r, c) => {
+    const t = b[r][c], at = (rr, cc) => (b[rr] && b[rr][cc] === t ? 1 : 0);
+    let h = 1, v = 1;
+    for (let k = 1; at(r, c - k); k++) h++;
+    for (let k = 1; at(r, c + k); k++) h++;
+    for (let k = 1; at(r - k, c); k++) v++;
+    for (let k = 1; at(r + k, c); k++) v++;
+    return plain(t) && (h >= 3 || v >= 3);
+  };
+  let move = null;
+  for (let r = 0; r < board.length && !move; r++)
+    for (let c = 0; c < board[r].length && !move; c++)
+      for (const [dr, dc] of [[0, 1], [1, 0]]) {
+        const r2 = r + dr, c2 = c + dc;
+        if (!board[r2] || board[r2][c2] === undefined || !plain(board[r][c]) || !plain(board[r2][c2])) continue;
+        const b = board.map((row) => [...row]);
+        [b[r][c], b[r2][c2]] = [b[r2][c2], b[r][c]];
+        if (runAt(b, r, c) || runAt(b, r2, c2)) { move = { r, c, dr, dc }; break; }
+      }
+  check(board.length === 11 && board[0].length === 9 && move, "level 1 deals a 9 by 11 board with a swap to make");
+  if (move) {
+    const [x, y] = [24 + 35 * move.c, 104 + 35 * move.r];
+    await page.drag(...css(x, y), ...css(x + 30 * move.dc, y + 30 * move.dr));
+    const scored = await page.waitFor(stateIs("s => s.level.score > 0"), 5000);
+    check(scored, `a swap by touch (row ${move.r + 1}, column ${move.c + 1}, ${move.dc ? "right" : "down"}) scores`);
+    await new Promise((ok) => setTimeout(ok, 1500));
+    writeFileSync(screenshotOut.replace(/\.png$/, "") + "-level.png", await page.screenshot());
+  }
+
+  // Read again from the browser's storage by a new page.
+  await page.goto(server.url);
+  const again = await page.waitFor(stateIs("s => s.screen === 'mainscreen'"), 20000);
+  const kept = again && (await page.state()).config.soundstate;
+  check(kept === "off", `after a reload the sound is still off (${kept})`);
+  // The browser's way back, as a phone's back key: the quit confirmation, and closed again.
+  await page.eval("history.back()");
+  const asked = await page.waitFor(stateIs("s => s.panel === 'exitdialog'"), 3000);
+  await new Promise((ok) => setTimeout(ok, 1000));
+  await page.eval("history.back()");
+  const closed = await page.waitFor(stateIs("s => s.screen === 'mainscreen' && s.panel === ''"), 3000);
+  check(asked && closed, "the browser's back opens the quit confirmation on the main screen, and closes it");
+
+  // The game's own complaints (a sound or picture it cannot have) go to #driver-err.
+  const complaints = (await page.eval("document.getElementById('driver-err').textContent")).trim();
+  const broken = page.console.filter((l) => /did not load|error/i.test(l));
+  if (complaints) broken.push(complaints);
+  check(page.errors.length === 0 && broken.length === 0,
+        "the page reports no error" + (page.errors.length + broken.length ? ": " + [...page.errors, ...broken].join("; ") : ""));
+  console.log(`first frame after ${firstMs} ms, main screen after ${mainMs} ms; ` +
+              `${(bytes / 1e6).toFixed(2)} MB in ${files} files by then`);
+  status = failures.length ? 1 : 0;
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+}
+process.exit(status);
