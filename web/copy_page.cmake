@@ -1,14 +1,14 @@
 # Puts the page beside game.js: the page's own files, the pictures of the
 # resource folder under res/, the fonts under fonts/ and the icons under
-# icons/. Sounds are left out while the page plays silent. The lists come
-# joined by "|".
+# icons/. The sounds go under res/ too, fetched at their first play. The
+# lists come joined by "|".
 foreach(list FILES FONTS FONT_NAMES)
   string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 foreach(f ${FILES})
   file(COPY ${f} DESTINATION ${OUT})
 endforeach()
-file(GLOB pictures ${RESOURCES}/*.png ${RESOURCES}/*.jpg)
+file(GLOB pictures ${RESOURCES}/*.png ${RESOURCES}/*.jpg ${RESOURCES}/*.mp3)
 file(MAKE_DIRECTORY ${OUT}/res ${OUT}/fonts ${OUT}/icons)
 file(COPY ${pictures} DESTINATION ${OUT}/res)
 # fonts/fonts.json names the face that stands in for each of the game's.

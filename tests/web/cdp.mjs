@@ -14,6 +14,7 @@ const kTypes = {
   ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".json": "application/json",
   ".png": "image/png", ".jpg": "image/jpeg", ".otf": "font/otf", ".ttf": "font/ttf", ".txt": "text/plain",
   ".webmanifest": "application/manifest+json", ".data": "application/octet-stream",
+  ".mp3": "audio/mpeg",
 };
 
 // Serves `root` (and, under /extra/, the files of `extra`) on a free port.
