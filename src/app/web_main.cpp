@@ -4,8 +4,9 @@
 // animation frames and main returns at once, leaving the game to the page
 // for as long as it is open; with one (?script=ADDRESS&seed=N) the driver
 // runs it on the virtual clock and its lines go to the page's #driver-out.
-// Sound is silent for now (the headless device, whose plays end after each
-// sound's length, measured by the native build). The documents folder is the
+// Sound goes through Web Audio once the page has been touched, on the times
+// of the headless device (each play ends after its sound's length, measured
+// by the native build), which a driver run uses alone. The documents folder is the
 // browser's (IndexedDB, mounted by the page): after a frame that changed it,
 // the page stores it again (a driver run keeps it in memory only).
 #include <emscripten.h>
@@ -18,19 +19,28 @@
 #include "app/app.h"
 #include "app/cli.h"
 #include "app/driver.h"
-#include "engine/backends/web/web_host.h"
 #include "engine/backends/headless/headless_audio.h"
+#include "engine/backends/web/web_audio.h"
+#include "engine/backends/web/web_host.h"
 
 namespace {
 
 struct Game {
     Game(uint32_t seed, const app::Options& opt, eng::web::WebHost::Clock clock)
-        : rt(seed), files(opt.documentsDir, opt.resourceDir), host(rt, clock), audio(rt), game(rt, files, audio) {}
+        : rt(seed),
+          files(opt.documentsDir, opt.resourceDir),
+          host(rt, clock),
+          audio(audioFor(rt, opt)),
+          game(rt, files, *audio) {}
+    // A driver run is headless: its plays only end on the virtual clock.
+    static std::unique_ptr<eng::Audio> audioFor(eng::Runtime& rt, const app::Options& opt) {
+        if (opt.headless) return std::make_unique<eng::headless::HeadlessAudio>(rt);
+        return std::make_unique<eng::web::WebAudio>(rt, opt.resourceDir);
+    }
     eng::Runtime rt;
     eng::Files files;
     eng::web::WebHost host;
-    // Silent for now: plays end on the game's clock after the sound's length.
-    eng::headless::HeadlessAudio audio;
+    std::unique_ptr<eng::Audio> audio;
     app::App game;
 };
 

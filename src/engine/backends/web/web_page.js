@@ -5,6 +5,177 @@
 // the browser, and drawn from the first frame after it has come ("@2x" first
 // where the screen is dense, the plain file when there is none).
 "use strict";
+
+// The page's sound (the game's WebAudio device, web_audio.cpp): Web Audio
+// alone, so that nothing is heard before the page has been touched and no
+// AudioContext exists in a driver run. The game's clock ends every play; the
+// page only sounds it. Each channel is a gain before the master gain; a play
+// is a buffer source at the play's rate, looping over the sound's length as
+// the game counts it, stopped at the end of its course with its fade. A play
+// whose sound has not come yet, or asked while the browser still holds sound
+// back, starts when it can, as far into its course as time has gone.
+var FQAudio = {
+  ctx: null,
+  master: null,
+  gains: [],
+  volumes: [],
+  masterVolume: 1,
+  sounds: [],  // by the game's sound id: {url, state: "named"|"fetching"|"ready"|"failed", buffer}
+  plays: [],   // by channel: the play the game's clock says is on it
+  decoded: 0,
+  started: 0,
+
+  // Called before the game starts, outside a driver run.
+  open: function() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) { console.warn("this browser has no Web Audio: the game is silent"); return; }
+    var self = this;
+    this.ctx = new Context();
+    this.master = this.ctx.createGain();
+    this.master.gain.value = this.masterVolume;
+    this.master.connect(this.ctx.destination);
+    // Browsers let a page sound only from a touch, a click or a key on.
+    var unlock = function() {
+      if (self.ctx.state !== "running") self.ctx.resume();
+    };
+    ["touchstart", "touchend", "pointerdown", "pointerup", "mousedown", "click", "keydown"].forEach(function(e) {
+      document.addEventListener(e, unlock, {capture: true, passive: true});
+    });
+    this.ctx.addEventListener("statechange", function() {
+      if (self.ctx.state === "running") self.beginAll();
+    });
+  },
+
+  sound: function(id, url) { this.sounds[id] = {url: url, state: "named", buffer: null}; },
+
+  fetch: function(id) {
+    var s = this.sounds[id], self = this;
+    if (!this.ctx || !s || s.state !== "named") return;
+    // Not one of the page's files: the game has said so already.
+    if (!s.url) { s.state = "failed"; return; }
+    s.state = "fetching";
+    fetch(s.url).then(function(r) {
+      if (!r.ok) throw new Error(r.status);
+      return r.arrayBuffer();
+    }).then(function(bytes) {
+      return new Promise(function(ok, fail) { self.ctx.decodeAudioData(bytes, ok, fail); });
+    }).then(function(buffer) {
+      s.buffer = buffer;
+      s.state = "ready";
+      self.decoded++;
+      self.beginAll();
+    }, function(e) {
+      s.state = "failed";
+      console.warn("sound " + s.url + " did not load: " + e);
+    });
+  },
+
+  gain: function(channel) {
+    if (!this.gains[channel]) {
+      var g = this.ctx.createGain();
+      g.gain.value = this.volumes[channel] === undefined ? 1 : this.volumes[channel];
+      g.connect(this.master);
+      this.gains[channel] = g;
+    }
+    return this.gains[channel];
+  },
+
+  // A play of `endMs` on the game's clock (Infinity: without end), `fadeMs`
+  // of it fading out before the end, over a sound of `lengthMs`.
+  play: function(channel, id, pitch, loop, endMs, fadeMs, lengthMs) {
+    if (!this.ctx) return;
+    this.halt(channel);
+    this.plays[channel] = {sound: id, pitch: pitch, loop: loop, endMs: endMs, fadeMs: fadeMs,
+                           lengthMs: lengthMs, at: performance.now(), source: null};
+    this.fetch(id);
+    this.begin(channel);
+  },
+
+  beginAll: function() {
+    for (var c = 1; c < this.plays.length; c++) this.begin(c);
+  },
+
+  begin: function(channel) {
+    var p = this.plays[channel], ctx = this.ctx, self = this;
+    if (!p || p.source || ctx.state !== "running") return;
+    var s = this.sounds[p.sound];
+    if (!s || s.state !== "ready") return;
+    var elapsed = performance.now() - p.at;
+    if (elapsed >= p.endMs) { this.plays[channel] = null; return; }
+    var buffer = s.buffer;
+    // One pass is the sound's length as the game counts it.
+    var pass = Math.min(buffer.duration, p.lengthMs / 1000);
+    var offset = elapsed / 1000 * p.pitch;
+    if (p.loop) offset %= pass;
+    else if (offset >= buffer.duration) { this.plays[channel] = null; return; }
+    var src = ctx.createBufferSource(), fade = ctx.createGain();
+    src.buffer = buffer;
+    src.playbackRate.value = p.pitch;
+    if (p.loop) {
+      src.loop = true;
+      src.loopStart = 0;
+      src.loopEnd = pass;
+    }
+    src.connect(fade);
+    fade.connect(this.gain(channel));
+    var now = ctx.currentTime;
+    src.start(now, offset);
+    if (isFinite(p.endMs)) {
+      var end = now + (p.endMs - elapsed) / 1000;
+      if (p.fadeMs > 0) {
+        var from = end - p.fadeMs / 1000;
+        if (from > now) fade.gain.setValueAtTime(1, from);
+        else fade.gain.setValueAtTime((end - now) / (p.fadeMs / 1000), now);
+        fade.gain.linearRampToValueAtTime(0, end);
+      }
+      src.stop(end);
+    }
+    src.onended = function() {
+      fade.disconnect();
+      if (self.plays[channel] === p) self.plays[channel] = null;
+    };
+    p.source = src;
+    this.started++;
+  },
+
+  halt: function(channel) {
+    if (channel === 0) {
+      for (var c = 1; c < this.plays.length; c++) this.halt(c);
+      return;
+    }
+    var p = this.plays[channel];
+    this.plays[channel] = null;
+    if (p && p.source) {
+      try { p.source.stop(); } catch (e) { /* it had ended */ }
+    }
+  },
+
+  volume: function(channel, v) {
+    if (channel === 0) {
+      this.masterVolume = v;
+      if (this.master) this.master.gain.value = v;
+    } else {
+      this.volumes[channel] = v;
+      if (this.gains[channel]) this.gains[channel].gain.value = v;
+    }
+  },
+
+  // What the page's sound has done, for whoever looks in (the browser tests).
+  report: function() {
+    var sounding = 0, looping = 0, self = this, lengths = {};
+    this.plays.forEach(function(p) {
+      if (!p || !p.source) return;
+      sounding++;
+      if (p.source.loop) {
+        looping++;
+        var s = self.sounds[p.sound];
+        lengths[s.url] = {decodedMs: s.buffer.duration * 1000, loopMs: p.source.loopEnd * 1000, gameMs: p.lengthMs};
+      }
+    });
+    return {state: this.ctx ? this.ctx.state : "none", decoded: this.decoded, started: this.started,
+            sounding: sounding, looping: looping, loops: lengths};
+  },
+};
 var FQPage = {
   gl: null,
   program: null,
@@ -300,6 +471,8 @@ var FQPage = {
         var seed = query.get("seed");
         if (seed !== null) args.push("--seed", seed);
       }
+      // A driver run is headless: its sound is only the game's clock.
+      if (got[2] === null) FQAudio.open();
       var status = Module.callMain(args);
       if (got[2] !== null) document.body.dataset.driverStatus = String(status);
       else self.catchBack();
