@@ -68,6 +68,7 @@ try {
   const main = await page.waitFor(stateIs("s => s.screen === 'mainscreen' && s.time >= 10000"), 20000);
   const mainMs = Date.now() - t0;
   const bytes = server.bytes.total, files = server.bytes.files.size;
+  const soundsByMain = [...server.bytes.files].filter((f) => f.endsWith(".mp3")).map((f) => f.replace(/.*\//, ""));
   check(main, "the main screen follows the splash");
   const shot = await page.screenshot();
   writeFileSync(screenshotOut, shot);
@@ -83,12 +84,28 @@ try {
   check(meanGap < 20, `its mean colour is the native one's within 20 (${meanGap.toFixed(1)})`);
   check(cellGap < 45, `its typical cell of 8 by 12 is the native one's within 45 (${cellGap.toFixed(1)})`);
 
+  // Sound: held back by the browser until the first touch, while the sounds
+  // the splash asked for are fetched and decoded all the same.
+  const audio = () => page.eval("FQAudio.report()");
+  const before = await audio();
+  check(before.state !== "running" && before.started === 0 && before.decoded >= 2,
+        `before a touch nothing sounds (${before.state}, ${before.started} started) but sounds are decoded (${before.decoded})`);
+
   // Content units to CSS pixels: 2.25 device pixels a unit, the content 100
   // device pixels from the top.
   const css = (x, y) => [x * 1.125, y * 1.125 + 50];
   await page.tap(...css(70, 22));  // the loudspeaker: sound off, saved
   check(await page.waitFor(stateIs("s => s.config.soundstate === 'off'"), 3000) &&
         await page.waitFor("document.body.dataset.stored", 5000), "a touch on the loudspeaker turns sound off and is stored");
+  // The touch let sound on: the music the splash began now loops, from as
+  // far into it as the game's clock has gone, over the sound's length as the
+  // game counts it (the browser's decoded copy holds no more and no less).
+  const unlocked = await page.waitFor("(r => r.state === 'running' && r.looping === 1 && r)(FQAudio.report())", 5000);
+  const loop = unlocked && Object.values(unlocked.loops)[0];
+  check(unlocked && unlocked.started >= 1 && Math.abs(loop.loopMs - loop.gameMs) < 1 &&
+        Math.abs(loop.decodedMs - loop.gameMs) < 1 && (await page.eval("FQAudio.masterVolume")) === 0,
+        "after the first touch Web Audio runs, the music loops without a gap at its length, and sound off is master volume 0" +
+        (unlocked ? ` (${unlocked.started} started; loop ${JSON.stringify(loop)})` : ""));
   await page.tap(...css(160, 318));  // the play button
   check(await page.waitFor(stateIs("s => s.screen === 'choosemain'"), 5000),
         "a touch on the play button opens the mode selection");
@@ -134,6 +151,11 @@ try {
     await page.drag(...css(x, y), ...css(x + 30 * move.dc, y + 30 * move.dr));
     const scored = await page.waitFor(stateIs("s => s.level.score > 0"), 5000);
     check(scored, `a swap by touch (row ${move.r + 1}, column ${move.c + 1}, ${move.dc ? "right" : "down"}) scores`);
+    // The swap's and the run's sounds, each decoded at its first play.
+    const played = await page.waitFor(
+      `(r => r.started > ${unlocked.started} && r.decoded > ${unlocked.decoded} && r)(FQAudio.report())`, 3000);
+    check(played, "the level's sounds are fetched at their first play and sound through Web Audio" +
+          (played ? ` (${played.decoded} decoded, ${played.started} started)` : ""));
     await new Promise((ok) => setTimeout(ok, 1500));
     writeFileSync(screenshotOut.replace(/\.png$/, "") + "-level.png", await page.screenshot());
   }
@@ -158,7 +180,7 @@ try {
   check(page.errors.length === 0 && broken.length === 0,
         "the page reports no error" + (page.errors.length + broken.length ? ": " + [...page.errors, ...broken].join("; ") : ""));
   console.log(`first frame after ${firstMs} ms, main screen after ${mainMs} ms; ` +
-              `${(bytes / 1e6).toFixed(2)} MB in ${files} files by then`);
+              `${(bytes / 1e6).toFixed(2)} MB in ${files} files by then (the sounds ${soundsByMain.join(", ")})`);
   status = failures.length ? 1 : 0;
 } finally {
   await browser.close();
