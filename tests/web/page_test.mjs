@@ -151,11 +151,12 @@ try {
     await page.drag(...css(x, y), ...css(x + 30 * move.dc, y + 30 * move.dr));
     const scored = await page.waitFor(stateIs("s => s.level.score > 0"), 5000);
     check(scored, `a swap by touch (row ${move.r + 1}, column ${move.c + 1}, ${move.dc ? "right" : "down"}) scores`);
-    // The swap's and the run's sounds, each decoded at its first play.
-    const played = await page.waitFor(
-      `(r => r.started > ${unlocked.started} && r.decoded > ${unlocked.decoded} && r)(FQAudio.report())`, 3000);
-    check(played, "the level's sounds are fetched at their first play and sound through Web Audio" +
-          (played ? ` (${played.decoded} decoded, ${played.started} started)` : ""));
+    // The swap's and the run's sounds, each decoded at its first play, at
+    // the random pitch the game gives them.
+    const played = await page.waitFor(`(r => r.started > ${unlocked.started} && r.decoded > ${unlocked.decoded} &&` +
+                                      ` r.pitched > ${unlocked.pitched} && r)(FQAudio.report())`, 3000);
+    check(played, "the level's sounds are fetched at their first play and sound through Web Audio, pitched by rate" +
+          (played ? ` (${played.decoded} decoded, ${played.started} started, ${played.pitched} pitched)` : ""));
     await new Promise((ok) => setTimeout(ok, 1500));
     writeFileSync(screenshotOut.replace(/\.png$/, "") + "-level.png", await page.screenshot());
   }

@@ -24,6 +24,7 @@ var FQAudio = {
   plays: [],   // by channel: the play the game's clock says is on it
   decoded: 0,
   started: 0,
+  pitched: 0,  // of those started, at another rate than the sound's own
 
   // Called before the game starts, outside a driver run.
   open: function() {
@@ -136,6 +137,7 @@ var FQAudio = {
     };
     p.source = src;
     this.started++;
+    if (p.pitch !== 1) this.pitched++;
   },
 
   halt: function(channel) {
@@ -172,7 +174,7 @@ var FQAudio = {
         lengths[s.url] = {decodedMs: s.buffer.duration * 1000, loopMs: p.source.loopEnd * 1000, gameMs: p.lengthMs};
       }
     });
-    return {state: this.ctx ? this.ctx.state : "none", decoded: this.decoded, started: this.started,
+    return {state: this.ctx ? this.ctx.state : "none", decoded: this.decoded, started: this.started, pitched: this.pitched,
             sounding: sounding, looping: looping, loops: lengths};
   },
 };
