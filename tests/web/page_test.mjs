@@ -106,6 +106,14 @@ try {
         Math.abs(loop.decodedMs - loop.gameMs) < 1 && (await page.eval("FQAudio.masterVolume")) === 0,
         "after the first touch Web Audio runs, the music loops without a gap at its length, and sound off is master volume 0" +
         (unlocked ? ` (${unlocked.started} started; loop ${JSON.stringify(loop)})` : ""));
+  // Out of sight the page is silent; back in sight the music loops again.
+  const seen = (state) => `(() => { Object.defineProperty(document, "visibilityState", {value: "${state}",` +
+    ` configurable: true}); document.dispatchEvent(new Event("visibilitychange")); return true; })()`;
+  await page.eval(seen("hidden"));
+  const away = await page.waitFor("FQAudio.ctx.state === 'suspended'", 3000);
+  await page.eval(seen("visible"));
+  const back = await page.waitFor("(r => r.state === 'running' && r.looping === 1)(FQAudio.report())", 3000);
+  check(away && back, "a page out of sight is silent, and sounds again when it is back");
   await page.tap(...css(160, 318));  // the play button
   check(await page.waitFor(stateIs("s => s.screen === 'choosemain'"), 5000),
         "a touch on the play button opens the mode selection");

@@ -25,6 +25,7 @@ var FQAudio = {
   decoded: 0,
   started: 0,
   pitched: 0,  // of those started, at another rate than the sound's own
+  allowed: false,  // whether the browser has let the page sound yet
 
   // Called before the game starts, outside a driver run.
   open: function() {
@@ -37,13 +38,31 @@ var FQAudio = {
     this.master.connect(this.ctx.destination);
     // Browsers let a page sound only from a touch, a click or a key on.
     var unlock = function() {
-      if (self.ctx.state !== "running") self.ctx.resume();
+      if (self.ctx.state !== "running" && document.visibilityState !== "hidden") self.ctx.resume();
     };
     ["touchstart", "touchend", "pointerdown", "pointerup", "mousedown", "click", "keydown"].forEach(function(e) {
       document.addEventListener(e, unlock, {capture: true, passive: true});
     });
     this.ctx.addEventListener("statechange", function() {
-      if (self.ctx.state === "running") self.beginAll();
+      if (self.ctx.state !== "running") return;
+      self.allowed = true;
+      self.beginAll();
+    });
+    // A page out of sight is silent. The game's clock goes on meanwhile, so
+    // when the page is back every play starts again where that clock is.
+    document.addEventListener("visibilitychange", function() {
+      if (document.visibilityState === "hidden") {
+        if (self.ctx.state === "running") self.ctx.suspend();
+        return;
+      }
+      self.plays.forEach(function(p) {
+        if (!p || !p.source) return;
+        p.source.onended = null;
+        try { p.source.stop(); } catch (e) { /* it had ended */ }
+        p.fade.disconnect();
+        p.source = null;
+      });
+      if (self.allowed) self.ctx.resume();
     });
   },
 
@@ -136,6 +155,7 @@ var FQAudio = {
       if (self.plays[channel] === p) self.plays[channel] = null;
     };
     p.source = src;
+    p.fade = fade;
     this.started++;
     if (p.pitch !== 1) this.pitched++;
   },
