@@ -10,7 +10,8 @@
 //   would take the promotion instead, since every answer here is a good one.
 // - Played on the real clock, the page probes, fetches the feed and the
 //   picture, keeps the picture in its documents folder and draws it on the
-//   main screen's card.
+//   main screen's card, and draws it anew once the folder's change count
+//   has moved.
 //   node net_test.mjs WEB_DIR NATIVE_BINARY
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
@@ -125,7 +126,18 @@ try {
   const promoted = await page.waitFor(stateIs("s => s.promotion.gotpromotion === 'T'"), 15000);
   check(promoted, "on the real clock the promotion arrives");
   const drawn = await page.waitFor("Number(document.body.dataset.documentsPictures || 0) >= 1", 20000);
-  check(drawn, "the main screen's card draws the downloaded picture from the documents folder");
+  check(drawn && (await page.eval("document.body.dataset.documentsPicture")) === "promo1.png 90x90",
+        "the main screen's card draws the downloaded picture from the documents folder");
+  // The picture replaced behind the canvas's back shows once the documents
+  // folder's change count moves (here by the sound switch's save).
+  await page.eval(`(async () => {
+    const bytes = new Uint8Array(await (await fetch("res/bar2.png")).arrayBuffer());
+    Module.FS.writeFile("/documents/promo1.png", bytes);
+  })()`);
+  const css = (x, y) => [x * 1.125, y * 1.125 + 50];
+  await page.tap(...css(70, 22));  // the loudspeaker
+  const replaced = await page.waitFor("document.body.dataset.documentsPicture === 'promo1.png 320x10'", 5000);
+  check(replaced, "a replaced picture shows once the documents folder has changed");
   check(page.errors.length === 0, "the page reports no error" + (page.errors.length ? ": " + page.errors.join("; ") : ""));
   status = failures.length ? 1 : 0;
 } finally {

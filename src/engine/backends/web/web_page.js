@@ -13,7 +13,9 @@ var FQPage = {
   textures: [],
   nextId: 1,
   resources: "res/",
-  documentsPictures: 0,  // documents pictures decoded, for whoever looks in
+  // Documents pictures decoded, and the last one's name and size, for
+  // whoever looks in (data-documents-pictures, data-documents-picture).
+  documentsPictures: 0,
   documentsDir: "/documents",
   fonts: {},  // the game's font name -> CSS family
   measure: null,
@@ -105,6 +107,7 @@ var FQPage = {
         if (url.startsWith("blob:")) {
           URL.revokeObjectURL(url);
           document.body.dataset.documentsPictures = String(++self.documentsPictures);
+          document.body.dataset.documentsPicture = name + " " + img.naturalWidth + "x" + img.naturalHeight;
         }
       };
       img.onerror = function() {
