@@ -11,7 +11,7 @@
 // - Played on the real clock, the page probes, fetches the feed and the
 //   picture, keeps the picture in its documents folder and draws it on the
 //   main screen's card, and draws it anew once the folder's change count
-//   has moved.
+//   has moved; a tap on the card opens the promoted address in a new tab.
 //   node net_test.mjs WEB_DIR NATIVE_BINARY
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
@@ -128,13 +128,20 @@ try {
   const drawn = await page.waitFor("Number(document.body.dataset.documentsPictures || 0) >= 1", 20000);
   check(drawn && (await page.eval("document.body.dataset.documentsPicture")) === "promo1.png 90x90",
         "the main screen's card draws the downloaded picture from the documents folder");
+  // A tap on the card, once the probe has found the network, opens the
+  // promoted app's address in a new tab with no hold on the game's.
+  const css = (x, y) => [x * 1.125, y * 1.125 + 50];
+  await page.eval("window.opened = []; window.open = function() { window.opened.push([].slice.call(arguments)); return null; }");
+  await page.tap(...css(100, 315));
+  const opened = await page.waitFor("window.opened.length > 0 && JSON.stringify(window.opened)", 5000);
+  check(opened === JSON.stringify([[record.appid, "_blank", "noopener"]]),
+        `a tap on the card opens the promoted address in a new tab (${opened})`);
   // The picture replaced behind the canvas's back shows once the documents
   // folder's change count moves (here by the sound switch's save).
   await page.eval(`(async () => {
     const bytes = new Uint8Array(await (await fetch("res/bar2.png")).arrayBuffer());
     Module.FS.writeFile("/documents/promo1.png", bytes);
   })()`);
-  const css = (x, y) => [x * 1.125, y * 1.125 + 50];
   await page.tap(...css(70, 22));  // the loudspeaker
   const replaced = await page.waitFor("document.body.dataset.documentsPicture === 'promo1.png 320x10'", 5000);
   check(replaced, "a replaced picture shows once the documents folder has changed");
