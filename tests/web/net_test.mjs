@@ -8,6 +8,7 @@
 //   stated length, and by the bytes of one that states none) and a redirect
 //   are failures. Each wrong turn (no time-out, no cap, a redirect followed)
 //   would take the promotion instead, since every answer here is a good one.
+//   A probe of a port nobody listens on finds no network: nothing is asked.
 // - Played on the real clock, the page probes, fetches the feed and the
 //   picture, keeps the picture in its documents folder and draws it on the
 //   main screen's card, and draws it anew once the folder's change count
@@ -18,6 +19,7 @@ import { promisify } from "node:util";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { createServer } from "node:http";
 import { Browser, serve } from "./cdp.mjs";
 
 const [webDir, nativeBinary] = process.argv.slice(2);
@@ -41,7 +43,11 @@ const bigPicture = Buffer.concat([picture, Buffer.alloc(2200 * 1024)]);
 
 const held = new Set();
 const routes = {};
-const at = (folder, file, answer) => { routes[`/${folder}/${file}`] = answer; };
+const asked = new Set();  // the paths of the routes asked for
+const at = (folder, file, answer) => {
+  routes[`/${folder}/${file}`] = (req, res) => { asked.add(`/${folder}/${file}`); answer(req, res); };
+};
+at("offline", feedFile, (req, res) => { res.writeHead(200, { "Content-Type": "text/plain" }); res.end(feed); });
 for (const folder of ["ok", "slow", "moved"])
   at(folder, "promo1.png", (req, res) => { res.writeHead(200, { "Content-Type": "image/png" }); res.end(picture); });
 for (const folder of ["ok", "huge", "stream"])
@@ -68,8 +74,13 @@ const work = mkdtempSync(join(tmpdir(), "fq-net-"));
 const scriptFile = join(work, "net.txt");
 const server = await serve(webDir, { "net.txt": scriptFile }, routes);
 const port = new URL(server.url).port;
+// A port nobody listens on, for a probe that finds no network.
+const closedPort = await new Promise((ok) => {
+  const s = createServer().listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => ok(p)); });
+});
 const settings = (folder) => [
-  `promotions.url=${server.url}${folder}/`, `promotions.key=${key}`, "probe.host=127.0.0.1", `probe.port=${port}`,
+  `promotions.url=${server.url}${folder}/`, `promotions.key=${key}`, "probe.host=127.0.0.1",
+  `probe.port=${folder === "offline" ? closedPort : port}`,
   "http.connect_timeout_ms=400", "http.timeout_ms=400",
 ];
 // The promotion is fetched once the main screen shows (after the splash); `netwait` waits for whatever
@@ -91,6 +102,7 @@ try {
     ["huge", "a picture stating a length above the cap is refused", "F"],
     ["stream", "a picture stating no length is refused once its bytes pass the cap", "F"],
     ["moved", "a redirect is not followed", "F"],
+    ["offline", "a probe that reaches nothing fetches nothing", "none"],
   ];
   for (const [folder, what, got] of cases) {
     const args = settings(folder).flatMap((s) => ["--setting", s]);
@@ -107,7 +119,9 @@ try {
     const ms = Date.now() - t0;
     const out = (await page.eval("document.getElementById('driver-out').textContent")).trim().split("\n");
     const a = promotionOf(native), b = promotionOf(out);
-    const took = a.includes(got === "T" ? `"gotpromotion":"T"` : `"promotionerror":"T"`);
+    const took = a.includes(got === "T" ? `"gotpromotion":"T"` : got === "F" ? `"promotionerror":"T"` :
+                            `"gotpromotion":"F","initiating":"F","promotionerror":"F"`) &&
+                 (got !== "none" || !asked.has("/offline/" + feedFile));
     const err = done === "0" && b !== "none" ? "" : " " + out.join("|").slice(0, 400) + " " + (await page.eval("document.getElementById('driver-err').textContent"));
     check(done === "0" && a === b && took, `${what}: natively ${a}, in the page ${b} (${ms} ms)${err}` + (done === "0" ? "" : ` status ${done}`));
     if (folder === "ok") {
