@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
         app::Driver driver(g->host, g->game);
         int status = driver.run(*script, std::cout, std::cerr);
         std::cout.flush();
+        // The page learns the end here: a run that waited for the network
+        // slept, and its main returned to the page at the first sleep.
+        EM_ASM({ document.body.dataset.driverStatus = String($0); }, status);
         return status;
     }
     // The page keeps the game from here: nothing returns to end it.

@@ -17,11 +17,13 @@ const kTypes = {
   ".mp3": "audio/mpeg",
 };
 
-// Serves `root` (and, under /extra/, the files of `extra`) on a free port.
-export async function serve(root, extra = {}) {
+// Serves `root` (and, under /extra/, the files of `extra`) on a free port;
+// `routes` answers the paths it names itself, as route(req, res).
+export async function serve(root, extra = {}, routes = {}) {
   const bytes = { total: 0, files: new Set() };
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    if (routes[path]) return routes[path](req, res);
     let file = null;
     if (path.startsWith("/extra/") && extra[path.slice(7)]) file = extra[path.slice(7)];
     else file = join(root, normalize(path === "/" ? "/index.html" : path));

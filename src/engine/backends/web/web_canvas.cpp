@@ -10,6 +10,7 @@ extern "C" {
 void fq_web_text_size(const char* text, const char* font, int px, int wrap, int align, float* size);
 int fq_web_text_texture(const char* text, const char* font, int px, int wrap, int align);
 int fq_web_image_texture(int documents, const char* name, int hires);
+int fq_web_picture_decodes(const char* name);
 void fq_web_release(int texture);
 void fq_web_begin(int width, int height);
 void fq_web_clear(float r, float g, float b, float a);
@@ -55,7 +56,16 @@ Vec2 WebFonts::layoutPixels(const std::string& text, const TextStyle& st, float 
 
 Vec2 WebFonts::measure(const std::string& text, const TextStyle& style) { return layoutPixels(text, style, 1.0f); }
 
+bool WebImages::imageDecodes(Folder folder, const std::string& name) {
+    if (!Files::isPlainName(name)) return false;
+    return folder == Folder::Resources || fq_web_picture_decodes(name.c_str()) != 0;
+}
+
 WebCanvas::~WebCanvas() {
+    for (auto& byScale : images_)
+        for (auto& known : byScale)
+            for (auto& [name, id] : known)
+                if (id > 0) fq_web_release(id);
     for (auto& [key, t] : texts_)
         if (t.id) fq_web_release(t.id);
 }
@@ -101,6 +111,14 @@ void WebCanvas::quad(int texture, const Quad& q, Color tint, BlendMode blend) {
 void WebCanvas::image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) {
     if (!Files::isPlainName(file)) return;
     int documents = folder == Folder::Documents ? 1 : 0, hires = scale_ >= 2 ? 1 : 0;
+    if (documents && documentsSeen_ != Files::documentsGeneration()) {
+        documentsSeen_ = Files::documentsGeneration();
+        for (auto& known : images_[1]) {
+            for (auto& [name, id] : known)
+                if (id > 0) fq_web_release(id);
+            known.clear();
+        }
+    }
     auto& known = images_[documents][hires];
     auto it = known.find(file);
     if (it == known.end())

@@ -33,12 +33,13 @@ private:
     std::unordered_map<std::string, Vec2> sizes_;
 };
 
-// The browser loads the pictures; the documents folder has none the page can
-// check yet (nothing is downloaded), so every documents picture is refused.
+// The browser loads the pictures. Those shipped with the game are taken as
+// they are; a picture of the documents folder (a downloaded one) is one the
+// page finds decodable by its signature and size (web_page.js).
 class WebImages : public AssetChecker {
 public:
     void checkImage(Folder, const std::string&) override {}
-    bool imageDecodes(Folder, const std::string&) override { return false; }
+    bool imageDecodes(Folder folder, const std::string& name) override;
 };
 
 class WebCanvas : public Canvas {
@@ -74,6 +75,9 @@ private:
     float scale_ = 1;
     // The page's texture ids: 0 is its white texel, for plain fills.
     std::unordered_map<std::string, int> images_[2][2];  // [documents][hires]
+    // The documents folder's change count when its pictures were last asked
+    // for: once it moves, they are read again (a replaced picture shows).
+    uint64_t documentsSeen_ = 0;
     std::unordered_map<std::string, TextTexture> texts_;
     std::vector<float> vertices_;
     int texture_ = 0;

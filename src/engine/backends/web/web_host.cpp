@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace eng::web {
@@ -82,10 +83,14 @@ WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& canvas)
     emscripten_set_mouseup_callback(s, this, EM_TRUE, onMouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
-    // The page opens addresses in a new tab.
+    // The page opens addresses (those Links lets through: web and store
+    // pages) in a new tab that has no hold on this one. A tab opened with
+    // "noopener" is never handed back, so only a throw (a browser refusing
+    // the address) counts as not opened; a blocked pop-up cannot be told.
     runtime_.links().setOpener([](const std::string& address) {
-        return EM_ASM_INT({ return window.open(UTF8ToString($0), "_blank", "noopener") ? 1 : 0; },
-                          address.c_str()) != 0;
+        return EM_ASM_INT({
+            try { window.open(UTF8ToString($0), "_blank", "noopener"); return 1; } catch (e) { return 0; }
+        }, address.c_str()) != 0;
     });
 }
 
@@ -162,8 +167,15 @@ void WebHost::historyBack() {
 
 void WebHost::step() {
     if (clock_ == Clock::Virtual) {
-        // No work of the page's network is ever under way across a frame:
-        // the probe and every request answer at once.
+        // As the headless host: work started in the frame before has its
+        // outcome delivered in this one, however long the network takes in
+        // real time (the page sleeps meanwhile, its fetches going on), the
+        // cap only keeping a lost one from stopping the run.
+        if (!runtime_.waitForWork(kWorkWaitCapMs) && !workOverrun_) {
+            workOverrun_ = true;
+            std::fprintf(stderr, "network work still under way after %d s; the run goes on without it\n",
+                         kWorkWaitCapMs / 1000);
+        }
         virtual_.ranFrame();
         runtime_.frame(virtual_.now());
         return;

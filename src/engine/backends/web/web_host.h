@@ -6,7 +6,8 @@
 // Escape and Backspace are "back", F1 is "menu", and so is the browser's own
 // way back (a phone's back key): the page keeps a step of history to catch it. On the virtual clock (a
 // driver script in the page) it runs frames of 1000/60 ms as they are asked
-// for and draws nothing, as the headless host does.
+// for and draws nothing, as the headless host does, waiting before each
+// frame (in real time) for the network work under way.
 #pragma once
 
 #include <functional>
@@ -72,6 +73,8 @@ private:
     bool mouseDown_ = false;
     int releaseBack_ = 0;  // frames to go until "back" is released
     bool running_ = false;
+    bool workOverrun_ = false;
+    static constexpr int kWorkWaitCapMs = 120000;
 };
 
 }  // namespace eng::web

@@ -28,3 +28,27 @@ mergeInto(LibraryManager.library, {
     FQPage.draw(texture, add !== 0, HEAPF32.subarray(vertices >> 2, (vertices >> 2) + count * 8), count);
   },
 });
+
+// The network (web_http.cpp, web_net.cpp): fetches whose reports go back
+// to the C side under their number.
+mergeInto(LibraryManager.library, {
+  fq_web_fetch__deps: ["malloc", "free"],
+  fq_web_fetch: function(id, url, headMs, totalMs) {
+    return FQNet.fetch(id, UTF8ToString(url), headMs, totalMs, {
+      head: function(status, stated) { return Module._fq_web_fetch_head(id, status, stated) !== 0; },
+      data: function(bytes) {
+        var p = _malloc(Math.max(1, bytes.length));
+        HEAPU8.set(bytes, p);
+        var more = Module._fq_web_fetch_data(id, p, bytes.length) !== 0;
+        _free(p);
+        return more;
+      },
+      end: function(how) { Module._fq_web_fetch_end(id, how); },
+    });
+  },
+  fq_web_fetch_cancel: function(id) { FQNet.cancel(id); },
+  fq_web_probe: function(id, host, port, timeoutMs) {
+    FQNet.probe(UTF8ToString(host), port, timeoutMs, function(ok) { Module._fq_web_probe_done(id, ok ? 1 : 0); });
+  },
+  fq_web_picture_decodes: function(name) { return FQPage.pictureDecodes(UTF8ToString(name)) ? 1 : 0; },
+});

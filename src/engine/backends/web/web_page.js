@@ -206,6 +206,9 @@ var FQPage = {
   textures: [],
   nextId: 1,
   resources: "res/",
+  // Documents pictures decoded, and the last one's name and size, for
+  // whoever looks in (data-documents-pictures, data-documents-picture).
+  documentsPictures: 0,
   documentsDir: "/documents",
   fonts: {},  // the game's font name -> CSS family
   measure: null,
@@ -294,7 +297,11 @@ var FQPage = {
       var img = new Image();
       img.onload = function() {
         self.upload(id, img);
-        if (url.startsWith("blob:")) URL.revokeObjectURL(url);
+        if (url.startsWith("blob:")) {
+          URL.revokeObjectURL(url);
+          document.body.dataset.documentsPictures = String(++self.documentsPictures);
+          document.body.dataset.documentsPicture = name + " " + img.naturalWidth + "x" + img.naturalHeight;
+        }
       };
       img.onerror = function() {
         if (fallback) load(fallback, null);
@@ -318,6 +325,24 @@ var FQPage = {
     if (hires && dense) load(dense, plain);
     else load(plain, null);
     return id;
+  },
+
+  // Whether a picture of the documents folder is one the browser decodes:
+  // a PNG, JPEG, GIF or WebP file by its signature, with a size that is not
+  // zero where the header states one. Asked while a download is checked, so
+  // it cannot wait for the browser's own (asynchronous) decoding.
+  pictureDecodes: function(name) {
+    var b;
+    try { b = Module.FS.readFile(this.documentsDir + "/" + name); } catch (e) { return false; }
+    var at = function(i, text) {
+      for (var k = 0; k < text.length; ++k) if (b[i + k] !== text.charCodeAt(k)) return false;
+      return true;
+    };
+    var be32 = function(i) { return ((b[i] << 24) >>> 0) + (b[i + 1] << 16) + (b[i + 2] << 8) + b[i + 3]; };
+    if (b.length >= 24 && at(0, "\x89PNG\r\n\x1a\n") && at(12, "IHDR")) return be32(16) > 0 && be32(20) > 0;
+    if (b.length >= 10 && (at(0, "GIF87a") || at(0, "GIF89a"))) return (b[6] | b[7] << 8) > 0 && (b[8] | b[9] << 8) > 0;
+    if (b.length >= 16 && at(0, "RIFF") && at(8, "WEBP")) return true;
+    return b.length >= 4 && b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff;
   },
 
   release: function(id) {
@@ -452,7 +477,8 @@ var FQPage = {
   },
 
   // Starts the page: ?script=ADDRESS runs that driver script on the virtual
-  // clock (&seed=N as --seed) and writes its lines into #driver-out.
+  // clock (&seed=N as --seed) and writes its lines into #driver-out;
+  // &setting=NAME=VALUE (with or without a script) is --setting NAME=VALUE.
   start: function() {
     var self = this, query = new URLSearchParams(location.search);
     var canvas = document.getElementById("canvas");
@@ -487,6 +513,8 @@ var FQPage = {
       return (got[2] === null ? self.mountDocuments() : Promise.resolve()).then(function() { return got; });
     }).then(function(got) {
       var args = ["--documents", self.documentsDir, "--resources", "/res"];
+      // &setting=NAME=VALUE, as many as wanted, as the desktop's --setting.
+      query.getAll("setting").forEach(function(s) { args.push("--setting", s); });
       if (got[2] !== null) {
         Module.FS.writeFile("/script.txt", got[2]);
         args.push("--headless", "--script", "/script.txt");
@@ -495,14 +523,112 @@ var FQPage = {
       }
       // A driver run is headless: its sound is only the game's clock.
       if (got[2] === null) FQAudio.open();
+      // A driver run sets data-driver-status itself when it ends (it may
+      // sleep, waiting for the network, and callMain return before that);
+      // one that cannot start says so at once.
       var status = Module.callMain(args);
-      if (got[2] !== null) document.body.dataset.driverStatus = String(status);
-      else self.catchBack();
+      if (got[2] !== null) {
+        if (status !== 0 && status !== undefined && !document.body.dataset.driverStatus)
+          document.body.dataset.driverStatus = String(status);
+      } else {
+        self.catchBack();
+      }
       document.body.dataset.started = "1";
     }).catch(function(e) {
       if (err) err.textContent += String(e) + "\n";
       document.body.dataset.driverStatus = "failed";
       console.error(e);
     });
+  },
+};
+
+// The page's network, for the C side (web_library.js): fetches under a
+// number whose head, body pieces and end are reported as they come, and the
+// connectivity probe. See web_http.cpp and web_net.cpp for the rules.
+var FQNet = {
+  running: {},
+
+  // 0 when started; 1 when `url` is not an absolute address, 2 when it is
+  // not http or https. `report` has head(status, statedLength) and
+  // data(bytes), each false to stop, and end(how): 0 the whole body came,
+  // 1 timed out, 2 a network error, 3 a redirect, 4 stopped by a report.
+  fetch: function(id, url, headMs, totalMs, report) {
+    var address;
+    try { address = new URL(url); } catch (e) { return 1; }
+    if (address.protocol !== "http:" && address.protocol !== "https:") return 2;
+    var self = this, controller = new AbortController(), why = 0, over = false;
+    var stop = function(how) {
+      if (over) return;
+      why = how;
+      controller.abort();
+    };
+    // The head within the connect time-out, everything within the total.
+    var headTimer = setTimeout(function() { stop(1); }, headMs);
+    var totalTimer = setTimeout(function() { stop(1); }, totalMs);
+    var quiet = function() {
+      over = true;
+      clearTimeout(headTimer);
+      clearTimeout(totalTimer);
+      delete self.running[id];
+    };
+    var finish = function(how) {
+      if (over) return;
+      quiet();
+      report.end(how);
+    };
+    this.running[id] = function() {
+      quiet();
+      controller.abort();
+    };
+    fetch(address.href, {redirect: "manual", cache: "no-store", credentials: "omit", signal: controller.signal})
+      .then(function(r) {
+        clearTimeout(headTimer);
+        if (over) return;
+        if (r.type === "opaqueredirect") { stop(3); finish(3); return; }
+        var length = r.headers.get("Content-Length");
+        var stated = length !== null && /^\s*\d+\s*$/.test(length) ? Number(length) : -1;
+        if (!report.head(r.status, stated)) { stop(4); finish(4); return; }
+        var reader = r.body.getReader();
+        var next = function() {
+          return reader.read().then(function(part) {
+            if (over) return;
+            if (part.done) { finish(0); return; }
+            if (!report.data(part.value)) { stop(4); finish(4); return; }
+            return next();
+          });
+        };
+        return next();
+      })
+      .catch(function() { finish(why || 2); });
+    return 0;
+  },
+
+  // Drops a fetch: no report comes from it any more.
+  cancel: function(id) {
+    var drop = this.running[id];
+    if (drop) drop();
+  },
+
+  // Can the probe's host be reached? A HEAD of its root (see web_net.cpp),
+  // `done(reachable)` called once, within timeoutMs.
+  probe: function(host, port, timeoutMs, done) {
+    var secure = port === 443 || location.protocol === "https:";
+    var name = host.indexOf(":") >= 0 && host.charAt(0) !== "[" ? "[" + host + "]" : host;
+    var standard = secure ? port === 443 || port === 80 : port === 80;
+    var url;
+    try { url = new URL((secure ? "https://" : "http://") + name + (standard ? "" : ":" + port) + "/"); } catch (e) { url = null; }
+    if (!url) { setTimeout(function() { done(false); }, 0); return; }
+    var controller = new AbortController(), over = false;
+    var end = function(ok) {
+      if (over) return;
+      over = true;
+      clearTimeout(timer);
+      controller.abort();
+      done(ok);
+    };
+    var timer = setTimeout(function() { end(false); }, timeoutMs);
+    fetch(url.href, {method: "HEAD", mode: "no-cors", redirect: "manual", cache: "no-store", credentials: "omit",
+                     signal: controller.signal})
+      .then(function() { end(true); }, function() { end(false); });
   },
 };
