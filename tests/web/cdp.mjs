@@ -108,7 +108,14 @@ export class Browser {
       this.proc.kill("SIGTERM");
       await gone;
     }
-    rmSync(this.profile, { recursive: true, force: true });
+    // Chromium's helper processes may still be writing to the profile for
+    // a moment after the browser itself has gone: try again, and leave a
+    // folder that will not go rather than fail a run that passed.
+    try {
+      rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (e) {
+      console.error(`the browser's profile ${this.profile} was left behind: ${e.message}`);
+    }
   }
 }
 

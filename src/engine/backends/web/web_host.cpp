@@ -60,6 +60,23 @@ void loopCallback(void* user) { static_cast<WebHost*>(user)->step(); }
 // The host on the real clock, for the page's history steps.
 WebHost* gPageHost = nullptr;
 
+// Touches and the mouse on the canvas, keys on the window, all to `host`;
+// with no host, they are taken away again.
+void listen(const char* canvas, WebHost* host) {
+    auto touch = host ? onTouch : nullptr;
+    auto mouse = host ? onMouse : nullptr;
+    auto key = host ? onKey : nullptr;
+    emscripten_set_touchstart_callback(canvas, host, EM_TRUE, touch);
+    emscripten_set_touchmove_callback(canvas, host, EM_TRUE, touch);
+    emscripten_set_touchend_callback(canvas, host, EM_TRUE, touch);
+    emscripten_set_touchcancel_callback(canvas, host, EM_TRUE, touch);
+    emscripten_set_mousedown_callback(canvas, host, EM_TRUE, mouse);
+    emscripten_set_mousemove_callback(canvas, host, EM_TRUE, mouse);
+    emscripten_set_mouseup_callback(canvas, host, EM_TRUE, mouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, host, EM_TRUE, key);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, host, EM_TRUE, key);
+}
+
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void fq_web_history_back() {
@@ -74,15 +91,7 @@ WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& canvas)
     canvas_ = std::make_unique<WebCanvas>(fonts_);
     gPageHost = this;
     const char* s = selector_.c_str();
-    emscripten_set_touchstart_callback(s, this, EM_TRUE, onTouch);
-    emscripten_set_touchmove_callback(s, this, EM_TRUE, onTouch);
-    emscripten_set_touchend_callback(s, this, EM_TRUE, onTouch);
-    emscripten_set_touchcancel_callback(s, this, EM_TRUE, onTouch);
-    emscripten_set_mousedown_callback(s, this, EM_TRUE, onMouse);
-    emscripten_set_mousemove_callback(s, this, EM_TRUE, onMouse);
-    emscripten_set_mouseup_callback(s, this, EM_TRUE, onMouse);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
+    listen(s, this);
     // The page opens addresses (those Links lets through: web and store
     // pages) in a new tab that has no hold on this one. A tab opened with
     // "noopener" is never handed back, so only a throw (a browser refusing
@@ -98,15 +107,7 @@ WebHost::~WebHost() {
     if (running_) emscripten_cancel_main_loop();
     if (clock_ == Clock::Real) {
         const char* s = selector_.c_str();
-        emscripten_set_touchstart_callback(s, nullptr, EM_TRUE, nullptr);
-        emscripten_set_touchmove_callback(s, nullptr, EM_TRUE, nullptr);
-        emscripten_set_touchend_callback(s, nullptr, EM_TRUE, nullptr);
-        emscripten_set_touchcancel_callback(s, nullptr, EM_TRUE, nullptr);
-        emscripten_set_mousedown_callback(s, nullptr, EM_TRUE, nullptr);
-        emscripten_set_mousemove_callback(s, nullptr, EM_TRUE, nullptr);
-        emscripten_set_mouseup_callback(s, nullptr, EM_TRUE, nullptr);
-        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-        emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+        listen(s, nullptr);
         runtime_.links().setOpener(nullptr);
         if (gPageHost == this) gPageHost = nullptr;
     }
