@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -27,13 +26,13 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/http_shared.h"
 #include "engine/runtime.h"
 
 namespace eng {
 
 namespace {
 
-constexpr const char* kTooLarge = "too large";
 constexpr const char* kTimedOut = "timed out";
 constexpr const char* kProtocols = "http,https";
 // Loopback never goes through a proxy, whatever the environment says.
@@ -119,17 +118,6 @@ bool openCurl() {
     });
     return gCurl != nullptr;
 }
-
-// The temporary file a download goes through: beside its target, with a name
-// of the documents folder's temporary kind (NAME.tmp<pid>), so a download
-// killed with the game is cleared away at the next start like a killed
-// write. The number keeps two downloads of one target apart.
-std::string downloadTemporary(const std::string& path) {
-    static std::atomic<uint64_t> next{1};
-    return Files::temporaryName(path + ".dl" + std::to_string(next.fetch_add(1)));
-}
-
-std::string systemError(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
 
 // A parsed address, or why it cannot be fetched.
 struct Address {
@@ -275,9 +263,9 @@ struct Http::Impl {
         gCurl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
         o.status = code > 0 ? static_cast<int>(code) : -1;
         if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-            o.error = kTooLarge;
+            o.error = http::kTooLarge;
         } else if (t.writeErrno != 0) {
-            o.error = systemError("cannot write", t.writeErrno);
+            o.error = http::systemError("cannot write", t.writeErrno);
         } else if (result == CURLE_OPERATION_TIMEDOUT) {
             o.error = kTimedOut;
         } else if (result != CURLE_OK) {
@@ -295,19 +283,9 @@ struct Http::Impl {
             bool closed = ::close(t.fd) == 0;
             if (!closed && synced) err = errno;
             t.fd = -1;
-            if (!synced || !closed) o.error = systemError("cannot write", err);
+            if (!synced || !closed) o.error = http::systemError("cannot write", err);
         }
-        bool take = o.error.empty() && o.status >= 200 && o.status < 300 && (!t.accept || t.accept(t.tempPath));
-        if (take) {
-            if (std::rename(t.tempPath.c_str(), t.path.c_str()) == 0) {
-                t.tempPath.clear();
-                o.saved = true;
-                // Whoever shows the old file reads the new one.
-                Files::documentsChanged();
-            } else {
-                o.error = systemError("cannot save", errno);
-            }
-        }
+        http::takeDownload(o, t.path, t.tempPath, t.accept);
         t.discardFile();
         return o;
     }
@@ -326,10 +304,7 @@ struct Http::Impl {
             transfers.erase(it);
         }
         for (auto& [t, result] : finished) {
-            HttpOutcome o = conclude(*t, result);
-            t->ticket.finish([done = std::move(t->done), o = std::move(o)] {
-                if (done) done(o);
-            });
+            http::deliver(t->ticket, std::move(t->done), conclude(*t, result));
         }
     }
 };
@@ -340,15 +315,6 @@ Http::~Http() = default;
 
 int Http::active() const { return static_cast<int>(impl_->transfers.size()); }
 
-void Http::get(const std::string& url, std::size_t maxBytes, Done done) {
-    request(url, maxBytes, std::move(done), nullptr, nullptr);
-}
-
-void Http::download(const std::string& url, const std::string& path, std::size_t maxBytes, Done done,
-                    std::function<bool(const std::string&)> accept) {
-    request(url, maxBytes, std::move(done), &path, std::move(accept));
-}
-
 void Http::request(const std::string& url, std::size_t maxBytes, Done done, const std::string* path,
                    std::function<bool(const std::string&)> accept) {
     auto t = std::make_unique<Impl::Transfer>(rt_.startWork());
@@ -357,13 +323,7 @@ void Http::request(const std::string& url, std::size_t maxBytes, Done done, cons
     t->accept = std::move(accept);
     // Whatever fails here still comes back as an outcome at the next frame,
     // like any other.
-    auto fail = [&t](std::string error) {
-        HttpOutcome o;
-        o.error = std::move(error);
-        t->ticket.finish([done = std::move(t->done), o = std::move(o)] {
-            if (done) done(o);
-        });
-    };
+    auto fail = [&t](std::string error) { http::deliverFailure(t->ticket, std::move(t->done), std::move(error)); };
     if (!openCurl()) return fail(gCurlError);
     Address address = parseAddress(url);
     if (!address.error.empty()) return fail(std::move(address.error));
@@ -371,9 +331,9 @@ void Http::request(const std::string& url, std::size_t maxBytes, Done done, cons
     if (path) {
         t->toFile = true;
         t->path = *path;
-        std::string temp = downloadTemporary(*path);
+        std::string temp = http::downloadTemporary(*path);
         t->fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (t->fd < 0) return fail(systemError("cannot write", errno));
+        if (t->fd < 0) return fail(http::systemError("cannot write", errno));
         t->tempPath = std::move(temp);
     }
     std::string error = impl_->start(*t, timeouts_);

@@ -33,13 +33,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/backends/web/web_fetch.h"
 #include "engine/files.h"
+#include "engine/http_shared.h"
 #include "engine/runtime.h"
 
 extern "C" {
@@ -52,15 +52,6 @@ void fq_web_fetch_cancel(int id);
 namespace eng {
 
 namespace {
-
-constexpr const char* kTooLarge = "too large";
-
-std::string systemError(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
-
-std::string downloadTemporary(const std::string& path) {
-    static uint64_t next = 1;
-    return Files::temporaryName(path + ".dl" + std::to_string(next++));
-}
 
 }  // namespace
 
@@ -135,9 +126,9 @@ struct Http::Impl {
         HttpOutcome o;
         o.status = t.status;
         if (t.tooLarge) {
-            o.error = kTooLarge;
+            o.error = http::kTooLarge;
         } else if (t.writeErrno != 0) {
-            o.error = systemError("cannot write", t.writeErrno);
+            o.error = http::systemError("cannot write", t.writeErrno);
         } else if (!t.error.empty()) {
             o.error = t.error;
         } else if (o.status < 0) {
@@ -150,19 +141,9 @@ struct Http::Impl {
         if (o.error.empty()) {
             bool closed = std::fclose(t.file) == 0;
             t.file = nullptr;
-            if (!closed) o.error = systemError("cannot write", errno);
+            if (!closed) o.error = http::systemError("cannot write", errno);
         }
-        bool take = o.error.empty() && o.status >= 200 && o.status < 300 && (!t.accept || t.accept(t.tempPath));
-        if (take) {
-            if (std::rename(t.tempPath.c_str(), t.path.c_str()) == 0) {
-                t.tempPath.clear();
-                o.saved = true;
-                // Whoever shows the old file reads the new one.
-                Files::documentsChanged();
-            } else {
-                o.error = systemError("cannot save", errno);
-            }
-        }
+        http::takeDownload(o, t.path, t.tempPath, t.accept);
         t.discardFile();
         return o;
     }
@@ -181,10 +162,7 @@ struct Http::Impl {
         }
         for (auto& [id, t] : finished) {
             web::fetchEnded(id);
-            HttpOutcome o = conclude(*t);
-            t->ticket.finish([done = std::move(t->done), o = std::move(o)] {
-                if (done) done(o);
-            });
+            http::deliver(t->ticket, std::move(t->done), conclude(*t));
         }
     }
 };
@@ -197,34 +175,19 @@ Http::~Http() = default;
 // for) every fetch of the page.
 int Http::active() const { return static_cast<int>(impl_->transfers.size()) + web::probesUnderWay(); }
 
-void Http::get(const std::string& url, std::size_t maxBytes, Done done) {
-    request(url, maxBytes, std::move(done), nullptr, nullptr);
-}
-
-void Http::download(const std::string& url, const std::string& path, std::size_t maxBytes, Done done,
-                    std::function<bool(const std::string&)> accept) {
-    request(url, maxBytes, std::move(done), &path, std::move(accept));
-}
-
 void Http::request(const std::string& url, std::size_t maxBytes, Done done, const std::string* path,
                    std::function<bool(const std::string&)> accept) {
     auto t = std::make_unique<Impl::Transfer>(rt_.startWork());
     t->done = std::move(done);
     t->maxBytes = maxBytes;
     t->accept = std::move(accept);
-    auto fail = [&t](std::string error) {
-        HttpOutcome o;
-        o.error = std::move(error);
-        t->ticket.finish([done = std::move(t->done), o = std::move(o)] {
-            if (done) done(o);
-        });
-    };
+    auto fail = [&t](std::string error) { http::deliverFailure(t->ticket, std::move(t->done), std::move(error)); };
     if (path) {
         t->toFile = true;
         t->path = *path;
-        std::string temp = downloadTemporary(*path);
+        std::string temp = http::downloadTemporary(*path);
         t->file = std::fopen(temp.c_str(), "wb");
-        if (!t->file) return fail(systemError("cannot write", errno));
+        if (!t->file) return fail(http::systemError("cannot write", errno));
         t->tempPath = std::move(temp);
     }
     Impl::Transfer* raw = t.get();
