@@ -5,45 +5,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sstream>
 #include <string>
 
-#include "app/app.h"
-#include "app/driver.h"
 #include "engine/backends/canvas_scenes.h"
-#include "engine/backends/headless/headless_host.h"
-#include "engine/null_audio.h"
-#include "support/loopback.h"
+#include "support/headless_game.h"
 #include "support/two_bombs.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-struct FramePixels : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("fq-frame-pixels-" + std::to_string(::getpid()));
-    eng::Runtime rt{7};
-    eng::Files files{(dir / "docs").string(), FQ_TEST_RESOURCE_DIR};
-    eng::NullAudio audio;
-    eng::headless::HeadlessHost host{rt, FQ_TEST_RESOURCE_DIR, files.documentsDir()};
-    app::App game{rt, files, audio};
-    app::Driver driver{host, game};
+struct FramePixels : testsupport::HeadlessGame {
+    FramePixels() : HeadlessGame("fq-frame-pixels") {}
+    void SetUp() override { startGame(); }
 
-    void SetUp() override {
-        game.gameconfig().applySettings(
-            {{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(testsupport::Loopback::closedPort())}});
-        std::string error;
-        ASSERT_TRUE(game.loadLevels(error)) << error;
-        game.start();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void run(const std::string& script) {
-        std::istringstream in(script);
-        std::ostringstream out, errors;
-        ASSERT_EQ(driver.run(in, out, errors), 0) << errors.str();
-    }
     // Returns how many calls the frame took one piece at a time at scale 2.
     int expectSameBothWays(const std::string& what) {
         int calls = 0;

@@ -8,31 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <sstream>
 #include <string>
 
-#include "app/app.h"
-#include "app/driver.h"
 #include "engine/backends/canvas_scenes.h"
-#include "engine/backends/headless/headless_host.h"
 #include "engine/backends/sdl/sdl_canvas.h"
-#include "engine/null_audio.h"
-#include "support/loopback.h"
+#include "support/headless_game.h"
 #include "support/two_bombs.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-struct WindowFramePixels : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("fq-window-frame-pixels-" + std::to_string(::getpid()));
-    eng::Runtime rt{7};
-    eng::Files files{(dir / "docs").string(), FQ_TEST_RESOURCE_DIR};
-    eng::NullAudio audio;
-    eng::headless::HeadlessHost host{rt, FQ_TEST_RESOURCE_DIR, files.documentsDir()};
-    app::App game{rt, files, audio};
-    app::Driver driver{host, game};
+struct WindowFramePixels : testsupport::HeadlessGame {
+    WindowFramePixels() : HeadlessGame("fq-window-frame-pixels") {}
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     int callsOne = 0;  // of the last frame drawn one piece at a time
@@ -43,23 +29,13 @@ struct WindowFramePixels : ::testing::Test {
         if (!window) GTEST_SKIP() << "no window: " << SDL_GetError();
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer) GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
-        game.gameconfig().applySettings(
-            {{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(testsupport::Loopback::closedPort())}});
-        std::string error;
-        ASSERT_TRUE(game.loadLevels(error)) << error;
-        game.start();
+        startGame();
     }
     void TearDown() override {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        fs::remove_all(dir);
-    }
-
-    void run(const std::string& script) {
-        std::istringstream in(script);
-        std::ostringstream out, errors;
-        ASSERT_EQ(driver.run(in, out, errors), 0) << errors.str();
+        HeadlessGame::TearDown();
     }
 
     // The stage drawn into a texture of the content area at `scale`, and read back.
