@@ -57,6 +57,13 @@ try {
   const stateIs = (test) =>
     `(() => { try { return (${test})(JSON.parse(document.getElementById('game-state').textContent)); }` +
     ` catch { return false; } })()`;
+  // Lets `ms` of the game's own clock pass. Screens slide in and panels come
+  // to rest by that clock, and a loaded machine draws fewer frames a second,
+  // so touches wait on it rather than on the wall clock.
+  const rest = async (ms) => {
+    const from = (await page.state()).time;
+    await page.waitFor(stateIs(`s => s.time >= ${from + ms}`), 60000);
+  };
   const first = await page.waitFor("(document.getElementById('game-state') || {}).textContent", 20000);
   const firstMs = Date.now() - t0;
   check(first && JSON.parse(first).screen === "splash", "the splash shows first");
@@ -95,12 +102,12 @@ try {
   // device pixels from the top.
   const css = (x, y) => [x * 1.125, y * 1.125 + 50];
   await page.tap(...css(70, 22));  // the loudspeaker: sound off, saved
-  check(await page.waitFor(stateIs("s => s.config.soundstate === 'off'"), 3000) &&
-        await page.waitFor("document.body.dataset.stored", 5000), "a touch on the loudspeaker turns sound off and is stored");
+  check(await page.waitFor(stateIs("s => s.config.soundstate === 'off'"), 20000) &&
+        await page.waitFor("document.body.dataset.stored", 20000), "a touch on the loudspeaker turns sound off and is stored");
   // The touch let sound on: the music the splash began now loops, from as
   // far into it as the game's clock has gone, over the sound's length as the
   // game counts it (the browser's decoded copy holds no more and no less).
-  const unlocked = await page.waitFor("(r => r.state === 'running' && r.looping === 1 && r)(FQAudio.report())", 5000);
+  const unlocked = await page.waitFor("(r => r.state === 'running' && r.looping === 1 && r)(FQAudio.report())", 20000);
   const loop = unlocked && Object.values(unlocked.loops)[0];
   check(unlocked && unlocked.started >= 1 && Math.abs(loop.loopMs - loop.gameMs) < 1 &&
         Math.abs(loop.decodedMs - loop.gameMs) < 1 && (await page.eval("FQAudio.masterVolume")) === 0,
@@ -110,26 +117,28 @@ try {
   const seen = (state) => `(() => { Object.defineProperty(document, "visibilityState", {value: "${state}",` +
     ` configurable: true}); document.dispatchEvent(new Event("visibilitychange")); return true; })()`;
   await page.eval(seen("hidden"));
-  const away = await page.waitFor("FQAudio.ctx.state === 'suspended'", 3000);
+  const away = await page.waitFor("FQAudio.ctx.state === 'suspended'", 20000);
   await page.eval(seen("visible"));
-  const back = await page.waitFor("(r => r.state === 'running' && r.looping === 1)(FQAudio.report())", 3000);
+  const back = await page.waitFor("(r => r.state === 'running' && r.looping === 1)(FQAudio.report())", 20000);
   check(away && back, "a page out of sight is silent, and sounds again when it is back");
   await page.tap(...css(160, 318));  // the play button
-  check(await page.waitFor(stateIs("s => s.screen === 'choosemain'"), 5000),
+  check(await page.waitFor(stateIs("s => s.screen === 'choosemain'"), 20000),
         "a touch on the play button opens the mode selection");
+  await rest(1500);
   await page.tap(...css(129, 214));  // "Medium"
-  check(await page.waitFor(stateIs("s => s.screen === 'levelchoose'"), 5000), "a touch on Medium opens its levels");
+  check(await page.waitFor(stateIs("s => s.screen === 'levelchoose'"), 20000), "a touch on Medium opens its levels");
+  await rest(1500);
   await page.tap(...css(35, 48));  // the box of level 1
-  check(await page.waitFor(stateIs("s => s.screen === 'level' && s.panel === 'objectives'"), 5000),
+  check(await page.waitFor(stateIs("s => s.screen === 'level' && s.panel === 'objectives'"), 20000),
         "a touch on level 1 shows its objectives");
   // The panel's resume button once the panel has come to rest.
-  await new Promise((ok) => setTimeout(ok, 2500));
+  await rest(2500);
   await page.tap(...css(160, 432));
   const playing = await page.waitFor(
-    stateIs("s => s.panel === '' && s.level.status === 'playing' && s.level.score === 0"), 5000);
+    stateIs("s => s.panel === '' && s.level.status === 'playing' && s.level.score === 0"), 20000);
   check(playing, "a touch on the resume button starts play");
   // The board drops in, then takes swaps.
-  await new Promise((ok) => setTimeout(ok, 2500));
+  await rest(2500);
   // A swap that makes a run of three plain balloons, found on the board the
   // page shows (9 by 11 cells of 35 units, the top left one's centre at 24, 104).
   const board = (await page.state()).level.board.map((row) => row.split(" "));
@@ -157,15 +166,15 @@ try {
   if (move) {
     const [x, y] = [24 + 35 * move.c, 104 + 35 * move.r];
     await page.drag(...css(x, y), ...css(x + 30 * move.dc, y + 30 * move.dr));
-    const scored = await page.waitFor(stateIs("s => s.level.score > 0"), 5000);
+    const scored = await page.waitFor(stateIs("s => s.level.score > 0"), 20000);
     check(scored, `a swap by touch (row ${move.r + 1}, column ${move.c + 1}, ${move.dc ? "right" : "down"}) scores`);
     // The swap's and the run's sounds, each decoded at its first play, at
     // the random pitch the game gives them.
     const played = await page.waitFor(`(r => r.started > ${unlocked.started} && r.decoded > ${unlocked.decoded} &&` +
-                                      ` r.pitched > ${unlocked.pitched} && r)(FQAudio.report())`, 3000);
+                                      ` r.pitched > ${unlocked.pitched} && r)(FQAudio.report())`, 20000);
     check(played, "the level's sounds are fetched at their first play and sound through Web Audio, pitched by rate" +
           (played ? ` (${played.decoded} decoded, ${played.started} started, ${played.pitched} pitched)` : ""));
-    await new Promise((ok) => setTimeout(ok, 1500));
+    await rest(1500);
     writeFileSync(screenshotOut.replace(/\.png$/, "") + "-level.png", await page.screenshot());
   }
 
@@ -176,10 +185,10 @@ try {
   check(kept === "off", `after a reload the sound is still off (${kept})`);
   // The browser's way back, as a phone's back key: the quit confirmation, and closed again.
   await page.eval("history.back()");
-  const asked = await page.waitFor(stateIs("s => s.panel === 'exitdialog'"), 3000);
-  await new Promise((ok) => setTimeout(ok, 1000));
+  const asked = await page.waitFor(stateIs("s => s.panel === 'exitdialog'"), 20000);
+  await rest(1000);
   await page.eval("history.back()");
-  const closed = await page.waitFor(stateIs("s => s.screen === 'mainscreen' && s.panel === ''"), 3000);
+  const closed = await page.waitFor(stateIs("s => s.screen === 'mainscreen' && s.panel === ''"), 20000);
   check(asked && closed, "the browser's back opens the quit confirmation on the main screen, and closes it");
 
   // The game's own complaints (a sound or picture it cannot have) go to #driver-err.
