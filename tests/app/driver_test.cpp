@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -56,6 +57,17 @@ GameRun play(const std::string& script, std::string extra = "") {
     fs::path dir = scratch();
     fs::path scriptFile = dir / "script.txt", errFile = dir / "err.txt";
     std::ofstream(scriptFile) << script;
+    // The browser's driver test replays these scenarios in the page: it asks
+    // for each script and its command line in a file of JSON lines.
+    if (const char* record = std::getenv("FQ_RECORD_DRIVER_SCRIPTS")) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::ofstream(record, std::ios::app)
+            << nlohmann::json{{"test", std::string(test->test_suite_name()) + "." + test->name()},
+                              {"args", extra},
+                              {"script", script}}
+                   .dump()
+            << "\n";
+    }
     std::string cmd = std::string(FQ_TEST_BINARY_DIR) + "/fizzlum-quirk --headless --seed 3 --documents " +
                       (dir / "docs").string() + " " + extra + " --script " + scriptFile.string() + " 2>" +
                       errFile.string();
