@@ -8,7 +8,9 @@ if(NOT FQ_PREBUILT_RESOURCES OR NOT EXISTS "${FQ_PREBUILT_RESOURCES}/leveldefs.j
                       "-DFQ_PREBUILT_RESOURCES=<native build>/resources")
 endif()
 set(FQ_ICON_SOURCE "${FQ_PREBUILT_RESOURCES}/../icons" CACHE PATH "The icons a native build drew")
-set(FQ_RESOURCE_DIR "${FQ_PREBUILT_RESOURCES}")
+set(FQ_RESOURCE_DIR "${CMAKE_BINARY_DIR}/resources")
+include(${PROJECT_SOURCE_DIR}/cmake/prebuilt_resources.cmake)
+fq_borrow_resources("${FQ_PREBUILT_RESOURCES}" "${FQ_RESOURCE_DIR}")
 # The sounds' lengths, as the native build measured them (fq_soundlengths).
 set(FQ_SOUND_LENGTHS "${FQ_PREBUILT_RESOURCES}/../sound-lengths.txt" CACHE FILEPATH
     "The native build's table of sound lengths")
