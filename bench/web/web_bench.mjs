@@ -12,7 +12,7 @@
 //   node web_bench.mjs --web DIR --native FQ_PEER_BENCH [options]   (under a display)
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
-import { loadavg } from "node:os";
+import { cpus, loadavg } from "node:os";
 import { Browser, kSwiftShader, serve } from "../../tests/web/cdp.mjs";
 
 const kUsage = `usage: node web_bench.mjs --web DIR --native FQ_PEER_BENCH [options]
@@ -57,9 +57,9 @@ function parse(argv) {
   return o;
 }
 
+// Ends the run: the browsers and the native side are closed on the way out.
 function fail(what) {
-  console.error("web_bench: " + what);
-  process.exit(1);
+  throw new Error(what);
 }
 
 // Each WebGL the browser may draw with. Frames are not held to the display's
@@ -284,141 +284,149 @@ class WebSide {
 
 // ---- the run ----
 
-const o = parse(process.argv.slice(2));
-const loadBefore = loadavg();
-// Cross-origin isolated, the page's clock reads to 5 microseconds, not 100.
-const server = await serve(o.web, {}, {}, { "Cross-Origin-Opener-Policy": "same-origin",
-                                            "Cross-Origin-Embedder-Policy": "require-corp" });
-const native = new NativeSide(o);
-const webs = o.browsers.map((b) => new WebSide(b, o, server.url));
-const sides = [native, ...webs];
-const results = new Map(sides.map((s) => [s, []]));
-let profiled = null;
-const t0 = Date.now();
-try {
-  await native.start();
-  for (const w of webs) {
-    w.heaviest = native.info.heaviest;
-    await w.start();
-  }
-  for (let r = 0; r < o.warmup; r++) for (const s of sides) await s.round();
-  // Every picture the frames draw has come before the timed rounds.
-  for (const w of webs) {
-    if (!(await w.page.waitFor("FQPage.picturesLoading === 0", 30000)))
-      fail(`${w.name}: pictures still loading after the warm-up`);
-  }
-  for (let r = 0; r < o.rounds; r++) {
-    for (let k = 0; k < sides.length; k++) {
-      const s = sides[(r + k) % sides.length];
-      results.get(s).push(await s.round());
+async function main(o) {
+  const loadBefore = loadavg();
+  // Cross-origin isolated, the page's clock reads to 5 microseconds, not 100.
+  const server = await serve(o.web, {}, {}, { "Cross-Origin-Opener-Policy": "same-origin",
+                                              "Cross-Origin-Embedder-Policy": "require-corp" });
+  const native = new NativeSide(o);
+  const webs = o.browsers.map((b) => new WebSide(b, o, server.url));
+  const sides = [native, ...webs];
+  const results = new Map(sides.map((s) => [s, []]));
+  let profiled = null;
+  const t0 = Date.now();
+  try {
+    await native.start();
+    for (const w of webs) {
+      w.heaviest = native.info.heaviest;
+      await w.start();
     }
-    process.stderr.write(`round ${r + 1} of ${o.rounds}\n`);
+    for (let r = 0; r < o.warmup; r++) for (const s of sides) await s.round();
+    // Every picture the frames draw has come before the timed rounds.
+    for (const w of webs) {
+      if (!(await w.page.waitFor("FQPage.picturesLoading === 0", 30000)))
+        fail(`${w.name}: pictures still loading after the warm-up`);
+    }
+    for (let r = 0; r < o.rounds; r++) {
+      for (let k = 0; k < sides.length; k++) {
+        const s = sides[(r + k) % sides.length];
+        results.get(s).push(await s.round());
+      }
+      process.stderr.write(`round ${r + 1} of ${o.rounds}\n`);
+    }
+    if (o.profile && webs.length) profiled = await webs[0].profile(o.profile + ".cpuprofile");
+  } finally {
+    for (const s of sides) await s.close().catch(() => {});
+    server.close();
   }
-  if (o.profile && webs.length) profiled = await webs[0].profile(o.profile + ".cpuprofile");
-} finally {
-  for (const s of sides) await s.close().catch(() => {});
-  server.close();
-}
-const seconds = (Date.now() - t0) / 1000;
-const loadAfter = loadavg();
+  const seconds = (Date.now() - t0) / 1000;
+  const loadAfter = loadavg();
 
-// ---- the report ----
+  // ---- the report ----
 
-const pooled = (s, part, key) => results.get(s).flatMap((r) => r[part][key]);
-const perRound = (s, part, key) => results.get(s).map((r) => r[part][key]);
-const f3 = (v) => (Number.isFinite(v) ? `${v.toFixed(3)} ms` : "-");
-const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(2)}x` : "-");
-const cols = [native, ...webs];
-const row = (label, values, showRatio = true) => {
-  let line = `  ${label.padEnd(52)}${String(values[0]).padStart(13)}`;
-  for (let i = 1; i < values.length; i++) line += String(values[i]).padStart(22) + (showRatio ? "" : "");
-  console.log(line);
-};
-const header = () => row("", cols.map((s) => s.name));
-// A row of figures in ms for each side, each web side with its ratio to the native one.
-const figures = (label, f) => {
-  const v = cols.map(f);
-  row(label, [f3(v[0]), ...v.slice(1).map((x) => `${f3(x)} ${ratio(x, v[0]).padStart(6)}`)]);
-  return v;
-};
+  const pooled = (s, part, key) => results.get(s).flatMap((r) => r[part][key]);
+  const perRound = (s, part, key) => results.get(s).map((r) => r[part][key]);
+  const f3 = (v) => (Number.isFinite(v) ? `${v.toFixed(3)} ms` : "-");
+  const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(2)}x` : "-");
+  const cols = [native, ...webs];
+  const row = (label, values) => {
+    let line = `  ${label.padEnd(52)}${String(values[0]).padStart(13)}`;
+    for (let i = 1; i < values.length; i++) line += String(values[i]).padStart(22);
+    console.log(line);
+  };
+  const header = () => row("", cols.map((s) => s.name));
+  // A row of figures in ms for each side, each web side with its ratio to the native one.
+  const figures = (label, f) => {
+    const v = cols.map(f);
+    row(label, [f3(v[0]), ...v.slice(1).map((x) => `${f3(x)} ${ratio(x, v[0]).padStart(6)}`)]);
+    return v;
+  };
 
-const info = native.info;
-console.log(`\nThe heaviest frame in the page beside the native window: a 9x11 board, two colour bombs swapped,`);
-console.log(`every particle family bursting, snow falling; frame ${info.heaviest} after the swap is the heaviest ` +
-            `(${info.calls} draw calls in the recorded list; ${info.particles})`);
-console.log(`  native: the game's window ${info.drawable.join("x")}, SDL renderer ${info.renderer}` +
-            `${info.accelerated ? " (accelerated" : " (software"}, vsync ${info.vsync ? "on" : "off"})`);
-for (const w of webs)
-  console.log(`  ${w.name}: canvas ${w.canvas.join("x")} at ratio ${w.info.ratio}, ${w.info.renderer}; ` +
-              `page clock ${w.info.isolated ? "cross-origin isolated (5 us)" : "coarse (100 us)"}`);
-console.log(`  ${o.rounds} timed rounds of each side after ${o.warmup} untimed, alternating, each side leading in ` +
-            `turn; a round: the ${o.burst} frames after the swap (played and drawn), then the frozen frame drawn ` +
-            `${o.frozen} times; ${seconds.toFixed(1)} s`);
-console.log(`  load average before ${loadBefore.map((x) => x.toFixed(2)).join(" ")}, after ` +
-            `${loadAfter.map((x) => x.toFixed(2)).join(" ")} (${(await import("node:os")).cpus().length} cores)`);
+  const info = native.info;
+  console.log(`\nThe heaviest frame in the page beside the native window: a 9x11 board, two colour bombs swapped,`);
+  console.log(`every particle family bursting, snow falling; frame ${info.heaviest} after the swap is the heaviest ` +
+              `(${info.calls} draw calls in the recorded list; ${info.particles})`);
+  console.log(`  native: the game's window ${info.drawable.join("x")}, SDL renderer ${info.renderer}` +
+              `${info.accelerated ? " (accelerated" : " (software"}, vsync ${info.vsync ? "on" : "off"})`);
+  for (const w of webs)
+    console.log(`  ${w.name}: canvas ${w.canvas.join("x")} at ratio ${w.info.ratio}, ${w.info.renderer}; ` +
+                `page clock ${w.info.isolated ? "cross-origin isolated (5 us)" : "coarse (100 us)"}`);
+  console.log(`  ${o.rounds} timed rounds of each side after ${o.warmup} untimed, alternating, each side leading in ` +
+              `turn; a round: the ${o.burst} frames after the swap (played and drawn), then the frozen frame drawn ` +
+              `${o.frozen} times; ${seconds.toFixed(1)} s`);
+  console.log(`  load average before ${loadBefore.map((x) => x.toFixed(2)).join(" ")}, after ` +
+              `${loadAfter.map((x) => x.toFixed(2)).join(" ")} (${cpus().length} cores)`);
 
-// Both sides must have drawn the same frame: the board, the score and the particles in flight.
-for (const w of webs) {
-  let differs = null;
-  results.get(w).forEach((r, i) => {
-    const n = results.get(native)[i];
-    if (differs) return;
-    if (r.particles !== n.particles) differs = `round ${i + 1}: particles ${r.particles}, natively ${n.particles}`;
-    for (const k of Object.keys(n.level || {}))
-      if (!differs && JSON.stringify(r.level?.[k]) !== JSON.stringify(n.level[k]))
-        differs = `round ${i + 1}: ${k} ${JSON.stringify(r.level?.[k])}, natively ${JSON.stringify(n.level[k])}`;
-  });
-  console.log(`  ${w.name}: the frozen frame is the native one (board, score, particles in flight): ` +
-              (differs ? `NO (${differs})` : "yes, in every round"));
-  if (results.get(w).some((r) => r.loading)) console.log(`  ${w.name}: NOTE: pictures were still loading in a round`);
-}
-
-const json = { heaviest: info.heaviest, native: info, browsers: webs.map((w) => ({ name: w.name, ...w.info, canvas: w.canvas })),
-               rounds: o.rounds, burst: o.burst, frozen: o.frozen, load: { before: loadBefore, after: loadAfter }, parts: {} };
-for (const [part, title] of [["burst", `the burst: the ${o.burst} frames after the swap, each played and drawn`],
-                             ["frozen", `the heaviest frame (${info.heaviest} after the swap) frozen, drawn again`]]) {
-  console.log(`\n ${title} (per frame, every timed frame of every round)`);
-  header();
-  const j = {};
-  const pool = (key, stat) => (s) => stat(pooled(s, part, key));
-  j.wall_median = figures("wall, median", pool("wall", median));
-  j.wall_p90 = figures("wall, p90", pool("wall", p90));
-  j.work_median = figures("before the present / the wait, median", pool("work", median));
-  j.work_p90 = figures("before the present / the wait, p90", pool("work", p90));
-  j.update_median = figures("  the game's frame, median", pool("update", median));
-  j.draw_median = figures("  the drawing (walk, canvas, GL calls), median", pool("draw", median));
-  j.finish_median = figures("present / wait for the drawing, median", pool("finish", median));
-  j.main_cpu = figures("main thread's CPU per frame", (s) => mean(perRound(s, part, "mainCpu")));
-  j.all_cpu = figures("all processes' CPU per frame", (s) => mean(perRound(s, part, "allCpu")));
-  const calls = cols.map((s) => median(pooled(s, part, "calls")));
-  row("draw calls (median)", calls.map((c) => String(c)));
-  j.calls = calls;
-  const intervals = webs.map((w) => median(pooled(w, part, "interval")));
-  row("web: animation frame to animation frame, median", ["-", ...intervals.map(f3)]);
-  j.interval_median = [null, ...intervals];
-  const spread = (s) => perRound(s, part, "wall").map((w) => median(w).toFixed(2)).join(" ");
-  for (const s of cols) console.log(`    wall median by round, ${s.name}: ${spread(s)}`);
+  // Both sides must have drawn the same frame: the board, the score and the particles in flight.
   for (const w of webs) {
-    const by = {};
-    for (const r of results.get(w)) for (const [k, v] of Object.entries(r[part].byName)) by[k] = (by[k] || 0) + v / o.rounds;
-    const top = Object.entries(by).sort((a, b) => b[1] - a[1]).filter(([, v]) => v >= 0.05).slice(0, 8);
-    console.log(`    ${w.name}, CPU per frame by thread: ` + top.map(([k, v]) => `${k} ${v.toFixed(2)}`).join(", "));
-    j[`threads ${w.name}`] = by;
+    let differs = null;
+    results.get(w).forEach((r, i) => {
+      const n = results.get(native)[i];
+      if (differs) return;
+      if (r.particles !== n.particles) differs = `round ${i + 1}: particles ${r.particles}, natively ${n.particles}`;
+      for (const k of Object.keys(n.level || {}))
+        if (!differs && JSON.stringify(r.level?.[k]) !== JSON.stringify(n.level[k]))
+          differs = `round ${i + 1}: ${k} ${JSON.stringify(r.level?.[k])}, natively ${JSON.stringify(n.level[k])}`;
+    });
+    console.log(`  ${w.name}: the frozen frame is the native one (board, score, particles in flight): ` +
+                (differs ? `NO (${differs})` : "yes, in every round"));
+    if (results.get(w).some((r) => r.loading)) console.log(`  ${w.name}: NOTE: pictures were still loading in a round`);
   }
-  json.parts[part] = j;
-}
-console.log(`
+
+  const json = { heaviest: info.heaviest, native: info, browsers: webs.map((w) => ({ name: w.name, ...w.info, canvas: w.canvas })),
+                 rounds: o.rounds, burst: o.burst, frozen: o.frozen, load: { before: loadBefore, after: loadAfter }, parts: {} };
+  for (const [part, title] of [["burst", `the burst: the ${o.burst} frames after the swap, each played and drawn`],
+                               ["frozen", `the heaviest frame (${info.heaviest} after the swap) frozen, drawn again`]]) {
+    console.log(`\n ${title} (per frame, every timed frame of every round)`);
+    header();
+    const j = {};
+    const pool = (key, stat) => (s) => stat(pooled(s, part, key));
+    j.wall_median = figures("wall, median", pool("wall", median));
+    j.wall_p90 = figures("wall, p90", pool("wall", p90));
+    j.work_median = figures("before the present / the wait, median", pool("work", median));
+    j.work_p90 = figures("before the present / the wait, p90", pool("work", p90));
+    j.update_median = figures("  the game's frame, median", pool("update", median));
+    j.draw_median = figures("  the drawing (walk, canvas, GL calls), median", pool("draw", median));
+    j.finish_median = figures("present / wait for the drawing, median", pool("finish", median));
+    j.main_cpu = figures("main thread's CPU per frame", (s) => mean(perRound(s, part, "mainCpu")));
+    j.all_cpu = figures("all processes' CPU per frame", (s) => mean(perRound(s, part, "allCpu")));
+    const calls = cols.map((s) => median(pooled(s, part, "calls")));
+    row("draw calls (median)", calls.map((c) => String(c)));
+    j.calls = calls;
+    const intervals = webs.map((w) => median(pooled(w, part, "interval")));
+    row("web: animation frame to animation frame, median", ["-", ...intervals.map(f3)]);
+    j.interval_median = [null, ...intervals];
+    const spread = (s) => perRound(s, part, "wall").map((w) => median(w).toFixed(2)).join(" ");
+    for (const s of cols) console.log(`    wall median by round, ${s.name}: ${spread(s)}`);
+    for (const w of webs) {
+      const by = {};
+      for (const r of results.get(w)) for (const [k, v] of Object.entries(r[part].byName)) by[k] = (by[k] || 0) + v / o.rounds;
+      const top = Object.entries(by).sort((a, b) => b[1] - a[1]).filter(([, v]) => v >= 0.05).slice(0, 8);
+      console.log(`    ${w.name}, CPU per frame by thread: ` + top.map(([k, v]) => `${k} ${v.toFixed(2)}`).join(", "));
+      j[`threads ${w.name}`] = by;
+    }
+    json.parts[part] = j;
+  }
+  console.log(`
   native: wall is the game's frame, the drawing and the present (SDL_RenderPresent, which waits for
   llvmpipe), on CLOCK_MONOTONIC; the main thread's CPU its thread CPU clock, all processes' the process
   CPU clock (llvmpipe's threads; the X server apart). web: wall is the game's frame, the drawing and the
   wait for the drawing to be done (a one-pixel readPixels), on performance.now(); the CPU figures are
   the scheduler's counts (schedstat) of the renderer's main thread and of every Chromium process over
   the frames of a part, so they hold what the browser does around the frames too (the compositing).`);
-if (profiled) {
-  console.log(`\n ${webs[0].name}: one more burst under the sampling profiler (${o.profile}.cpuprofile), ` +
-              `the main thread's time by function (self time, ${profiled.total} samples):`);
-  for (const [name, hits, ms] of profiled.top)
-    console.log(`    ${(100 * hits / profiled.total).toFixed(1).padStart(5)}% ${ms.toFixed(3).padStart(8)} ms a frame  ${name}`);
-  json.profile = profiled;
+  if (profiled) {
+    console.log(`\n ${webs[0].name}: one more burst under the sampling profiler (${o.profile}.cpuprofile), ` +
+                `the main thread's time by function (self time, ${profiled.total} samples):`);
+    for (const [name, hits, ms] of profiled.top)
+      console.log(`    ${(100 * hits / profiled.total).toFixed(1).padStart(5)}% ${ms.toFixed(3).padStart(8)} ms a frame  ${name}`);
+    json.profile = profiled;
+  }
+  if (o.json) writeFileSync(o.json, JSON.stringify(json, null, 2) + "\n");
 }
-if (o.json) writeFileSync(o.json, JSON.stringify(json, null, 2) + "\n");
+
+try {
+  await main(parse(process.argv.slice(2)));
+} catch (e) {
+  console.error("web_bench: " + e.message);
+  process.exitCode = 1;
+}
