@@ -47,11 +47,14 @@ add_subdirectory(src)
 # the pictures are fetched by the browser from res/ as they are first drawn.
 target_link_options(fizzlum-quirk PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
-  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']" "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','ccall','UTF8ToString']" "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
   # A driver run waits for the network in real time (netwait, and the frames
   # of a run with work under way): the wait sleeps, giving the browser the
   # time its fetches need, the call stack set aside meanwhile.
   -sASYNCIFY=1
+  # game.js.symbols beside game.js: the wasm functions' names by number, for
+  # reading a profile of the page (bench/web/); the page never fetches it.
+  --emit-symbol-map
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/leveldefs.json@/res/leveldefs.json"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/levels.json@/res/levels.json"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/settings.json@/res/settings.json"

@@ -10,6 +10,9 @@
 //   rss       resident memory after some seconds of play, game and peer
 //   all       all four (the default)
 //   replay    the peer alone on a saved list (what `rss` and `startup` run)
+//   rounds    the native side of bench/web: the burst after the swap and the
+//             frozen heaviest frame in the window, a round at each `round`
+//             line on standard input, its frames' times as a line of JSON
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -39,6 +42,7 @@
 
 #include "app/app.h"
 #include "app/driver.h"
+#include "app/heaviest_frame.h"
 #include "engine/backends/headless/headless_host.h"
 #include "engine/backends/sdl/window_host.h"
 #include "engine/null_audio.h"
@@ -63,6 +67,8 @@ struct Options {
     int warmup = 30;
     int cols = 9, rows = 11;  // the size of every level's board
     int search = 240;       // frames after the swap searched for the heaviest
+    int burst = 120;        // rounds: frames after the swap timed, each played and drawn
+    int frozen = 120;       // rounds: draws of the frozen heaviest frame timed
     double snowMs = 4000;   // snow falls this long before the swap
     uint32_t seed = 7;
     int runs = 10;          // process runs for startup and headless
@@ -83,12 +89,14 @@ struct Options {
 }
 
 const char* kUsage =
-    "usage: fq_peer_bench [all|frame|startup|headless|rss|replay] [options]\n"
+    "usage: fq_peer_bench [all|frame|startup|headless|rss|replay|rounds] [options]\n"
     "  --frames N     timed frames of the game and of the peer each (300)\n"
     "  --block N      frames in a row before the other's turn (30)\n"
     "  --warmup N     untimed frames of each first (30)\n"
     "  --board CxR    the board's columns and rows (9x11, as every level's)\n"
     "  --search N     frames after the swap searched for the heaviest (240)\n"
+    "  --burst N      rounds: frames after the swap played and drawn (120)\n"
+    "  --frozen N     rounds: draws of the frozen heaviest frame (120)\n"
     "  --seed N       the game's random seed (7)\n"
     "  --runs N       process runs for startup and headless (10)\n"
     "  --seconds S    play before memory is read; replay's length (10)\n"
@@ -121,6 +129,8 @@ Options parse(int argc, char** argv) {
         else if (a == "--block") o.block = static_cast<int>(number("--block", 1, 100000));
         else if (a == "--warmup") o.warmup = static_cast<int>(number("--warmup", 0, 100000));
         else if (a == "--search") o.search = static_cast<int>(number("--search", 1, 100000));
+        else if (a == "--burst") o.burst = static_cast<int>(number("--burst", 1, 100000));
+        else if (a == "--frozen") o.frozen = static_cast<int>(number("--frozen", 1, 100000));
         else if (a == "--seed") o.seed = static_cast<uint32_t>(number("--seed", 0, 4294967295.0));
         else if (a == "--runs") o.runs = static_cast<int>(number("--runs", 1, 1000));
         else if (a == "--seconds") o.seconds = number("--seconds", 0.1, 600);
@@ -171,26 +181,14 @@ std::string fmt(const char* f, double v) {
 
 // ---- the scenario ----
 
-// A board with no run on it: column c, row r (row 1 at the bottom) holds
-// "abcdef"[(c + 2r) % 6], and two colour bombs sit side by side mid-board.
-struct Scenario {
-    int cols, rows, bombCol, bombRow;
-    std::string board() const {
-        std::string s = "board\n";
-        for (int r = rows; r >= 1; --r) {
-            for (int c = 1; c <= cols; ++c) {
-                bool bomb = r == bombRow && (c == bombCol || c == bombCol + 1);
-                s += (c > 1 ? " " : "") + (bomb ? std::string("Z") : std::string(1, "abcdef"[(c + 2 * r) % 6]));
-            }
-            s += "\n";
-        }
-        return s + "end\n";
-    }
-    int swapCell() const { return (bombCol - 1) * rows + bombRow; }
-    std::string swap() const { return "swap " + std::to_string(swapCell()) + " right\n"; }
-};
-
-Scenario scenarioOf(const Options& o) { return Scenario{o.cols, o.rows, (o.cols + 1) / 2, (o.rows + 1) / 2}; }
+// The frame's board (app/heaviest_frame.h) at the options' size.
+app::HeaviestFrame scenarioOf(const Options& o) {
+    app::HeaviestFrame f;
+    f.cols = o.cols;
+    f.rows = o.rows;
+    f.snowMs = o.snowMs;
+    return f;
+}
 
 int closedLoopbackPort() {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -230,29 +228,10 @@ struct Game {
         std::ostringstream out, err;
         if (driver->run(in, out, err) != 0) fail("the scenario failed: " + err.str());
     }
-    // The board, snow for a while, then the swap of the two bombs. The
-    // bombs' blast throws the specials' confetti, but the balloons it takes
-    // leave without fragments, so each colour's three emitters are set off
-    // too, over balloons of that colour, as the swap goes in.
-    void play(const Scenario& s, const Options& o) {
-        run(s.board());
-        app->particles().letitsnow();
-        run("advance " + std::to_string(o.snowMs) + "\n");
-        game::Level& level = app->level();
-        std::vector<std::pair<std::string, eng::Vec2>> bursts;
-        for (char colour : std::string("abcdef")) {
-            int found = 0;
-            for (int k = 1; k <= level.columns() * level.rows() && found < 3; ++k) {
-                const game::BoardCell& c = level.cell(k);
-                if (c.ctypeid != std::string(1, colour) || !c.candy || !c.candy->view) continue;
-                bursts.push_back({std::string("pop") + colour, c.candy->view->localToContent(0, 0)});
-                // Spread over the board: the next one two columns on at least.
-                k += 2 * level.rows();
-                ++found;
-            }
-        }
-        run(s.swap());
-        for (const auto& [family, at] : bursts) app->particles().spawnparticle(family, 10, at.x, at.y);
+    // The board, snow for a while, then the swap of the two bombs, every
+    // particle family bursting (app/heaviest_frame.h).
+    void play(const app::HeaviestFrame& s) {
+        if (std::string e = s.play(*app, *driver); !e.empty()) fail("the scenario failed: " + e);
     }
 
     eng::Runtime rt;
@@ -263,16 +242,6 @@ struct Game {
     std::unique_ptr<app::App> app;
     std::unique_ptr<app::Driver> driver;
 };
-
-// Particles in flight, by type.
-std::string liveParticles(const eng::ParticleSystem& ps) {
-    std::string s;
-    for (const char* t : {"Snow", "balloon_pop", "balloon_popa", "balloon_popb", "balloon_popc", "balloon_popd",
-                          "balloon_pope", "balloon_popf"})
-        s += std::string(s.empty() ? "" : ", ") + (std::strcmp(t, "Snow") == 0 ? "snow" : t + 8) + " " +
-             std::to_string(ps.liveCount(t));
-    return s;
-}
 
 DrawList record(const eng::Stage& stage, eng::sdl::FontLibrary& fonts, const eng::sdl::Letterbox& box) {
     peer::RecordingCanvas rec(fonts, box.scale);
@@ -422,38 +391,50 @@ void row(const std::string& name, const std::string& game, const std::string& pe
 
 // ---- frame ----
 
+// The heaviest frame: the scenario on the virtual clock, each frame after the
+// swap walked into a recording canvas, the one with the most draw calls kept
+// (the first of them on a tie).
+struct Heaviest {
+    int frame = -1, calls = -1;
+    DrawList list;
+    std::vector<int> callsPerFrame;
+    std::string live;  // the particles in flight then
+};
+
+Heaviest searchHeaviest(const Options& o, const app::HeaviestFrame& sc, const fs::path& docs, int port,
+                        const eng::sdl::Letterbox& wanted) {
+    Heaviest h;
+    Game g(o, docs, port, false);
+    g.play(sc);
+    eng::sdl::FontLibrary fonts;
+    for (int f = 1; f <= o.search; ++f) {
+        g.clock.step();
+        DrawList l = record(g.rt.stage(), fonts, wanted);
+        h.callsPerFrame.push_back(l.drawCalls());
+        if (o.trace)
+            std::fprintf(stderr, "frame %d: %d calls; %s\n", f, l.drawCalls(), app::particlesInFlight(*g.app).c_str());
+        if (l.drawCalls() > h.calls) {
+            h.calls = l.drawCalls();
+            h.frame = f;
+            h.list = std::move(l);
+            h.live = app::particlesInFlight(*g.app);
+        }
+    }
+    return h;
+}
+
 int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string& saveDir) {
     TempDir scratch;
     int port = closedLoopbackPort();
-    Scenario sc = scenarioOf(o);
+    app::HeaviestFrame sc = scenarioOf(o);
     const eng::sdl::Letterbox wanted = eng::sdl::fitContent(640, 960);
 
-    // 1. The heaviest frame: the same script on the virtual clock, each frame
-    // after the swap walked into a recording canvas, the one with the most
-    // draw calls kept (the first of them on a tie).
-    int best = -1, bestCalls = -1;
-    DrawList searched;
-    std::vector<int> callsPerFrame;
-    std::string liveAtBest;
-    {
-        Game g(o, scratch.path / "search", port, false);
-        g.play(sc, o);
-        eng::sdl::FontLibrary fonts;
-        for (int f = 1; f <= o.search; ++f) {
-            g.clock.step();
-            DrawList l = record(g.rt.stage(), fonts, wanted);
-            callsPerFrame.push_back(l.drawCalls());
-            if (o.trace)
-                std::fprintf(stderr, "frame %d: %d calls; %s\n", f, l.drawCalls(),
-                             liveParticles(g.app->particles().facility()).c_str());
-            if (l.drawCalls() > bestCalls) {
-                bestCalls = l.drawCalls();
-                best = f;
-                searched = std::move(l);
-                liveAtBest = liveParticles(g.app->particles().facility());
-            }
-        }
-    }
+    // 1. The heaviest frame.
+    Heaviest h = searchHeaviest(o, sc, scratch.path / "search", port, wanted);
+    int best = h.frame, bestCalls = h.calls;
+    DrawList& searched = h.list;
+    std::vector<int>& callsPerFrame = h.callsPerFrame;
+    std::string& liveAtBest = h.live;
 
     // 2. The same again with the window open, up to that frame, frozen there.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -468,7 +449,7 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
         SDL_PumpEvents();
         SDL_GetRendererOutputSize(renderer, &dw, &dh);
     }
-    g.play(sc, o);
+    g.play(sc);
     for (int f = 1; f <= best; ++f) g.clock.step();
     // One step of the window's own (its events, its fit of the content to the
     // drawable, a frame at the same engine time, a draw): the frame is then
@@ -923,7 +904,7 @@ int rssBench(const Options& o, nlohmann::ordered_json& json, const std::string& 
     if (listDir.empty()) fail("rss needs --list DIR, a frame's list saved by `frame --list DIR`");
     TempDir scratch;
     int port = closedLoopbackPort();
-    Scenario sc = scenarioOf(o);
+    app::HeaviestFrame sc = scenarioOf(o);
     // The real binary in its window on its real clock: the splash, the board,
     // the swap, then `seconds` of play before the memory is read.
     fs::path script = scratch.path / "play.txt";
@@ -1001,11 +982,119 @@ int replay(const Options& o) {
     return 0;
 }
 
+
+// ---- rounds (the native side of bench/web) ----
+
+// The window's half of the browser benchmark (bench/web/web_bench.mjs), which
+// alternates it with the page: the heaviest frame is searched first, the
+// window opened (640 by 960, vsync off), and a line of JSON tells the frame
+// found. Each `round` line on standard input then plays the scenario again
+// (the seed set anew) and times, in the window, the burst's frames (each
+// played on the virtual clock and drawn: the game's frame work and the
+// present) and, after playing the scenario once more up to the heaviest
+// frame, that frame frozen and drawn again; a line of JSON gives each frame's
+// times. `quit` or the end of the input ends it.
+int roundsBench(const Options& o) {
+    TempDir scratch;
+    int port = closedLoopbackPort();
+    app::HeaviestFrame sc = scenarioOf(o);
+    Heaviest h = searchHeaviest(o, sc, scratch.path / "search", port, eng::sdl::fitContent(640, 960));
+
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    Game g(o, scratch.path / "window", port, true);
+    SDL_Window* sdlWindow = gameWindow();
+    SDL_Renderer* renderer = sdlWindow ? SDL_GetRenderer(sdlWindow) : nullptr;
+    if (!renderer) fail("cannot find the game's window");
+    int dw = 0, dh = 0;
+    SDL_GetRendererOutputSize(renderer, &dw, &dh);
+    if (dw != 640 || dh != 960) {
+        SDL_SetWindowSize(sdlWindow, 640, 960);
+        SDL_PumpEvents();
+        SDL_GetRendererOutputSize(renderer, &dw, &dh);
+    }
+    // (No frame of the window's own: its real clock would move the game's.
+    // Its draw() fits the content to the drawable.)
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    peer::countArea(false);
+    auto say = [](const nlohmann::ordered_json& j) {
+        std::cout << j.dump() << std::endl;
+    };
+    say({{"heaviest", h.frame},
+         {"calls", h.calls},
+         {"particles", h.live},
+         {"renderer", info.name},
+         {"accelerated", (info.flags & SDL_RENDERER_ACCELERATED) != 0},
+         {"vsync", (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0},
+         {"drawable", {dw, dh}}});
+
+    struct Frames {
+        std::vector<double> wall, cpu, process, update, draw, present, presentCpu;
+        std::vector<uint64_t> calls;
+        nlohmann::ordered_json json() const {
+            return {{"wall", wall}, {"cpu", cpu},       {"process", process},      {"update", update},
+                    {"draw", draw}, {"present", present}, {"present_cpu", presentCpu}, {"calls", calls}};
+        }
+    };
+    auto ms = [](int64_t ns) { return ns / 1e6; };
+    // One frame: `played` steps the game a frame first (else the scene is
+    // only drawn again).
+    auto frame = [&](Frames& f, bool played) {
+        Counts c0 = peer::counts();
+        int64_t p0 = peer::processCpuNs(), t0 = peer::threadCpuNs(), w0 = peer::wallNs();
+        if (played) g.clock.step();
+        int64_t w1 = peer::wallNs();
+        g.window->draw();
+        int64_t w2 = peer::wallNs(), t2 = peer::threadCpuNs(), p2 = peer::processCpuNs();
+        Counts c = peer::counts() - c0;
+        f.wall.push_back(ms(w2 - w0));
+        f.cpu.push_back(ms(t2 - t0));
+        f.process.push_back(ms(p2 - p0));
+        f.update.push_back(ms(w1 - w0));
+        f.draw.push_back(ms(w2 - w1 - c.presentWallNs));
+        f.present.push_back(ms(c.presentWallNs));
+        f.presentCpu.push_back(ms(c.presentCpuNs));
+        f.calls.push_back(c.drawCalls());
+    };
+    auto setUp = [&] {
+        g.run("seed " + std::to_string(o.seed) + "\n");
+        g.play(sc);
+    };
+    std::string line;
+    while (std::getline(std::cin, line) && line != "quit") {
+        if (line != "round") fail("rounds: unknown command " + line);
+        Frames burst, frozen;
+        setUp();
+        for (int i = 0; i < o.burst; ++i) frame(burst, true);
+        setUp();
+        for (int i = 0; i < h.frame; ++i) g.clock.step();
+        std::string particles = app::particlesInFlight(*g.app);
+        nlohmann::ordered_json state = g.app->state();
+        for (int i = 0; i < o.frozen; ++i) frame(frozen, false);
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        say({{"burst", burst.json()},
+             {"frozen", frozen.json()},
+             {"particles", particles},
+             {"level", state.contains("level") ? state["level"] : nlohmann::ordered_json()}});
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o = parse(argc, argv);
     if (o.mode == "replay") return replay(o);
+    if (o.mode == "rounds") {
+        TTF_Init();
+        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+        int status = roundsBench(o);
+        IMG_Quit();
+        TTF_Quit();
+        SDL_Quit();
+        return status;
+    }
     static const char* kModes[] = {"all", "frame", "startup", "headless", "rss"};
     if (std::find_if(std::begin(kModes), std::end(kModes), [&](const char* m) { return o.mode == m; }) == std::end(kModes))
         fail("unknown mode " + o.mode + "\n" + kUsage);

@@ -18,8 +18,9 @@ const kTypes = {
 };
 
 // Serves `root` (and, under /extra/, the files of `extra`) on a free port;
-// `routes` answers the paths it names itself, as route(req, res).
-export async function serve(root, extra = {}, routes = {}) {
+// `routes` answers the paths it names itself, as route(req, res); `headers`
+// go with every file served.
+export async function serve(root, extra = {}, routes = {}, headers = {}) {
   const bytes = { total: 0, files: new Set() };
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
@@ -31,7 +32,7 @@ export async function serve(root, extra = {}, routes = {}) {
       const body = await readFile(file);
       bytes.total += body.length;
       bytes.files.add(path);
-      res.writeHead(200, { "Content-Type": kTypes[extname(file)] || "application/octet-stream" });
+      res.writeHead(200, { ...headers, "Content-Type": kTypes[extname(file)] || "application/octet-stream" });
       res.end(body);
     } catch {
       res.writeHead(404);
@@ -42,13 +43,18 @@ export async function serve(root, extra = {}, routes = {}) {
   return { url: `http://127.0.0.1:${server.address().port}/`, bytes, close: () => server.close() };
 }
 
+// WebGL on SwiftShader, Chromium's own rasteriser on the CPU.
+export const kSwiftShader = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
+
 export class Browser {
-  constructor(executable = process.env.FQ_CHROMIUM || "/usr/bin/chromium") {
+  // Headless, WebGL on `gl`'s flags, and any other `flags` (the benchmark's).
+  constructor(executable = process.env.FQ_CHROMIUM || "/usr/bin/chromium",
+              { headless = true, gl = kSwiftShader, flags = [] } = {}) {
     // A profile of its own, removed again when the browser is closed.
     this.profile = mkdtempSync(join(tmpdir(), "fq-chromium-"));
     this.proc = spawn(executable, [
-      "--headless", "--no-sandbox", "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
-      "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio", "--disable-extensions",
+      ...(headless ? ["--headless"] : []), "--no-sandbox", "--remote-debugging-pipe", "--no-first-run",
+      "--no-default-browser-check", ...gl, ...flags, "--mute-audio", "--disable-extensions",
       "--user-data-dir=" + this.profile, "about:blank",
     ], { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
     this.stderr = "";

@@ -49,6 +49,7 @@ public:
 
 private:
     void pumpEvents();
+    void fit();
     void toggleFullscreen();
 
     Runtime& runtime_;

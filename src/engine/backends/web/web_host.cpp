@@ -89,6 +89,7 @@ WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& canvas)
     runtime_.stage().assetChecker = &images_;
     if (clock_ == Clock::Virtual) return;
     canvas_ = std::make_unique<WebCanvas>(fonts_);
+    if (clock_ == Clock::Stepped) return;
     gPageHost = this;
     const char* s = selector_.c_str();
     listen(s, this);
@@ -167,7 +168,7 @@ void WebHost::historyBack() {
 }
 
 void WebHost::step() {
-    if (clock_ == Clock::Virtual) {
+    if (clock_ != Clock::Real) {
         // As the headless host: work started in the frame before has its
         // outcome delivered in this one, however long the network takes in
         // real time (the page sleeps meanwhile, its fetches going on), the
@@ -197,25 +198,36 @@ void WebHost::animationFrame() {
     // Down in one frame, up in the next, as a key is.
     if (releaseBack_ > 0 && --releaseBack_ == 0) runtime_.input().queueKey("back", KeyPhase::Up);
     runtime_.frame(now - start_);
-    canvas_->begin(width_, height_);
-    canvas_->setPixelScale(box_.scale);
-    canvas_->clear(kBackdropColour);
-    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
-    canvas_->finish();
+    paint();
     if (afterFrame) afterFrame();
 }
 
+void WebHost::paint() {
+    canvas_->begin(width_, height_);
+    canvas_->setPixelScale(box_.scale);
+    canvas_->clear(kBackdropColour);
+    // The walk sends what is queued and closes the frame (Canvas::finish).
+    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
+}
+
+void WebHost::draw() {
+    if (clock_ != Clock::Stepped) return;
+    fitCanvas();
+    paint();
+}
+
 void WebHost::advance(double ms) {
-    if (clock_ == Clock::Virtual) {
+    if (clock_ != Clock::Real) {
         for (int64_t due = virtual_.request(ms); due > 0 && !runtime_.quitRequested(); --due) step();
     }
     // On the real clock the browser runs the frames; a page cannot wait.
 }
 
 void WebHost::run() {
-    if (clock_ == Clock::Virtual) {
+    if (clock_ != Clock::Real) {
         // Without a script the page plays on the real clock; a virtual run
-        // without one has nothing to wait for.
+        // without one has nothing to wait for, and a stepped one is stepped
+        // by its benchmark.
         return;
     }
     running_ = true;

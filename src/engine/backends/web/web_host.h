@@ -7,7 +7,10 @@
 // way back (a phone's back key): the page keeps a step of history to catch it. On the virtual clock (a
 // driver script in the page) it runs frames of 1000/60 ms as they are asked
 // for and draws nothing, as the headless host does, waiting before each
-// frame (in real time) for the network work under way.
+// frame (in real time) for the network work under way. Stepped is the virtual
+// clock with the canvas of the real one, for a benchmark: frames run as they
+// are asked for, and draw() draws the scene as it stands; nothing listens to
+// the page's input.
 #pragma once
 
 #include <functional>
@@ -29,7 +32,7 @@ Letterbox fitContent(int w, int h);
 
 class WebHost : public Host {
 public:
-    enum class Clock { Real, Virtual };
+    enum class Clock { Real, Virtual, Stepped };
     // `canvas` is the page's canvas element, as a CSS selector ("#canvas").
     WebHost(Runtime& runtime, Clock clock, const std::string& canvas = "#canvas");
     ~WebHost() override;
@@ -41,6 +44,11 @@ public:
     // once: the page runs it from there until the game asks to quit.
     void run() override;
     bool screenshot(const std::string& path, float scale, std::string& error) override;
+    // Fits the canvas and draws the scene into it (what a frame of the real
+    // clock does after the game's frame); on the stepped clock only.
+    void draw();
+    // The draw calls the canvas sent for the last frame drawn.
+    int lastDrawCalls() const { return canvas_ ? canvas_->lastCalls() : 0; }
 
     // Called after each frame of the real clock has been drawn.
     std::function<void()> afterFrame;
@@ -57,6 +65,7 @@ public:
 private:
     void animationFrame();
     void fitCanvas();
+    void paint();
     Vec2 toContent(float cssX, float cssY) const;
 
     Runtime& runtime_;

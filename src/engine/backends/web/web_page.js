@@ -206,6 +206,7 @@ var FQPage = {
   textures: [],
   nextId: 1,
   resources: "res/",
+  picturesLoading: 0,  // pictures asked for that have not come yet
   // Documents pictures decoded, and the last one's name and size, for
   // whoever looks in (data-documents-pictures, data-documents-picture).
   documentsPictures: 0,
@@ -295,7 +296,9 @@ var FQPage = {
     this.textures[id] = {tex: null};
     var load = function(url, fallback) {
       var img = new Image();
+      self.picturesLoading++;
       img.onload = function() {
+        self.picturesLoading--;
         self.upload(id, img);
         if (url.startsWith("blob:")) {
           URL.revokeObjectURL(url);
@@ -304,6 +307,7 @@ var FQPage = {
         }
       };
       img.onerror = function() {
+        self.picturesLoading--;
         if (fallback) load(fallback, null);
         else console.warn("picture " + name + " did not load");
       };
@@ -429,6 +433,43 @@ var FQPage = {
     gl.drawArrays(gl.TRIANGLES, 0, count);
   },
 
+  // Waits until every call sent so far has been drawn: a read of one pixel
+  // returns only once the GPU process has run them all (the benchmark's
+  // frames end with it; the game's own never do).
+  finishDrawing: function() {
+    var gl = this.gl;
+    if (!this.pixel) this.pixel = new Uint8Array(4);
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, this.pixel);
+  },
+
+  // The benchmark's hook (?bench, see web_main.cpp), in steps that its
+  // driver (bench/web/web_bench.mjs) takes one by one: setUp() plays the
+  // scenario up to the swap, advance(n) runs n frames undrawn, frames(n,
+  // played) runs n frames at animation frames, each drawn (and played first
+  // when `played`) and timed, and resolves to their times.
+  bench: {
+    setUp: function() {
+      return Promise.resolve(Module.ccall("fq_web_bench_setup", "number", [], [], {async: true})).then(function(ok) {
+        if (!ok) throw new Error(FQPage.bench.report().error);
+      });
+    },
+    advance: function(n) {
+      return Promise.resolve(Module.ccall("fq_web_bench_advance", null, ["number"], [n], {async: true}));
+    },
+    frames: function(n, played) {
+      return new Promise(function(done) {
+        var left = n;
+        var next = function() {
+          if (left-- === 0) { done(FQPage.bench.report()); return; }
+          Module._fq_web_bench_frame(played ? 1 : 0);
+          requestAnimationFrame(next);
+        };
+        requestAnimationFrame(next);
+      });
+    },
+    report: function() { return JSON.parse(Module.UTF8ToString(Module._fq_web_bench_report())); },
+  },
+
   // The documents folder in the browser's storage: IndexedDB through
   // Emscripten's IDBFS, read in before the game starts.
   persistent: false,
@@ -483,6 +524,8 @@ var FQPage = {
     var self = this, query = new URLSearchParams(location.search);
     var canvas = document.getElementById("canvas");
     var scriptAddress = query.get("script");
+    // The benchmark's hook (bench/web/): the game stepped, drawn, and timed.
+    var bench = query.get("bench") !== null;
     var out = document.getElementById("driver-out"), err = document.getElementById("driver-err");
     var runtime = new Promise(function(resolve) {
       window.Module = {
@@ -510,19 +553,23 @@ var FQPage = {
     Promise.all([runtime, self.loadFonts(), script]).then(function(got) {
       // A driver run starts from an empty documents folder in memory, as a
       // native run on a fresh --documents folder.
-      return (got[2] === null ? self.mountDocuments() : Promise.resolve()).then(function() { return got; });
+      return (got[2] === null && !bench ? self.mountDocuments() : Promise.resolve()).then(function() { return got; });
     }).then(function(got) {
       var args = ["--documents", self.documentsDir, "--resources", "/res"];
       // &setting=NAME=VALUE, as many as wanted, as the desktop's --setting.
       query.getAll("setting").forEach(function(s) { args.push("--setting", s); });
-      if (got[2] !== null) {
+      if (bench) {
+        args.unshift("--bench");
+        var benchSeed = query.get("seed");
+        if (benchSeed !== null) args.push("--seed", benchSeed);
+      } else if (got[2] !== null) {
         Module.FS.writeFile("/script.txt", got[2]);
         args.push("--headless", "--script", "/script.txt");
         var seed = query.get("seed");
         if (seed !== null) args.push("--seed", seed);
       }
       // A driver run is headless: its sound is only the game's clock.
-      if (got[2] === null) FQAudio.open();
+      if (got[2] === null && !bench) FQAudio.open();
       // A driver run sets data-driver-status itself when it ends (it may
       // sleep, waiting for the network, and callMain return before that);
       // one that cannot start says so at once.
@@ -530,7 +577,7 @@ var FQPage = {
       if (got[2] !== null) {
         if (status !== 0 && status !== undefined && !document.body.dataset.driverStatus)
           document.body.dataset.driverStatus = String(status);
-      } else {
+      } else if (!bench) {
         self.catchBack();
       }
       document.body.dataset.started = "1";
