@@ -107,7 +107,7 @@ function callers(wat) {
       }
     }
   }
-  if (!calls.size) return ["the module's functions could not be read"];
+  if (!calls.size || !table.length) return ["the module's functions or its table could not be read"];
   // Who calls whom, backwards, from the sleeping imports.
   const callersOf = new Map();
   for (const [f, targets] of calls) {
