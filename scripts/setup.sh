@@ -15,7 +15,7 @@ packages=(
   xvfb xauth
   dpkg-dev desktop-file-utils
   python3-matplotlib
-  emscripten node-acorn chromium
+  emscripten binaryen node-acorn chromium
 )
 
 missing=()

@@ -45,23 +45,78 @@ add_subdirectory(src)
 # The shipped JSON files (from assets/, as the native build copies them) and
 # the sound lengths live in the page's memory file system under /res (game.data);
 # the pictures are fetched by the browser from res/ as they are first drawn.
-target_link_options(fizzlum-quirk PRIVATE
+set(FQ_WEB_DATA
+  ${PROJECT_SOURCE_DIR}/assets/leveldefs.json@/res/leveldefs.json
+  ${PROJECT_SOURCE_DIR}/assets/levels.json@/res/levels.json
+  ${PROJECT_SOURCE_DIR}/assets/settings.json@/res/settings.json
+  ${FQ_SOUND_LENGTHS}@/res/sound-lengths.txt)
+set(FQ_WEB_LINK_OPTIONS
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','ccall','UTF8ToString']" "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
-  # A driver run waits for the network in real time (netwait, and the frames
-  # of a run with work under way): the wait sleeps, giving the browser the
-  # time its fetches need, the call stack set aside meanwhile.
-  -sASYNCIFY=1
   # game.js.symbols beside game.js: the wasm functions' names by number, for
   # reading a profile of the page (bench/web/); the page never fetches it.
-  --emit-symbol-map
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/leveldefs.json@/res/leveldefs.json"
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/levels.json@/res/levels.json"
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/settings.json@/res/settings.json"
-  "SHELL:--preload-file ${FQ_SOUND_LENGTHS}@/res/sound-lengths.txt")
-set_property(TARGET fizzlum-quirk APPEND PROPERTY LINK_DEPENDS
-  ${PROJECT_SOURCE_DIR}/assets/leveldefs.json ${PROJECT_SOURCE_DIR}/assets/levels.json
-  ${PROJECT_SOURCE_DIR}/assets/settings.json ${FQ_SOUND_LENGTHS})
+  --emit-symbol-map)
+foreach(d ${FQ_WEB_DATA})
+  list(APPEND FQ_WEB_LINK_OPTIONS "SHELL:--preload-file ${d}")
+endforeach()
+
+# Asyncify, for a driver run alone: the run waits for the network in real
+# time (netwait, and each frame that has work under way), and the wait
+# sleeps (emscripten_sleep in Http::pump), giving the browser the time its
+# fetches need while the call stack is set aside, then taken up again. Only
+# the functions that can be on the stack at such a sleep are instrumented,
+# not the whole game: the rest never sleeps (the page's frames on the real
+# clock; the start-up, whose fonts, script and documents the page loads before
+# main; fsync, whose store of the documents folder the page makes after the
+# frame, see web_library.js). Runtime::frame is here because it calls
+# Http::pump, though with no time to wait, and dynCall_* because a call that
+# may throw goes out to the page's invoke_* and comes back through one. A
+# function that sleeps or calls one that does, left off the list, would be
+# passed through by the unwinding of the stack, and the run would go on
+# wrong. So (asyncify_check.mjs)
+# - each link fails when a name here no longer names a function;
+# - the link of the checked build (fq_web_checked, into checked/: the same
+#   game with its function names and Binaryen's asserts) fails when a
+#   function not here may reach a sleep by its calls;
+# - and the checked build runs the browser tests' driver scenarios, where
+#   its asserts trap at the first call that returns into a function not here
+#   while the stack is being unwound: the ways to a sleep through a virtual
+#   call or a std::function, which the check of the calls cannot follow.
+set(FQ_ASYNCIFY_ONLY
+  "main"
+  "dynCall_*"
+  "app::Driver::*"
+  "eng::web::WebHost::advance(double)"
+  "eng::web::WebHost::step()"
+  "eng::Runtime::frame(double)"
+  "eng::Runtime::waitForWork(double)"
+  "eng::Http::pump(int)")
+string(REPLACE ";" "\n" FQ_ASYNCIFY_ONLY_LINES "${FQ_ASYNCIFY_ONLY}")
+set(FQ_ASYNCIFY_ONLY_FILE ${CMAKE_BINARY_DIR}/CMakeFiles/asyncify-only.txt)
+file(CONFIGURE OUTPUT ${FQ_ASYNCIFY_ONLY_FILE} CONTENT "${FQ_ASYNCIFY_ONLY_LINES}\n")
+set(FQ_WEB_ASYNCIFY -sASYNCIFY=1 -sASYNCIFY_ONLY=@${FQ_ASYNCIFY_ONLY_FILE})
+find_program(FQ_WEB_NODE node NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(FQ_WASM_DIS wasm-dis NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(FQ_ASYNCIFY_CHECK ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${FQ_WEB_NODE}
+    ${PROJECT_SOURCE_DIR}/web/asyncify_check.mjs ${FQ_ASYNCIFY_ONLY_FILE})
+
+# The checked build: the same objects as the page's game.
+add_executable(fq_web_checked ${PROJECT_SOURCE_DIR}/src/app/web_main.cpp)
+target_link_libraries(fq_web_checked PRIVATE fq_app)
+set_target_properties(fq_web_checked PROPERTIES OUTPUT_NAME game SUFFIX ".js"
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/checked)
+target_link_options(fizzlum-quirk PRIVATE ${FQ_WEB_LINK_OPTIONS} ${FQ_WEB_ASYNCIFY})
+target_link_options(fq_web_checked PRIVATE ${FQ_WEB_LINK_OPTIONS} ${FQ_WEB_ASYNCIFY}
+  -sBINARYEN_EXTRA_PASSES=--pass-arg=asyncify-asserts --profiling-funcs)
+set_target_properties(fizzlum-quirk PROPERTIES CXX_LINKER_LAUNCHER "${FQ_ASYNCIFY_CHECK};--")
+set_target_properties(fq_web_checked PROPERTIES
+  CXX_LINKER_LAUNCHER "${FQ_ASYNCIFY_CHECK};--calls;${FQ_WASM_DIS};--")
+foreach(t fizzlum-quirk fq_web_checked)
+  set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS
+    ${PROJECT_SOURCE_DIR}/assets/leveldefs.json ${PROJECT_SOURCE_DIR}/assets/levels.json
+    ${PROJECT_SOURCE_DIR}/assets/settings.json ${FQ_SOUND_LENGTHS}
+    ${FQ_ASYNCIFY_ONLY_FILE} ${PROJECT_SOURCE_DIR}/web/asyncify_check.mjs)
+endforeach()
 
 # The game's three faces, as fontconfig finds them natively (see
 # engine/backends/sdl/fonts.cpp), copied for the page's FontFace loads.

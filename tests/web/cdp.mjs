@@ -5,7 +5,7 @@
 // system's Chromium is needed.
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
@@ -19,15 +19,19 @@ const kTypes = {
 
 // Serves `root` (and, under /extra/, the files of `extra`) on a free port;
 // `routes` answers the paths it names itself, as route(req, res); `headers`
-// go with every file served.
-export async function serve(root, extra = {}, routes = {}, headers = {}) {
+// go with every file served. A file of the folder `over` (such as a build's
+// game.js, game.wasm and game.data) is served in place of root's file of the
+// same name.
+export async function serve(root, extra = {}, routes = {}, headers = {}, over = null) {
   const bytes = { total: 0, files: new Set() };
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
     if (routes[path]) return routes[path](req, res);
+    const rel = normalize(path === "/" ? "/index.html" : path);
     let file = null;
     if (path.startsWith("/extra/") && extra[path.slice(7)]) file = extra[path.slice(7)];
-    else file = join(root, normalize(path === "/" ? "/index.html" : path));
+    else if (over && existsSync(join(over, rel))) file = join(over, rel);
+    else file = join(root, rel);
     try {
       const body = await readFile(file);
       bytes.total += body.length;

@@ -10,15 +10,25 @@
 // several units there, so a text off the screen is compared by its words.
 // Left out are the scenarios that need the desktop: another resources folder,
 // a picture written to a file.
-//   node driver_test.mjs WEB_DIR NATIVE_BINARY [DRIVER_SUITE_BINARY]
+// With --game DIR the page runs the game.js, game.wasm and game.data of DIR:
+// the checked build (web/web.cmake), whose asserts trap where a wait for the
+// network unwinds the stack through a function Asyncify was not told of.
+//   node driver_test.mjs [--game DIR] WEB_DIR NATIVE_BINARY [DRIVER_SUITE_BINARY]
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Browser, serve } from "./cdp.mjs";
 
-const [webDir, nativeBinary, suiteBinary] = process.argv.slice(2);
+const argv = process.argv.slice(2);
+const gameAt = argv.indexOf("--game");
+const gameDir = gameAt >= 0 ? argv.splice(gameAt, 2)[1] : null;
+const [webDir, nativeBinary, suiteBinary] = argv;
+if (gameDir && !existsSync(join(gameDir, "game.js"))) {
+  console.log(`FAIL no game.js in ${gameDir}`);
+  process.exit(1);
+}
 const scriptsDir = join(dirname(fileURLToPath(import.meta.url)), "scripts");
 const work = mkdtempSync(join(tmpdir(), "fq-driver-"));
 
@@ -112,7 +122,8 @@ function difference(a, b, path = "") {
 }
 
 const extra = Object.fromEntries(scenarios.map((sc, i) => [`s${i}.txt`, sc.file]));
-const server = await serve(webDir, extra);
+const server = await serve(webDir, extra, {}, {}, gameDir);
+if (gameDir) console.log(`the page runs the game of ${gameDir}`);
 const browser = new Browser();
 let failures = 0;
 try {
@@ -140,6 +151,9 @@ try {
     if (d) {
       failures++;
       console.log(`FAIL ${sc.name}: ${d.path}: native ${JSON.stringify(d.a)}, page ${JSON.stringify(d.b)}`);
+      if (gameDir && /RuntimeError: unreachable/.test(err))
+        console.log("     (the checked build traps where a sleep unwinds the stack through a function that is not" +
+                    " instrumented: the first one of the stack above; see FQ_ASYNCIFY_ONLY in web/web.cmake)");
     } else {
       console.log(`ok   ${sc.name}: exit ${native.status}, ${a.length} lines alike (${ms} ms in the page)`);
     }

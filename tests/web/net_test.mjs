@@ -9,6 +9,10 @@
 //   are failures. Each wrong turn (no time-out, no cap, a redirect followed)
 //   would take the promotion instead, since every answer here is a good one.
 //   A probe of a port nobody listens on finds no network: nothing is asked.
+//   A feed whose server never takes the connection (a listening socket
+//   whose queue of connections is full and never emptied: the system drops
+//   the new ones unanswered) fails by the connect time-out alone, the total
+//   time-out a minute away, before the run's netwait gives up on it.
 // - Played on the real clock, the page probes, fetches the feed and the
 //   picture, keeps the picture in its documents folder and draws it on the
 //   main screen's card, and draws it anew once the folder's change count
@@ -20,6 +24,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createServer } from "node:http";
+import { connect } from "node:net";
+import { Worker } from "node:worker_threads";
 import { Browser, serve } from "./cdp.mjs";
 
 const [webDir, nativeBinary] = process.argv.slice(2);
@@ -78,7 +84,29 @@ const port = new URL(server.url).port;
 const closedPort = await new Promise((ok) => {
   const s = createServer().listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => ok(p)); });
 });
-const settings = (folder) => [
+// A port whose listener never takes a connection: its queue (backlog 1)
+// holds two, filled here at once, and a thread of its own that never runs its
+// loop again so never empties it. Further connections get no answer at all.
+const unanswering = new Worker(`
+  const { parentPort } = require("node:worker_threads");
+  const server = require("node:net").createServer();
+  server.listen({ port: 0, host: "127.0.0.1", backlog: 1 }, () => {
+    parentPort.postMessage(server.address().port);
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0);
+  });`, { eval: true });
+const unansweredPort = await new Promise((ok) => unanswering.once("message", ok));
+const fillers = [];
+for (let i = 0; i < 2; i++) {
+  await new Promise((ok, fail) => {
+    const c = connect(unansweredPort, "127.0.0.1", ok);
+    c.on("error", fail);
+    fillers.push(c);
+  });
+}
+const settings = (folder) => folder === "unanswered" ? [
+  `promotions.url=http://127.0.0.1:${unansweredPort}/${folder}/`, `promotions.key=${key}`, "probe.host=127.0.0.1",
+  `probe.port=${port}`, "http.connect_timeout_ms=400", "http.timeout_ms=60000",
+] : [
   `promotions.url=${server.url}${folder}/`, `promotions.key=${key}`, "probe.host=127.0.0.1",
   `probe.port=${folder === "offline" ? closedPort : port}`,
   "http.connect_timeout_ms=400", "http.timeout_ms=400",
@@ -102,6 +130,7 @@ try {
     ["huge", "a picture stating a length above the cap is refused", "F"],
     ["stream", "a picture stating no length is refused once its bytes pass the cap", "F"],
     ["moved", "a redirect is not followed", "F"],
+    ["unanswered", "a connection never taken fails by the connect time-out, the total one a minute away", "F"],
     ["offline", "a probe that reaches nothing fetches nothing", "none"],
   ];
   for (const [folder, what, got] of cases) {
@@ -163,6 +192,8 @@ try {
   status = failures.length ? 1 : 0;
 } finally {
   for (const t of held) clearTimeout(t);
+  for (const c of fillers) c.destroy();
+  await unanswering.terminate();
   await browser.close();
   server.close();
   rmSync(work, { recursive: true, force: true });

@@ -52,3 +52,24 @@ mergeInto(LibraryManager.library, {
   },
   fq_web_picture_decodes: function(name) { return FQPage.pictureDecodes(UTF8ToString(name)) ? 1 : 0; },
 });
+
+// fsync (a save's Files::writeFileAtomic): nothing to wait for. The documents
+// folder lives in memory and the page stores it in IndexedDB after the frame
+// that changed it (FQPage.persist). Emscripten's own fd_sync, in a build with
+// Asyncify, would instead set the whole call stack aside for a store of the
+// folder in the middle of the frame: through the code that is not
+// instrumented (all but the driver's waiting path, see web/web.cmake) that
+// would break the frame.
+mergeInto(LibraryManager.library, {
+  fd_sync__deps: ["$SYSCALLS", "$FS"],
+  fd_sync__sig: "ii",
+  fd_sync: function(fd) {
+    try {
+      var stream = SYSCALLS.getStreamFromFD(fd);
+      return stream.stream_ops && stream.stream_ops.fsync ? -stream.stream_ops.fsync(stream) : 0;
+    } catch (e) {
+      if (typeof FS == "undefined" || !(e instanceof FS.ErrnoError)) throw e;
+      return e.errno;
+    }
+  },
+});

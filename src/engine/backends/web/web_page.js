@@ -542,6 +542,14 @@ var FQPage = {
         },
       };
     });
+    // A driver run that breaks after it has slept (a wait for the network)
+    // breaks in a timer's callback, out of reach of the catch below: it ends
+    // as failed all the same, rather than never.
+    var fail = function(e) {
+      if (err) err.textContent += String((e && e.stack) || e) + "\n";
+      if (!document.body.dataset.driverStatus) document.body.dataset.driverStatus = "failed";
+    };
+    if (scriptAddress) window.addEventListener("error", function(event) { fail(event.error || event.message); });
     var script = scriptAddress ? fetch(scriptAddress).then(function(r) {
       if (!r.ok) throw new Error("the script " + scriptAddress + " did not load: " + r.status);
       return r.text();
@@ -582,8 +590,7 @@ var FQPage = {
       }
       document.body.dataset.started = "1";
     }).catch(function(e) {
-      if (err) err.textContent += String(e) + "\n";
-      document.body.dataset.driverStatus = "failed";
+      fail(e);
       console.error(e);
     });
   },
