@@ -90,7 +90,12 @@ set(FQ_ASYNCIFY_ONLY
   "eng::web::WebHost::step()"
   "eng::Runtime::frame(double)"
   "eng::Runtime::waitForWork(double)"
-  "eng::Http::pump(int)")
+  "eng::Http::pump(int)"
+  # The benchmark's hooks (?bench) play driver scripts and step the host, so
+  # their calls reach the sleep too, though a bench has no network to wait for.
+  "fq_web_bench_*"
+  "app::HeaviestFrame::*"
+  "app::(anonymous namespace)::runScript*")
 string(REPLACE ";" "\n" FQ_ASYNCIFY_ONLY_LINES "${FQ_ASYNCIFY_ONLY}")
 set(FQ_ASYNCIFY_ONLY_FILE ${CMAKE_BINARY_DIR}/CMakeFiles/asyncify-only.txt)
 file(CONFIGURE OUTPUT ${FQ_ASYNCIFY_ONLY_FILE} CONTENT "${FQ_ASYNCIFY_ONLY_LINES}\n")
