@@ -52,3 +52,15 @@ mergeInto(LibraryManager.library, {
   },
   fq_web_picture_decodes: function(name) { return FQPage.pictureDecodes(UTF8ToString(name)) ? 1 : 0; },
 });
+
+// A file's fsync in the page. Emscripten's own, in a build with Asyncify,
+// stores the whole mount there and then (IDBFS.syncfs), which suspends the
+// game's frame across an IndexedDB transaction and stores a save half-way:
+// its temporary file written, the file it is to replace still the old one.
+// The page stores the documents folder itself after each frame that changed
+// it, when every save in it is whole, so an fsync has nothing left to do
+// (as in a build without Asyncify, where the memory file system is all).
+mergeInto(LibraryManager.library, {
+  fd_sync__deps: ["$FS"],
+  fd_sync: function(fd) { return FS.getStream(fd) ? 0 : {{{ cDefine('EBADF') }}}; },
+});
