@@ -14,6 +14,8 @@ mergeInto(LibraryManager.library, {
     return FQPage.imageTexture(documents !== 0, UTF8ToString(name), hires !== 0);
   },
   fq_web_release: function(texture) { FQPage.release(texture); },
+  fq_web_drawable: function() { return FQPage.drawable() ? 1 : 0; },
+  fq_web_fitted: function(x, y, w, h) { FQPage.fitted(x, y, w, h); },
   fq_web_begin: function(width, height) { FQPage.begin(width, height); },
   fq_web_clear: function(r, g, b, a) { FQPage.clear(r, g, b, a); },
   fq_web_audio_sound: function(id, url) { FQAudio.sound(id, UTF8ToString(url)); },
