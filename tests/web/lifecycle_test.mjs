@@ -6,10 +6,13 @@
 //   which the browser grants on that touch; out of it again (as by the
 //   browser's own way) the game plays on, the control is back, and later
 //   touches do not ask again, while a touch on the control does.
-// - A store of the documents cut off by the closing tab, at its worst moment
-//   (every file handed to the browser, the transaction not yet committed,
-//   the page held there by the debugger): the next page finds the copy
-//   stored before, in the browser's storage and in the game.
+// - A store of the documents cut off at its worst moment (every file handed
+//   to the browser, the transaction not yet committed, the page held there by
+//   the debugger) by the end of the tab's process, as when a phone's system
+//   ends the browser: the next page finds the copy stored before, in the
+//   browser's storage and in the game. (A tab closed in the ordinary way is
+//   let go by the debugger and may still commit, so it cannot be held at
+//   that moment.)
 // - A lost drawing context (WEBGL_lose_context), on a screen at rest:
 //   nothing is drawn while it is gone, the game's clock goes on, no error;
 //   once restored, every picture's and text's texture holds what it held
@@ -56,7 +59,7 @@ try {
     return page;
   };
 
-  // ---- full screen on request, and a store cut off by the closing tab ----
+  // ---- full screen on request, and a store cut off ----
   const a = await open();
   check(await a.waitFor(stateIs("s => s.screen === 'mainscreen' && s.time >= 10000"), 40000), "the main screen shows");
   let box = await contentOf(a);
@@ -82,9 +85,10 @@ try {
         "out of full screen the game plays on and the control is back");
 
   // The next store held by the debugger once the browser has been handed
-  // every file of it, just before its transaction commits, and the tab
-  // closed there: what a player closing the page at the worst moment does.
+  // every file of it, just before its transaction commits, and the tab's
+  // process ended there.
   await a.send("Debugger.enable");
+  await a.send("Inspector.enable");
   await a.eval(`(() => {
     const idbfs = Module.FS.filesystems.IDBFS, reconcile = idbfs.reconcile, put = idbfs.storeRemoteEntry;
     idbfs.reconcile = function(src, dst, callback) {
@@ -119,15 +123,18 @@ try {
   check(cutOn && asked === "1",
         "a later touch asks for no full screen; the next store (" + (cut ? Object.keys(cut).join(", ") : "none") +
         ") holds the sound on, and is held just before it commits");
+  const gone = new Promise((ok) => a.on("Inspector.targetCrashed", () => ok(true)));
+  a.send("Page.crash").catch(() => {});  // answered by no one: the process is gone
+  check(await Promise.race([gone, sleep(20000).then(() => false)]), "the tab's process ends in the middle of that store");
   await a.close();
-  pages.pop();
+  a.gone = true;
 
   const b = await open();
   check(await b.waitFor(stateIs("s => s.screen === 'mainscreen' && s.time >= 10000"), 40000), "a new page shows the main screen");
   const stored = await b.eval(storedDocument("settings.json"));
   const sound = (await b.state()).config.soundstate;
   check(stored && JSON.parse(stored).soundstate === "off" && sound === "off",
-        `after the tab closed mid-store, the browser and the game have the copy stored before (sound ${sound})`);
+        `after the store was cut off, the browser and the game have the copy stored before (sound ${sound})`);
 
   // ---- full screen from the control ----
   box = await contentOf(b);
@@ -157,7 +164,8 @@ try {
   // The cells of the figures (40 by 40 units) that hold those texts.
   const textCells = [...new Set(shownTexts.map((t) => Math.floor(t.y / 40) * 8 + Math.floor(t.x / 40)))];
   // Whether two figures show the same screen: their means and typical cells
-  // within `most`, the cells of texts within `textMost`.
+  // within `most` (a balloon may float by behind the panel), the cells of
+  // texts within `textMost`.
   const like = (x, y, most, textMost) => {
     const g = gaps(x, y), text = Math.max(...textCells.map((i) => g.cells[i]));
     return { ok: g.mean < most && g.cell < most && text < textMost,
@@ -165,7 +173,7 @@ try {
                   ` at most ${text.toFixed(1)} apart` };
   };
   const drawn = await screenFigures(b, ratio);
-  check(objectives && shownTexts.length >= 3 && drawn.colours > 100 && like(drawn, await screenFigures(b, ratio), 2, 6).ok,
+  check(objectives && shownTexts.length >= 3 && drawn.colours > 100 && like(drawn, await screenFigures(b, ratio), 5, 6).ok,
         `level 1's objectives come to rest (${shownTexts.map((t) => t.text).join(" | ")})`);
 
   // ---- a lost drawing context ----
@@ -214,7 +222,7 @@ try {
         `restored, each of its ${kinds("picture")} pictures and ${kinds("text")} texts holds what it held before` +
         ` (uploaded again: ${restored})`);
   await rest(b, 1000, 30000);
-  const redrawn = await screenFigures(b, ratio), r = like(drawn, redrawn, 2, 6);
+  const redrawn = await screenFigures(b, ratio), r = like(drawn, redrawn, 5, 6);
   check((await b.eval("FQPage.frames")) > still && r.ok, `and the screen is drawn as before (${r.say})`);
 
   // ---- new sizes: the canvas and the letterbox follow ----
@@ -228,13 +236,13 @@ try {
   const tall = await resize(412, 892);
   box = await contentOf(b);
   // Texts are lettered anew at the new size, a pixel here or there apart.
-  const t = like(drawn, await screenFigures(b, ratio), 5, 40);
+  const t = like(drawn, await screenFigures(b, ratio), 10, 40);
   check(tall && clear(await b.eval(control), box, 412, 892) && t.ok,
         `a taller page: the canvas takes its size, the letterbox (${box}) draws the same screen (${t.say}),` +
         " the control in the bar above");
   const wide = await resize(640, 360);
   box = await contentOf(b);
-  const turned = await b.eval(control), w = like(drawn, await screenFigures(b, ratio), 5, 40);
+  const turned = await b.eval(control), w = like(drawn, await screenFigures(b, ratio), 10, 40);
   check(wide && clear(turned, box, 640, 360) && turned.x >= box[0] + box[2] && w.ok,
         `a phone turned: the letterbox (${box}) stands in the middle and draws the same screen (${w.say}),` +
         " the control in the bar on its right");
@@ -246,6 +254,7 @@ try {
   const broken = [];
   for (const page of pages) {
     broken.push(...page.errors, ...page.console.filter((l) => /did not load|error/i.test(l)));
+    if (page.gone) continue;
     const complaints = (await page.eval("document.getElementById('driver-err').textContent")).trim();
     if (complaints) broken.push(complaints);
   }
