@@ -51,13 +51,17 @@ struct Game {
 };
 
 // What the page shows of the game for whoever looks in (the browser tests):
-// the driver's `state`, kept in #game-state.
-void publishState(app::App& game) {
-    std::string json = game.state().dump();
+// the driver's `state`, kept in #game-state, and its `texts` (every visible
+// text at its centre in content units), in #game-texts.
+void publishState(eng::Runtime& rt, app::App& game) {
+    std::string state = game.state().dump();
+    std::string texts = app::visibleTexts(rt.stage()).dump();
     EM_ASM({
         var e = document.getElementById("game-state");
         if (e) e.textContent = UTF8ToString($0);
-    }, json.c_str());
+        var t = document.getElementById("game-texts");
+        if (t) t.textContent = UTF8ToString($1);
+    }, state.c_str(), texts.c_str());
 }
 
 // The benchmark's hook (?bench, bench/web/web_bench.mjs): the game on the
@@ -208,7 +212,7 @@ int main(int argc, char** argv) {
     // The page keeps the game from here: nothing returns to end it.
     Game* kept = g.release();
     kept->host.afterFrame = [kept, frames = 0, stored = eng::Files::documentsGeneration()]() mutable {
-        if (++frames % 30 == 1) publishState(kept->game);
+        if (++frames % 30 == 1) publishState(kept->rt, kept->game);
         // Every write is whole by the end of a frame (written aside, then
         // renamed), so what the page stores is never half a save.
         if (eng::Files::documentsGeneration() != stored) {
@@ -217,7 +221,7 @@ int main(int argc, char** argv) {
         }
     };
     kept->host.onQuit = [kept] {
-        publishState(kept->game);
+        publishState(kept->rt, kept->game);
         EM_ASM({ document.body.dataset.quit = "1"; });
     };
     kept->host.run();

@@ -98,7 +98,7 @@ export class Browser {
   async newPage({ width = 360, height = 640, ratio = 2, touch = true } = {}) {
     const { targetId } = await this.send("Target.createTarget", { url: "about:blank" });
     const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
-    const page = new Page(this, sessionId);
+    const page = new Page(this, sessionId, targetId);
     await page.send("Page.enable");
     await page.send("Runtime.enable");
     await page.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: ratio, mobile: touch });
@@ -108,6 +108,7 @@ export class Browser {
       if (msg.method === "Runtime.consoleAPICalled")
         page.console.push(msg.params.type + ": " + msg.params.args.map((a) => a.value ?? a.description).join(" "));
       if (msg.method === "Runtime.exceptionThrown") page.errors.push(msg.params.exceptionDetails.exception?.description ?? msg.params.exceptionDetails.text);
+      for (const [method, handler] of page.handlers) if (msg.method === method) handler(msg.params);
     });
     return page;
   }
@@ -130,13 +131,21 @@ export class Browser {
 }
 
 export class Page {
-  constructor(browser, sessionId) {
+  constructor(browser, sessionId, targetId) {
     this.browser = browser;
     this.sessionId = sessionId;
+    this.targetId = targetId;
     this.console = [];
     this.errors = [];
+    this.handlers = [];
   }
   send(method, params = {}) { return this.browser.send(method, params, this.sessionId); }
+
+  // Calls `handler(params)` at each of the page's events named `method`.
+  on(method, handler) { this.handlers.push([method, handler]); }
+
+  // Closes the tab, as a player closing it: whatever the page is doing.
+  async close() { await this.browser.send("Target.closeTarget", { targetId: this.targetId }); }
 
   async goto(url) { await this.send("Page.navigate", { url }); }
 

@@ -2,11 +2,12 @@
 // at two device pixels each, a touch screen): the page loads, the splash
 // draws and then the main screen, which looks like the native game's main
 // screen at the same moment; by touch the player goes on through the mode
-// and level selection into level 1 of Medium and makes a swap that scores;
-// the sound switch turned off on the main screen is still off after a reload
-// (the documents folder is the browser's), and the browser's back opens and
-// closes the quit confirmation there; nothing goes wrong in the page's
-// console on the way.
+// and level selection into level 1 of Medium, makes a swap that scores and
+// plays on to the win; after a reload (the documents folder is the
+// browser's) the sound switch turned off on the main screen is still off,
+// the browser's back opens and closes the quit confirmation there, level 1
+// shows its best score and level 2 is open; nothing goes wrong in the
+// page's console on the way.
 //   node page_test.mjs WEB_DIR NATIVE_BINARY SCREENSHOT_OUT
 // (the main screen goes to SCREENSHOT_OUT, the level after the swap beside it
 // as NAME-level.png)
@@ -15,6 +16,7 @@ import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Browser, serve } from "./cdp.mjs";
+import { figures, rest as restOn, sleep, stateIs, storedDocument, texts } from "./game_page.mjs";
 
 const [webDir, nativeBinary, screenshotOut] = process.argv.slice(2);
 const failures = [];
@@ -26,26 +28,6 @@ const nativePng = join(work, "native.png");
 execFileSync(nativeBinary, ["--headless", "--seed", "1", "--documents", join(work, "docs"), "--script", "-"],
              { input: `advance 10000\nscreenshot ${nativePng} 2\n` });
 
-// Colour figures of a PNG (a data: or served address), worked out in the
-// page: the content area (320 by 480 units, letterboxed into the picture)
-// scaled to 80 by 120, its mean colour, the means of a grid of 8 by 12
-// cells, and how many distinct colours (to 4 bits a channel) it holds.
-const figures = (src, box) => `(async () => {
-  const img = new Image(); img.src = ${JSON.stringify(src)}; await img.decode();
-  const c = document.createElement("canvas"); c.width = 80; c.height = 120;
-  const g = c.getContext("2d");
-  const b = ${JSON.stringify(box)} || [0, 0, img.width, img.height];
-  g.drawImage(img, b[0], b[1], b[2], b[3], 0, 0, 80, 120);
-  const d = g.getImageData(0, 0, 80, 120).data;
-  const mean = [0, 0, 0], cells = new Array(96).fill(0).map(() => [0, 0, 0]), seen = new Set();
-  for (let y = 0; y < 120; y++) for (let x = 0; x < 80; x++) {
-    const i = (y * 80 + x) * 4, cell = cells[Math.floor(y / 10) * 8 + Math.floor(x / 10)];
-    for (let k = 0; k < 3; k++) { mean[k] += d[i + k] / 9600; cell[k] += d[i + k] / 100; }
-    seen.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | d[i + 2] >> 4);
-  }
-  return { mean, cells, colours: seen.size };
-})()`;
-
 const server = await serve(webDir, { "native.png": nativePng });
 const browser = new Browser();
 let status = 1;
@@ -53,17 +35,7 @@ try {
   const page = await browser.newPage({ width: 360, height: 640, ratio: 2, touch: true });
   const t0 = Date.now();
   await page.goto(server.url);
-  // Whether the page's state passes `test` (false while there is none yet).
-  const stateIs = (test) =>
-    `(() => { try { return (${test})(JSON.parse(document.getElementById('game-state').textContent)); }` +
-    ` catch { return false; } })()`;
-  // Lets `ms` of the game's own clock pass. Screens slide in and panels come
-  // to rest by that clock, and a loaded machine draws fewer frames a second,
-  // so touches wait on it rather than on the wall clock.
-  const rest = async (ms) => {
-    const from = (await page.state()).time;
-    await page.waitFor(stateIs(`s => s.time >= ${from + ms}`), 60000);
-  };
+  const rest = (ms) => restOn(page, ms);
   const first = await page.waitFor("(document.getElementById('game-state') || {}).textContent", 20000);
   const firstMs = Date.now() - t0;
   check(first && JSON.parse(first).screen === "splash", "the splash shows first");
@@ -128,6 +100,13 @@ try {
   await page.tap(...css(129, 214));  // "Medium"
   check(await page.waitFor(stateIs("s => s.screen === 'levelchoose'"), 20000), "a touch on Medium opens its levels");
   await rest(1500);
+  // A level box shows its number once the level is open, and its best score
+  // under it once won (box n of the first row at 35 + 63 (n - 1), 48).
+  const shownAt = (list, x, y) => list.filter((t) => Math.abs(t.x - x) < 2 && Math.abs(t.y - y) < 2).map((t) => t.text);
+  const firstLevels = await texts(page);
+  check(shownAt(firstLevels, 35, 36).includes("1") && shownAt(firstLevels, 35, 58).length === 0 &&
+        shownAt(firstLevels, 98, 36).length === 0,
+        "at first level 1 is open and not won, and level 2 locked");
   await page.tap(...css(35, 48));  // the box of level 1
   check(await page.waitFor(stateIs("s => s.screen === 'level' && s.panel === 'objectives'"), 20000),
         "a touch on level 1 shows its objectives");
@@ -137,11 +116,13 @@ try {
   const playing = await page.waitFor(
     stateIs("s => s.panel === '' && s.level.status === 'playing' && s.level.score === 0"), 20000);
   check(playing, "a touch on the resume button starts play");
+  const mode = playing && (await page.state()).level.levelmode;
   // The board drops in, then takes swaps.
   await rest(2500);
-  // A swap that makes a run of three plain balloons, found on the board the
-  // page shows (9 by 11 cells of 35 units, the top left one's centre at 24, 104).
-  const board = (await page.state()).level.board.map((row) => row.split(" "));
+  // A swap of two plain balloons that makes a run, found on the board the
+  // page shows (9 by 11 cells of 35 units, the top left one's centre at 24,
+  // 104): of those, one that makes the longest run, the lowest on the board
+  // (which leaves the most to fall into new runs).
   const plain = (t) => /^[a-f]$/.test(t);
   const runAt = (b, r, c) => {
     const t = b[r][c], at = (rr, cc) => (b[rr] && b[rr][cc] === t ? 1 : 0);
@@ -150,22 +131,32 @@ try {
     for (let k = 1; at(r, c + k); k++) h++;
     for (let k = 1; at(r - k, c); k++) v++;
     for (let k = 1; at(r + k, c); k++) v++;
-    return plain(t) && (h >= 3 || v >= 3);
+    return plain(t) ? (h >= 3 ? h : 0) + (v >= 3 ? v : 0) : 0;
   };
-  let move = null;
-  for (let r = 0; r < board.length && !move; r++)
-    for (let c = 0; c < board[r].length && !move; c++)
-      for (const [dr, dc] of [[0, 1], [1, 0]]) {
-        const r2 = r + dr, c2 = c + dc;
-        if (!board[r2] || board[r2][c2] === undefined || !plain(board[r][c]) || !plain(board[r2][c2])) continue;
-        const b = board.map((row) => [...row]);
-        [b[r][c], b[r2][c2]] = [b[r2][c2], b[r][c]];
-        if (runAt(b, r, c) || runAt(b, r2, c2)) { move = { r, c, dr, dc }; break; }
-      }
-  check(board.length === 11 && board[0].length === 9 && move, "level 1 deals a 9 by 11 board with a swap to make");
-  if (move) {
+  const bestMove = (board) => {
+    let best = null;
+    for (let r = 0; r < board.length; r++)
+      for (let c = 0; c < board[r].length; c++)
+        for (const [dr, dc] of [[0, 1], [1, 0]]) {
+          const r2 = r + dr, c2 = c + dc;
+          if (!board[r2] || board[r2][c2] === undefined || !plain(board[r][c]) || !plain(board[r2][c2])) continue;
+          const b = board.map((row) => [...row]);
+          [b[r][c], b[r2][c2]] = [b[r2][c2], b[r][c]];
+          const run = Math.max(runAt(b, r, c), runAt(b, r2, c2));
+          if (run && (!best || run > best.run || (run === best.run && r2 > best.r2))) best = { r, c, dr, dc, r2, run };
+        }
+    return best;
+  };
+  const swapBy = (move) => {
     const [x, y] = [24 + 35 * move.c, 104 + 35 * move.r];
-    await page.drag(...css(x, y), ...css(x + 30 * move.dc, y + 30 * move.dr));
+    return page.drag(...css(x, y), ...css(x + 30 * move.dc, y + 30 * move.dr));
+  };
+  const board = (await page.state()).level.board.map((row) => row.split(" "));
+  const move = bestMove(board);
+  check(board.length === 11 && board[0].length === 9 && move, "level 1 deals a 9 by 11 board with a swap to make");
+  let won = null, recordedBest = null;
+  if (move) {
+    await swapBy(move);
     const scored = await page.waitFor(stateIs("s => s.level.score > 0"), 20000);
     check(scored, `a swap by touch (row ${move.r + 1}, column ${move.c + 1}, ${move.dc ? "right" : "down"}) scores`);
     // The swap's and the run's sounds, each decoded at its first play, at
@@ -176,6 +167,43 @@ try {
           (played ? ` (${played.decoded} decoded, ${played.started} started, ${played.pitched} pitched)` : ""));
     await rest(1500);
     writeFileSync(screenshotOut.replace(/\.png$/, "") + "-level.png", await page.screenshot());
+
+    // Played on by touch to the win (10,000 points, no limit on swaps or
+    // time): a swap each time the board has come to rest, the same in two
+    // states 700 ms of the game's clock apart, nothing swapping or falling.
+    const atRest = async () => {
+      let last = null;
+      for (const end = Date.now() + 60000; Date.now() < end;) {
+        const s = await page.state();
+        if (s.screen !== "level" || s.level.status !== "playing") return s;
+        const key = s.level.board.join("/") + " " + s.level.score;
+        if (!last || last.key !== key) last = { key, time: s.time };
+        else if (s.time - last.time >= 700 && !s.level.swapping && !s.level.cascading && !key.includes(".")) return s;
+        await sleep(100);
+      }
+      return null;
+    };
+    let swaps = 1;
+    for (let s = await atRest(); s && s.level.status === "playing" && swaps < 80; s = await atRest()) {
+      const next = bestMove(s.level.board.map((row) => row.split(" ")));
+      if (!next) { await rest(1000); continue; }  // a board without a swap is dealt anew
+      await swapBy(next);
+      swaps++;
+      const before = JSON.stringify(s.level.board.join("/"));
+      await page.waitFor(stateIs(`s => s.screen !== "level" || s.level.status !== "playing" ||` +
+                                 ` s.level.board.join("/") !== ${before}`), 20000);
+    }
+    won = await page.waitFor(stateIs("s => s.screen === 'level' && s.level.status === 'completed' && s"), 30000);
+    // The won level is recorded once the completed dialog has come to its
+    // buttons; the page stores the documents after that frame.
+    const record = won && await page.waitFor(`${storedDocument("levels.json")}.then((t) => {
+      const p = t && JSON.parse(t)[${JSON.stringify(mode)}];
+      return p && p["2"] && p["2"].unlocked === "T" && p["1"].score > 0 && p;
+    })`, 60000);
+    recordedBest = record && record["1"].score;
+    check(won && record, `level 1 is won by touch in ${swaps} swaps` +
+          (won ? ` (${won.level.score} points)` : "") + " and the browser has stored level 2 open" +
+          (record ? ` (level 1's best ${record["1"].score})` : ""));
   }
 
   // Read again from the browser's storage by a new page.
@@ -190,6 +218,23 @@ try {
   await page.eval("history.back()");
   const closed = await page.waitFor(stateIs("s => s.screen === 'mainscreen' && s.panel === ''"), 20000);
   check(asked && closed, "the browser's back opens the quit confirmation on the main screen, and closes it");
+  // The level won before the reload: its box shows its best score, and the
+  // next level is open, its box taking a touch.
+  await rest(1500);
+  await page.tap(...css(160, 318));
+  await page.waitFor(stateIs("s => s.screen === 'choosemain'"), 20000);
+  await rest(1500);
+  await page.tap(...css(129, 214));
+  await page.waitFor(stateIs("s => s.screen === 'levelchoose'"), 20000);
+  await rest(1500);
+  const levels = await texts(page);
+  const best = shownAt(levels, 35, 58);
+  check(recordedBest >= 10000 && best.length === 1 && Number(best[0].replace(/,/g, "")) === recordedBest &&
+        shownAt(levels, 98, 36).includes("2"),
+        `after a reload level 1 shows the best score stored (${best.join(" ")}) and level 2 is open`);
+  await page.tap(...css(98, 48));  // the box of level 2
+  const second = await page.waitFor(stateIs("s => s.screen === 'level' && s.panel === 'objectives' && s.level.levelid === 2"), 20000);
+  check(second, "a touch on level 2 shows its objectives");
 
   // The game's own complaints (a sound or picture it cannot have) go to #driver-err.
   const complaints = (await page.eval("document.getElementById('driver-err').textContent")).trim();

@@ -12,6 +12,7 @@ int fq_web_text_texture(const char* text, const char* font, int px, int wrap, in
 int fq_web_image_texture(int documents, const char* name, int hires);
 int fq_web_picture_decodes(const char* name);
 void fq_web_release(int texture);
+int fq_web_drawable();
 void fq_web_begin(int width, int height);
 void fq_web_clear(float r, float g, float b, float a);
 void fq_web_draw(int texture, int add, const float* vertices, int count);
@@ -69,6 +70,8 @@ WebCanvas::~WebCanvas() {
     for (auto& [key, t] : texts_)
         if (t.id) fq_web_release(t.id);
 }
+
+bool WebCanvas::drawable() { return fq_web_drawable() != 0; }
 
 void WebCanvas::begin(int width, int height) { fq_web_begin(width, height); }
 

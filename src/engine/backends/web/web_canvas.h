@@ -47,6 +47,9 @@ public:
     explicit WebCanvas(WebFonts& fonts) : fonts_(fonts) {}
     ~WebCanvas() override;
 
+    // Whether the page has a drawing context: the browser may take it away
+    // and give it back later (the page then uploads every texture again).
+    static bool drawable();
     // The drawing buffer's size in pixels, at the start of each frame.
     void begin(int width, int height);
     void setPixelScale(float s) { scale_ = s; }

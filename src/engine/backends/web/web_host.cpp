@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+// The page's side (web_library.js): where the content lies in the canvas,
+// in CSS pixels, told whenever that changes.
+extern "C" void fq_web_fitted(float x, float y, float width, float height);
+
 namespace eng::web {
 
 Letterbox fitContent(int w, int h) {
@@ -124,6 +128,7 @@ void WebHost::fitCanvas() {
     if (!(ratio > 0)) ratio = 1;
     int w = std::max(1, static_cast<int>(std::lround(cw * ratio)));
     int h = std::max(1, static_cast<int>(std::lround(ch * ratio)));
+    bool moved = cw != cssWidth_ || ch != cssHeight_ || w != width_ || h != height_;
     cssWidth_ = cw;
     cssHeight_ = ch;
     if (w != width_ || h != height_) {
@@ -132,6 +137,11 @@ void WebHost::fitCanvas() {
         height_ = h;
     }
     box_ = fitContent(width_, height_);
+    if (moved && cw > 0 && ch > 0) {
+        float perCss = static_cast<float>(width_ / cw);
+        fq_web_fitted(box_.offsetX / perCss, box_.offsetY / perCss, 320 * box_.scale / perCss,
+                      480 * box_.scale / perCss);
+    }
 }
 
 Vec2 WebHost::toContent(float cssX, float cssY) const {
@@ -198,7 +208,9 @@ void WebHost::animationFrame() {
     // Down in one frame, up in the next, as a key is.
     if (releaseBack_ > 0 && --releaseBack_ == 0) runtime_.input().queueKey("back", KeyPhase::Up);
     runtime_.frame(now - start_);
-    paint();
+    // While the browser has taken the drawing context away the game plays
+    // on and draws nothing; the frame after it is given back draws whole.
+    if (WebCanvas::drawable()) paint();
     if (afterFrame) afterFrame();
 }
 

@@ -4,7 +4,11 @@
 // density, and takes touches (each finger by its id) and the mouse as the
 // finger, with the browser's scrolling, zooming and long-press menu held off;
 // Escape and Backspace are "back", F1 is "menu", and so is the browser's own
-// way back (a phone's back key): the page keeps a step of history to catch it. On the virtual clock (a
+// way back (a phone's back key): the page keeps a step of history to catch it.
+// The canvas is fitted to the page's size at every frame (a turned phone,
+// full screen on or off), and the page told where the content then lies;
+// while the browser has taken the drawing context away the frames run on
+// and draw nothing. On the virtual clock (a
 // driver script in the page) it runs frames of 1000/60 ms as they are asked
 // for and draws nothing, as the headless host does, waiting before each
 // frame (in real time) for the network work under way. Stepped is the virtual

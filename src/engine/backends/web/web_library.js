@@ -14,6 +14,8 @@ mergeInto(LibraryManager.library, {
     return FQPage.imageTexture(documents !== 0, UTF8ToString(name), hires !== 0);
   },
   fq_web_release: function(texture) { FQPage.release(texture); },
+  fq_web_drawable: function() { return FQPage.drawable() ? 1 : 0; },
+  fq_web_fitted: function(x, y, w, h) { FQPage.fitted(x, y, w, h); },
   fq_web_begin: function(width, height) { FQPage.begin(width, height); },
   fq_web_clear: function(r, g, b, a) { FQPage.clear(r, g, b, a); },
   fq_web_audio_sound: function(id, url) { FQAudio.sound(id, UTF8ToString(url)); },
@@ -53,23 +55,15 @@ mergeInto(LibraryManager.library, {
   fq_web_picture_decodes: function(name) { return FQPage.pictureDecodes(UTF8ToString(name)) ? 1 : 0; },
 });
 
-// fsync (a save's Files::writeFileAtomic): nothing to wait for. The documents
-// folder lives in memory and the page stores it in IndexedDB after the frame
-// that changed it (FQPage.persist). Emscripten's own fd_sync, in a build with
-// Asyncify, would instead set the whole call stack aside for a store of the
-// folder in the middle of the frame: through the code that is not
-// instrumented (all but the driver's waiting path, see web/web.cmake) that
-// would break the frame.
+// A file's fsync in the page (a save's Files::writeFileAtomic). Emscripten's
+// own, in a build with Asyncify, stores the whole mount there and then
+// (IDBFS.syncfs): it would set the call stack aside through code that is not
+// instrumented (all but the driver's waiting path, see web/web.cmake), and
+// store a save half-way, its temporary file written, the file it is to
+// replace still the old one. The page stores the documents folder itself
+// after each frame that changed it (FQPage.persist), when every save in it is
+// whole, so an fsync has nothing left to do.
 mergeInto(LibraryManager.library, {
-  fd_sync__deps: ["$SYSCALLS", "$FS"],
-  fd_sync__sig: "ii",
-  fd_sync: function(fd) {
-    try {
-      var stream = SYSCALLS.getStreamFromFD(fd);
-      return stream.stream_ops && stream.stream_ops.fsync ? -stream.stream_ops.fsync(stream) : 0;
-    } catch (e) {
-      if (typeof FS == "undefined" || !(e instanceof FS.ErrnoError)) throw e;
-      return e.errno;
-    }
-  },
+  fd_sync__deps: ["$FS"],
+  fd_sync: function(fd) { return FS.getStream(fd) ? 0 : {{{ cDefine('EBADF') }}}; },
 });

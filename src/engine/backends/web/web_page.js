@@ -3,7 +3,9 @@
 // through WebGL. Texture 0 is a white texel, for plain fills; every other id
 // is a picture or a lettered text. A picture is asked for by name, loaded by
 // the browser, and drawn from the first frame after it has come ("@2x" first
-// where the screen is dense, the plain file when there is none).
+// where the screen is dense, the plain file when there is none). Each
+// texture keeps what it was made from, so that a drawing context the browser
+// takes away and gives back is drawn into as before.
 "use strict";
 
 // The page's sound (the game's WebAudio device, web_audio.cpp): Web Audio
@@ -235,6 +237,48 @@ var FQPage = {
     var gl = canvas.getContext("webgl", {alpha: false, antialias: true, premultipliedAlpha: true});
     if (!gl) throw new Error("this browser draws no WebGL");
     this.gl = gl;
+    this.measure = document.createElement("canvas").getContext("2d");
+    this.letters = document.createElement("canvas");
+    var self = this;
+    // The browser may take the drawing context away (a phone short of
+    // memory, a page long out of sight, a reset graphics driver). The game
+    // plays on, on its own clock, and nothing is drawn meanwhile; once it is
+    // given back, the page makes its drawing objects again and uploads every
+    // picture and text it holds, so the next frame draws as before. Holding
+    // the lost event from the browser is what lets it come back.
+    canvas.addEventListener("webglcontextlost", function(e) {
+      e.preventDefault();
+      self.lost = true;
+      self.textures.forEach(function(entry) { entry.tex = null; });
+      document.body.dataset.glLost = String(++self.losses);
+    });
+    canvas.addEventListener("webglcontextrestored", function() {
+      self.lost = false;
+      self.setup();
+      var pictures = 0, texts = 0;
+      self.textures.forEach(function(entry, id) {
+        if (id === 0 || !entry) return;
+        if (entry.picture) { self.upload(id, entry.picture); pictures++; }
+        else if (entry.text) { self.letter(id, entry.text); texts++; }
+      });
+      document.body.dataset.glRestored = String(++self.restores);
+      document.body.dataset.glReuploaded = pictures + " " + texts;
+    });
+    this.setup();
+  },
+
+  // Whether there is a drawing context to draw into.
+  lost: false,
+  losses: 0,
+  restores: 0,
+  drawable: function() { return !this.lost && !this.gl.isContextLost(); },
+
+  // The program, the vertex buffer and its layout, the blending and the
+  // white texel: everything of the drawing context that is not a picture or
+  // a text, made at the start and again when a lost context is restored.
+  setup: function() {
+    var gl = this.gl;
+    if (gl.isContextLost()) { this.lost = true; return; }
     var vs = "attribute vec2 aPos; attribute vec2 aUv; attribute vec4 aColor; uniform vec2 uSize;" +
       "varying vec2 vUv; varying vec4 vColor;" +
       "void main() { gl_Position = vec4(aPos.x / uSize.x * 2.0 - 1.0, 1.0 - aPos.y / uSize.y * 2.0, 0.0, 1.0);" +
@@ -246,14 +290,14 @@ var FQPage = {
       var sh = gl.createShader(s[0]);
       gl.shaderSource(sh, s[1]);
       gl.compileShader(sh);
-      if (!gl.getShaderParameter(sh, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(sh));
+      if (!gl.getShaderParameter(sh, gl.COMPILE_STATUS) && !gl.isContextLost()) throw new Error(gl.getShaderInfoLog(sh));
       gl.attachShader(p, sh);
     });
     gl.bindAttribLocation(p, 0, "aPos");
     gl.bindAttribLocation(p, 1, "aUv");
     gl.bindAttribLocation(p, 2, "aColor");
     gl.linkProgram(p);
-    if (!gl.getProgramParameter(p, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(p));
+    if (!gl.getProgramParameter(p, gl.LINK_STATUS) && !gl.isContextLost()) throw new Error(gl.getProgramInfoLog(p));
     gl.useProgram(p);
     this.program = p;
     this.uSize = gl.getUniformLocation(p, "uSize");
@@ -270,8 +314,6 @@ var FQPage = {
     var white = this.newTexture();
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array([255, 255, 255, 255]));
     this.textures[0] = {tex: white};
-    this.measure = document.createElement("canvas").getContext("2d");
-    this.letters = document.createElement("canvas");
   },
 
   newTexture: function() {
@@ -284,9 +326,16 @@ var FQPage = {
     return t;
   },
 
+  // A loaded picture into its texture. The picture is kept for as long as
+  // the texture, to be uploaded again after a lost context.
   upload: function(id, source) {
     var gl = this.gl, entry = this.textures[id];
     if (!entry) return;  // released while it loaded
+    if (source instanceof HTMLImageElement) entry.picture = source;
+    entry.width = source.naturalWidth || source.width;
+    entry.height = source.naturalHeight || source.height;
+    if (!this.drawable()) return;
+    if (entry.tex) gl.deleteTexture(entry.tex);
     entry.tex = this.newTexture();
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, source);
   },
@@ -351,7 +400,7 @@ var FQPage = {
 
   release: function(id) {
     var entry = this.textures[id];
-    if (entry && entry.tex) this.gl.deleteTexture(entry.tex);
+    if (entry && entry.tex && this.drawable()) this.gl.deleteTexture(entry.tex);
     delete this.textures[id];
   },
 
@@ -390,6 +439,16 @@ var FQPage = {
   textTexture: function(text, font, px, wrap, align) {
     var l = this.layout(text, font, px, wrap);
     if (l.width < 1 || l.height < 1) return 0;
+    var id = this.nextId++;
+    // What the text is lettered from, kept to letter it again after a lost context.
+    this.textures[id] = {tex: null, text: {text: text, font: font, px: px, wrap: wrap, align: align}};
+    this.letter(id, this.textures[id].text, l);
+    return id;
+  },
+
+  // Letters a text into the page's lettering canvas and uploads it.
+  letter: function(id, t, laidOut) {
+    var l = laidOut || this.layout(t.text, t.font, t.px, t.wrap);
     var c = this.letters;
     c.width = l.width;
     c.height = l.height;
@@ -399,18 +458,26 @@ var FQPage = {
     ctx.fillStyle = "#fff";
     ctx.textBaseline = "alphabetic";
     l.lines.forEach(function(line, i) {
-      var x = align === 1 ? (l.width - l.widths[i]) / 2 : align === 2 ? l.width - l.widths[i] : 0;
+      var x = t.align === 1 ? (l.width - l.widths[i]) / 2 : t.align === 2 ? l.width - l.widths[i] : 0;
       ctx.fillText(line, x, i * l.lineHeight + l.ascent);
     });
-    var id = this.nextId++;
-    this.textures[id] = {tex: null};
     this.upload(id, c);
-    return id;
+  },
+
+  // Where the game's content lies in the canvas, in CSS pixels, as the host
+  // fits it (told whenever that changes: a turned phone, full screen on or off).
+  content: null,
+  fitted: function(x, y, w, h) {
+    this.content = {x: x, y: y, width: w, height: h};
+    document.body.dataset.content = [x, y, w, h].map(function(v) { return Math.round(v * 100) / 100; }).join(" ");
+    FQScreen.place();
   },
 
   width: 1,
   height: 1,
+  frames: 0,  // frames drawn, for whoever looks in
   begin: function(w, h) {
+    this.frames++;
     this.width = w;
     this.height = h;
     this.gl.viewport(0, 0, w, h);
@@ -576,8 +643,12 @@ var FQPage = {
         var seed = query.get("seed");
         if (seed !== null) args.push("--seed", seed);
       }
-      // A driver run is headless: its sound is only the game's clock.
-      if (got[2] === null && !bench) FQAudio.open();
+      // A driver run is headless: its sound is only the game's clock, and
+      // it is not played, so it asks for no full screen; nor does a bench.
+      if (got[2] === null && !bench) {
+        FQAudio.open();
+        FQScreen.open();
+      }
       // A driver run sets data-driver-status itself when it ends (it may
       // sleep, waiting for the network, and callMain return before that);
       // one that cannot start says so at once.
@@ -593,6 +664,94 @@ var FQPage = {
       fail(e);
       console.error(e);
     });
+  },
+};
+
+// Full screen in a browser tab. Launched from the home screen the page has
+// it already (the manifest's "display": "fullscreen"); in a tab the browser
+// grants it only on a touch, a click or a key. So the end of the first touch
+// on the page asks for it, as a phone player expects of a game, and a small
+// control in a bar the letterbox leaves beside the game asks again after the
+// player has left it by the browser's own way (a back gesture, Escape), which
+// no later touch overrides. Neither takes a touch from the game: the control
+// lies outside the content, and the first touch goes to the game as any
+// other, the new size fitted from the next frame on.
+var FQScreen = {
+  control: null,
+  had: false,   // full screen has been had since the page loaded
+  asked: 0,     // requests made
+  size: 32,     // the control's side, and its margin, in CSS pixels
+  margin: 6,
+
+  element: function() { return document.fullscreenElement || document.webkitFullscreenElement || null; },
+  // Full screen as the page was launched (from the home screen).
+  launched: function() {
+    return matchMedia("(display-mode: fullscreen)").matches || matchMedia("(display-mode: standalone)").matches;
+  },
+
+  open: function() {
+    var root = document.documentElement, self = this;
+    if (!(document.fullscreenEnabled || document.webkitFullscreenEnabled) ||
+        !(root.requestFullscreen || root.webkitRequestFullscreen)) return;
+    this.control = document.getElementById("fullscreen");
+    if (!this.control) return;
+    this.control.addEventListener("click", function(e) {
+      e.preventDefault();
+      self.ask();
+    });
+    document.addEventListener("touchend", function(e) {
+      if (!self.had && !self.element() && !self.launched() && e.target !== self.control) self.ask();
+    }, {capture: true, passive: true});
+    ["fullscreenchange", "webkitfullscreenchange"].forEach(function(name) {
+      document.addEventListener(name, function() {
+        if (self.element()) self.had = true;
+        document.body.dataset.fullscreen = self.element() ? "1" : "0";
+        self.place();
+      });
+    });
+    this.place();
+  },
+
+  ask: function() {
+    var root = document.documentElement, request = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (this.element()) return;
+    document.body.dataset.fullscreenAsked = String(++this.asked);
+    var granted = function() {
+      // A phone held upright, as the game is laid out; where the browser
+      // will not lock it, the letterbox fits whatever way it is turned.
+      if (screen.orientation && screen.orientation.lock) screen.orientation.lock("portrait").catch(function() {});
+    };
+    var refused = function(e) { document.body.dataset.fullscreenRefused = (e && e.name) || "refused"; };
+    try {
+      var p = request.call(root, {navigationUI: "hide"});
+      if (p && p.then) p.then(granted, refused);
+    } catch (e) {
+      refused(e);
+    }
+  },
+
+  // Shows the control in the middle of the bar above the content, at its
+  // right end, or failing room there at the top of the bar on the right;
+  // with no bar wide enough it would cover the game, and is not shown.
+  place: function() {
+    var c = this.control, box = FQPage.content;
+    if (!c) return;
+    var show = !!box && !this.element() && !this.launched();
+    if (show) {
+      var area = document.getElementById("canvas").getBoundingClientRect();
+      var room = this.size + 2 * this.margin;
+      var above = box.y, right = area.width - box.x - box.width;
+      if (above >= room) {
+        c.style.left = (area.left + area.width - this.size - this.margin) + "px";
+        c.style.top = (area.top + (above - this.size) / 2) + "px";
+      } else if (right >= room) {
+        c.style.left = (area.left + box.x + box.width + (right - this.size) / 2) + "px";
+        c.style.top = (area.top + this.margin) + "px";
+      } else {
+        show = false;
+      }
+    }
+    c.hidden = !show;
   },
 };
 
