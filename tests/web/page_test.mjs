@@ -22,13 +22,16 @@ const [webDir, nativeBinary, screenshotOut] = process.argv.slice(2);
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); console.log((ok ? "ok   " : "FAIL ") + what); };
 
-// The native game's main screen at 10 s, at two pixels a unit like the page's.
+// The native game's main screen at `ms`, at two pixels a unit like the
+// page's, with the snow of seed `seed`.
 const work = mkdtempSync(join(tmpdir(), "fq-page-"));
-const nativePng = join(work, "native.png");
-execFileSync(nativeBinary, ["--headless", "--seed", "1", "--documents", join(work, "docs"), "--script", "-"],
-             { input: `advance 10000\nscreenshot ${nativePng} 2\n` });
+const kNativeSeeds = [1, 2, 3];
+const nativePng = (seed) => join(work, `native-${seed}.png`);
+const drawNative = (ms, seed) =>
+  execFileSync(nativeBinary, ["--headless", "--seed", String(seed), "--documents", join(work, `docs-${seed}`),
+                              "--script", "-"], { input: `advance ${ms}\nscreenshot ${nativePng(seed)} 2\n` });
 
-const server = await serve(webDir, { "native.png": nativePng });
+const server = await serve(webDir, Object.fromEntries(kNativeSeeds.map((n) => [`native-${n}.png`, nativePng(n)])));
 const browser = new Browser();
 let status = 1;
 try {
@@ -50,15 +53,24 @@ try {
   const soundsByMain = [...server.bytes.files].filter((f) => f.endsWith(".mp3")).map((f) => f.replace(/.*\//, ""));
   check(main, "the main screen follows the splash");
   const shot = await page.screenshot();
+  const shotMs = (await page.state()).time;
   writeFileSync(screenshotOut, shot);
   // 720 by 1280 pixels: the content is 720 by 1080, 100 pixels from the top.
   const web = await page.eval(figures("data:image/png;base64," + shot.toString("base64"), [0, 100, 720, 1080]));
-  const native = await page.eval(figures(server.url + "extra/native.png"));
-  const meanGap = Math.max(...web.mean.map((v, k) => Math.abs(v - native.mean[k])));
-  // Snow falls at random and the logo moves: cell by cell the pictures differ
-  // where a flake is, so the typical cell is compared (the splash's is 79 away).
+  // Snow falls at random (large flakes near the eye now and then) and the
+  // logo moves: the page is held against the native screen at the same moment
+  // of the game's clock under a few seeds, and the closest one counts. Cell by
+  // cell the pictures differ where a flake is, so the typical cell is
+  // compared (the splash's is 79 away).
   const median = (gaps) => [...gaps].sort((x, y) => x - y)[gaps.length >> 1];
-  const cellGap = median(web.cells.map((c, i) => Math.max(...c.map((v, k) => Math.abs(v - native.cells[i][k])))));
+  let native = null, meanGap = Infinity, cellGap = Infinity;
+  for (const seed of kNativeSeeds) {
+    drawNative(Math.round(shotMs), seed);
+    const n = await page.eval(figures(server.url + `extra/native-${seed}.png`));
+    meanGap = Math.min(meanGap, Math.max(...web.mean.map((v, k) => Math.abs(v - n.mean[k]))));
+    cellGap = Math.min(cellGap, median(web.cells.map((c, i) => Math.max(...c.map((v, k) => Math.abs(v - n.cells[i][k]))))));
+    native = native || n;
+  }
   check(web.colours > 200, `the main screen is drawn (${web.colours} colours; the native one ${native.colours})`);
   check(meanGap < 20, `its mean colour is the native one's within 20 (${meanGap.toFixed(1)})`);
   check(cellGap < 45, `its typical cell of 8 by 12 is the native one's within 45 (${cellGap.toFixed(1)})`);

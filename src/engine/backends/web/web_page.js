@@ -234,7 +234,10 @@ var FQPage = {
   },
 
   init: function(canvas) {
-    var gl = canvas.getContext("webgl", {alpha: false, antialias: true, premultipliedAlpha: true});
+    // Not multisampled, as the desktop's renderer is not: the pictures carry
+    // their own smooth edges, and a multisampled canvas cost a phone's GPU
+    // (and the CPU that stands in for one) a third more for every frame.
+    var gl = canvas.getContext("webgl", {alpha: false, antialias: false, premultipliedAlpha: true});
     if (!gl) throw new Error("this browser draws no WebGL");
     this.gl = gl;
     this.measure = document.createElement("canvas").getContext("2d");
