@@ -372,6 +372,21 @@ SDL_Window* gameWindow() {
     return nullptr;
 }
 
+// The game window's renderer, its drawable brought to 640 by 960 (a window
+// manager may have given it another size); the drawable's size as it came.
+SDL_Renderer* benchRenderer(int& dw, int& dh) {
+    SDL_Window* sdlWindow = gameWindow();
+    SDL_Renderer* renderer = sdlWindow ? SDL_GetRenderer(sdlWindow) : nullptr;
+    if (!renderer) fail("cannot find the game's window");
+    SDL_GetRendererOutputSize(renderer, &dw, &dh);
+    if (dw != 640 || dh != 960) {
+        SDL_SetWindowSize(sdlWindow, 640, 960);
+        SDL_PumpEvents();
+        SDL_GetRendererOutputSize(renderer, &dw, &dh);
+    }
+    return renderer;
+}
+
 struct TempDir {
     TempDir() {
         std::string t = (fs::temp_directory_path() / "fq-peer-XXXXXX").string();
@@ -439,16 +454,8 @@ int frameBench(const Options& o, nlohmann::ordered_json& json, const std::string
     // 2. The same again with the window open, up to that frame, frozen there.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     Game g(o, scratch.path / "window", port, true);
-    SDL_Window* sdlWindow = gameWindow();
-    SDL_Renderer* renderer = sdlWindow ? SDL_GetRenderer(sdlWindow) : nullptr;
-    if (!renderer) fail("cannot find the game's window");
     int dw = 0, dh = 0;
-    SDL_GetRendererOutputSize(renderer, &dw, &dh);
-    if (dw != 640 || dh != 960) {
-        SDL_SetWindowSize(sdlWindow, 640, 960);
-        SDL_PumpEvents();
-        SDL_GetRendererOutputSize(renderer, &dw, &dh);
-    }
+    SDL_Renderer* renderer = benchRenderer(dw, dh);
     g.play(sc);
     for (int f = 1; f <= best; ++f) g.clock.step();
     // One step of the window's own (its events, its fit of the content to the
@@ -1002,16 +1009,8 @@ int roundsBench(const Options& o) {
 
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     Game g(o, scratch.path / "window", port, true);
-    SDL_Window* sdlWindow = gameWindow();
-    SDL_Renderer* renderer = sdlWindow ? SDL_GetRenderer(sdlWindow) : nullptr;
-    if (!renderer) fail("cannot find the game's window");
     int dw = 0, dh = 0;
-    SDL_GetRendererOutputSize(renderer, &dw, &dh);
-    if (dw != 640 || dh != 960) {
-        SDL_SetWindowSize(sdlWindow, 640, 960);
-        SDL_PumpEvents();
-        SDL_GetRendererOutputSize(renderer, &dw, &dh);
-    }
+    SDL_Renderer* renderer = benchRenderer(dw, dh);
     // (No frame of the window's own: its real clock would move the game's.
     // Its draw() fits the content to the drawable.)
     SDL_RendererInfo info{};
