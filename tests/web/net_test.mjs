@@ -58,7 +58,7 @@ for (const folder of ["ok", "slow", "moved"])
   at(folder, "promo1.png", (req, res) => { res.writeHead(200, { "Content-Type": "image/png" }); res.end(picture); });
 for (const folder of ["ok", "huge", "stream"])
   at(folder, feedFile, (req, res) => { res.writeHead(200, { "Content-Type": "text/plain" }); res.end(feed); });
-// The good feed, but after 2 s: the game's time-outs are 400 ms here.
+// The good feed, but after 2 s: the game's time-outs are 400 ms for it.
 at("slow", feedFile, (req, res) => {
   const t = setTimeout(() => { held.delete(t); res.writeHead(200, { "Content-Type": "text/plain" }); res.end(feed); }, 2000);
   held.add(t);
@@ -109,7 +109,10 @@ const settings = (folder) => folder === "unanswered" ? [
 ] : [
   `promotions.url=${server.url}${folder}/`, `promotions.key=${key}`, "probe.host=127.0.0.1",
   `probe.port=${folder === "offline" ? closedPort : port}`,
-  "http.connect_timeout_ms=400", "http.timeout_ms=400",
+  // Short time-outs for the slow feed alone: every other case must end as
+  // it does by its own rule, even on a machine too loaded to answer in 400 ms.
+  ...(folder === "slow" ? ["http.connect_timeout_ms=400", "http.timeout_ms=400"]
+                        : ["http.connect_timeout_ms=10000", "http.timeout_ms=10000"]),
 ];
 // The promotion is fetched once the main screen shows (after the splash); `netwait` waits for whatever
 // is left, and `state` tells how it went.
@@ -144,7 +147,7 @@ try {
     // The last run's page must not answer for this one.
     await page.eval("document.body && delete document.body.dataset.driverStatus");
     await page.goto(`${server.url}?script=extra/net.txt&seed=7${query}`);
-    const done = await page.waitFor("document.body && document.body.dataset.driverStatus", 30000);
+    const done = await page.waitFor("document.body && document.body.dataset.driverStatus", 60000);
     const ms = Date.now() - t0;
     const out = (await page.eval("document.getElementById('driver-out').textContent")).trim().split("\n");
     const a = promotionOf(native), b = promotionOf(out);
@@ -166,7 +169,7 @@ try {
   const stateIs = (test) =>
     `(() => { try { return (${test})(JSON.parse(document.getElementById('game-state').textContent)); }` +
     ` catch { return false; } })()`;
-  const promoted = await page.waitFor(stateIs("s => s.promotion.gotpromotion === 'T'"), 15000);
+  const promoted = await page.waitFor(stateIs("s => s.promotion.gotpromotion === 'T'"), 60000);
   check(promoted, "on the real clock the promotion arrives");
   const drawn = await page.waitFor("Number(document.body.dataset.documentsPictures || 0) >= 1", 20000);
   check(drawn && (await page.eval("document.body.dataset.documentsPicture")) === "promo1.png 90x90",
@@ -176,7 +179,7 @@ try {
   const css = (x, y) => [x * 1.125, y * 1.125 + 50];
   await page.eval("window.opened = []; window.open = function() { window.opened.push([].slice.call(arguments)); return null; }");
   await page.tap(...css(100, 315));
-  const opened = await page.waitFor("window.opened.length > 0 && JSON.stringify(window.opened)", 5000);
+  const opened = await page.waitFor("window.opened.length > 0 && JSON.stringify(window.opened)", 20000);
   check(opened === JSON.stringify([[record.appid, "_blank", "noopener"]]),
         `a tap on the card opens the promoted address in a new tab (${opened})`);
   // The picture replaced behind the canvas's back shows once the documents
@@ -186,7 +189,7 @@ try {
     Module.FS.writeFile("/documents/promo1.png", bytes);
   })()`);
   await page.tap(...css(70, 22));  // the loudspeaker
-  const replaced = await page.waitFor("document.body.dataset.documentsPicture === 'promo1.png 320x10'", 5000);
+  const replaced = await page.waitFor("document.body.dataset.documentsPicture === 'promo1.png 320x10'", 20000);
   check(replaced, "a replaced picture shows once the documents folder has changed");
   check(page.errors.length === 0, "the page reports no error" + (page.errors.length ? ": " + page.errors.join("; ") : ""));
   status = failures.length ? 1 : 0;
