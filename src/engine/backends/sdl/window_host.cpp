@@ -8,14 +8,6 @@
 
 namespace eng::sdl {
 
-Letterbox fitContent(int w, int h) {
-    Letterbox b;
-    b.scale = std::max(0.01f, std::min(w / 320.0f, h / 480.0f));
-    b.offsetX = (w - 320 * b.scale) / 2;
-    b.offsetY = (h - 480 * b.scale) / 2;
-    return b;
-}
-
 int defaultWindowMultiple(int screenW, int screenH) {
     int n = std::min(screenW / 320, screenH / 480);
     return std::max(1, n);

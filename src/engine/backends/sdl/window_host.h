@@ -13,17 +13,13 @@
 #include "engine/backends/sdl/fonts.h"
 #include "engine/backends/sdl/sdl_canvas.h"
 #include "engine/host.h"
+#include "engine/letterbox.h"
 
 namespace eng::sdl {
 
-struct Letterbox {
-    float scale = 1;
-    float offsetX = 0, offsetY = 0;
-    // Content coordinates of a window pixel.
-    Vec2 toContent(float px, float py) const { return {(px - offsetX) / scale, (py - offsetY) / scale}; }
-};
-// Fits the content area, whole, into a drawable of w by h pixels.
-Letterbox fitContent(int w, int h);
+// The content fits the window as it fits the page (engine/letterbox.h).
+using eng::Letterbox;
+using eng::fitContent;
 // The largest whole multiple of 320 by 480 that fits a usable screen area.
 int defaultWindowMultiple(int screenW, int screenH);
 

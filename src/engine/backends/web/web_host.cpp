@@ -14,14 +14,6 @@ extern "C" void fq_web_fitted(float x, float y, float width, float height);
 
 namespace eng::web {
 
-Letterbox fitContent(int w, int h) {
-    Letterbox b;
-    b.scale = std::max(0.01f, std::min(w / 320.0f, h / 480.0f));
-    b.offsetX = (w - 320 * b.scale) / 2;
-    b.offsetY = (h - 480 * b.scale) / 2;
-    return b;
-}
-
 namespace {
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {

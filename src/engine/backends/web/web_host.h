@@ -23,16 +23,13 @@
 
 #include "engine/backends/web/web_canvas.h"
 #include "engine/host.h"
+#include "engine/letterbox.h"
 
 namespace eng::web {
 
-struct Letterbox {
-    float scale = 1;
-    float offsetX = 0, offsetY = 0;
-    Vec2 toContent(float px, float py) const { return {(px - offsetX) / scale, (py - offsetY) / scale}; }
-};
-// Fits the content area, whole, into a drawing buffer of w by h pixels.
-Letterbox fitContent(int w, int h);
+// The content fits the canvas as it fits the window (engine/letterbox.h).
+using eng::Letterbox;
+using eng::fitContent;
 
 class WebHost : public Host {
 public:
