@@ -88,6 +88,9 @@ void collectTexts(const DisplayObject& o, nlohmann::ordered_json& out) {
     item["text"] = t.text();
     item["x"] = printedNumber(c.x);
     item["y"] = printedNumber(c.y);
+    Bounds drawn = t.contentLetteringBounds();
+    item["w"] = printedNumber(drawn.empty ? 0 : drawn.xMax - drawn.xMin);
+    item["h"] = printedNumber(drawn.empty ? 0 : drawn.yMax - drawn.yMin);
     out.push_back(item);
 }
 

@@ -301,4 +301,32 @@ Bounds TextObject::localBox() const {
     return anchoredBox(sz.x, sz.y, anchorX, anchorY);
 }
 
+Bounds TextObject::letteringBox(Vec2 lettering) const {
+    if (style.boxWidth <= 0) return anchoredBox(lettering.x, lettering.y, anchorX, anchorY);
+    float boxHeight = style.boxHeight > 0 ? style.boxHeight : lettering.y;
+    Bounds box = anchoredBox(style.boxWidth, boxHeight, anchorX, anchorY);
+    float left = box.xMin;
+    if (style.align == TextAlign::Center) left = box.xMin + (style.boxWidth - lettering.x) / 2;
+    if (style.align == TextAlign::Right) left = box.xMax - lettering.x;
+    Bounds block;
+    block.add(Vec2{left, box.yMin});
+    block.add(Vec2{left + lettering.x, box.yMin + lettering.y});
+    return block;
+}
+
+Bounds TextObject::contentLetteringBounds() const {
+    Bounds out;
+    Stage* s = stage();
+    if (!s || !s->textMeasurer || text_.empty()) return out;
+    Vec2 lettering = s->textMeasurer->measure(text_, style);
+    if (lettering.x <= 0 || lettering.y <= 0) return out;
+    Bounds b = letteringBox(lettering);
+    Affine m = contentTransform();
+    out.add(m.apply({b.xMin, b.yMin}));
+    out.add(m.apply({b.xMax, b.yMin}));
+    out.add(m.apply({b.xMax, b.yMax}));
+    out.add(m.apply({b.xMin, b.yMax}));
+    return out;
+}
+
 }  // namespace eng

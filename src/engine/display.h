@@ -325,6 +325,14 @@ public:
     // Size in content units: the box for boxed text, else the measured text.
     Vec2 size() const;
     Bounds localBox() const override;
+    // Where lettering of the given size (content units) lies in the object's
+    // own space: at the anchor for a one-line text; inside the box for boxed
+    // text, at its top, placed by the alignment. The canvas draws it there.
+    Bounds letteringBox(Vec2 lettering) const;
+    // The upright box around the lettering as drawn, in content units, with
+    // every scale and turn of the object and its groups; empty without a
+    // measurer or with nothing to draw.
+    Bounds contentLetteringBounds() const;
 
 private:
     std::string text_;

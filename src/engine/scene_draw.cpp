@@ -205,19 +205,7 @@ private:
         if (t.text().empty()) return;
         Vec2 px = canvas_.textPixels(t.text(), t.style);
         if (px.x <= 0 || px.y <= 0) return;
-        float w = px.x / scale_, h = px.y / scale_;
-        Bounds block;
-        if (t.style.boxWidth > 0) {
-            float bh = t.style.boxHeight > 0 ? t.style.boxHeight : h;
-            Bounds box = anchored(t.style.boxWidth, bh, t.anchorX, t.anchorY);
-            float left = box.xMin;
-            if (t.style.align == TextAlign::Center) left = box.xMin + (t.style.boxWidth - w) / 2;
-            if (t.style.align == TextAlign::Right) left = box.xMax - w;
-            block.add(Vec2{left, box.yMin});
-            block.add(Vec2{left + w, box.yMin + h});
-        } else {
-            block = anchored(w, h, t.anchorX, t.anchorY);
-        }
+        Bounds block = t.letteringBox(Vec2{px.x / scale_, px.y / scale_});
         if (t.embossed) {
             Affine up = m * Affine::translateRotateScale(-1, -1, 0, 1, 1);
             Affine down = m * Affine::translateRotateScale(1, 1, 0, 1, 1);

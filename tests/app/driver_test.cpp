@@ -101,7 +101,14 @@ TEST(Driver, PrintsOneJsonLinePerPrintingCommand) {
     EXPECT_EQ(out[1]["time"], 283);  // a tap takes two frames
     ASSERT_TRUE(out[2]["texts"].is_array());
     bool tagline = false;  // the splash's, 55 right of the centre
-    for (auto& t : out[2]["texts"]) tagline |= t["text"] == "\"Moonwright in his secret laboratory.\"";
+    for (auto& t : out[2]["texts"]) {
+        ASSERT_TRUE(t["w"].is_number() && t["h"].is_number()) << t.dump();
+        if (t["text"] != "\"Moonwright in his secret laboratory.\"") continue;
+        tagline = true;
+        // One line of small print: much wider than high, as drawn.
+        EXPECT_GT(t["w"].get<double>(), 4 * t["h"].get<double>()) << t.dump();
+        EXPECT_GT(t["h"].get<double>(), 5) << t.dump();
+    }
     EXPECT_TRUE(tagline) << r.out;
 }
 

@@ -229,3 +229,54 @@ TEST(Display, OfTwoMembersThatStayOnTopTheLaterOrTheOneBroughtForwardIsLast) {
 }
 
 }  // namespace
+
+// Lettering 6 units a character by 10 high, whatever the style.
+struct FixedLetters : TextMeasurer {
+    Vec2 measure(const std::string& text, const TextStyle&) override {
+        return {6.0f * static_cast<float>(text.size()), 10};
+    }
+};
+
+TEST(Display, TheLetteringBoxIsWhatIsDrawnNotTheBoxItIsWrappedIn) {
+    auto stage = std::make_shared<Stage>();
+    FixedLetters letters;
+    stage->textMeasurer = &letters;
+    auto g = stage->newGroup();
+    g->x = 100;
+    g->y = 50;
+
+    struct Case {
+        const char* what;
+        TextAlign align;
+        float boxWidth;
+        float rotation;
+        float scale;
+        Bounds want;  // content units
+    };
+    // "abcd": 24 by 10 of lettering.
+    const Case cases[] = {
+        {"one line, centred on its place", TextAlign::Left, 0, 0, 1, {88, 45, 112, 55, false}},
+        {"left in a 100-wide box", TextAlign::Left, 100, 0, 1, {50, 45, 74, 55, false}},
+        {"centred in the box", TextAlign::Center, 100, 0, 1, {88, 45, 112, 55, false}},
+        {"right in the box", TextAlign::Right, 100, 0, 1, {126, 45, 150, 55, false}},
+        {"scaled twice", TextAlign::Left, 0, 0, 2, {76, 40, 124, 60, false}},
+        {"turned a quarter: the upright box around it", TextAlign::Left, 0, 90, 1, {95, 38, 105, 62, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = g->newText("abcd", 0, 0, "Rockwell", 12);
+        t->style.boxWidth = c.boxWidth;
+        t->style.boxHeight = c.boxWidth > 0 ? 10 : 0;
+        t->style.align = c.align;
+        t->rotation = c.rotation;
+        t->xScale = t->yScale = c.scale;
+        Bounds b = t->contentLetteringBounds();
+        ASSERT_FALSE(b.empty);
+        EXPECT_NEAR(b.xMin, c.want.xMin, 1e-3);
+        EXPECT_NEAR(b.yMin, c.want.yMin, 1e-3);
+        EXPECT_NEAR(b.xMax, c.want.xMax, 1e-3);
+        EXPECT_NEAR(b.yMax, c.want.yMax, 1e-3);
+        t->removeSelf();
+    }
+    stage->textMeasurer = nullptr;
+}
