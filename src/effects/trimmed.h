@@ -31,7 +31,7 @@ struct TrimmedPicture {
 inline constexpr TrimmedPicture kTrimmedPictures[] = {
     {"pop.png", 100, 100, 12, 13, 70, 76},  {"popa.png", 75, 75, 4, 20, 62, 41}, {"popb.png", 75, 75, 4, 19, 62, 43},
     {"popc.png", 75, 75, 4, 20, 60, 41},    {"popd.png", 75, 75, 4, 20, 60, 42}, {"pope.png", 75, 75, 4, 20, 60, 41},
-    {"popf.png", 75, 75, 3, 19, 62, 44},    {"snow.png", 100, 100, 3, 2, 94, 96},
+    {"popf.png", 75, 75, 3, 19, 62, 44},    {"snow.png", 100, 100, 33, 33, 34, 34},
 };
 
 constexpr const TrimmedPicture* trimmedPicture(std::string_view file) {

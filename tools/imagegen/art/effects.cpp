@@ -85,33 +85,41 @@ void drawConfetti(Canvas& c) {
   }
 }
 
-// Six-armed flake with a soft glow; the snowfall adds it, so dark is empty.
+// A soft flake: a faint six-armed star in a glow that is brightest at its
+// heart, about a third of the frame across in the middle of it. The snowfall
+// adds it over the menus and shows the nearest flakes at up to 1.25 times
+// their frame, so it is kept small and seen through (a third opaque at the
+// heart, an eighth along the arms): at its largest a flake brightens what
+// lies under it, about 40 units across, and hides none of it.
 void drawSnow(Canvas& c) {
   const float W = c.widthUnits();
   const V2 ctr{W * 0.5f, W * 0.5f};
   const float k = W / 100.f;
-  fill(c, circle(ctr, 46.f * k), radialGradient(ctr, V2{46.f, 46.f} * k, {{0.f, Color::rgb(0.9f, 0.96f, 1.f, 0.55f)},
-                                                                           {0.45f, Color::rgb(0.8f, 0.9f, 1.f, 0.16f)},
-                                                                           {1.f, Color::rgb(0.8f, 0.9f, 1.f, 0.f)}}));
+  constexpr float kGlow = 16.f, kArm = 14.f;
+  fill(c, circle(ctr, kGlow * k),
+       radialGradient(ctr, V2{kGlow, kGlow} * k,
+                      {{0.f, Color::rgb(0.92f, 0.97f, 1.f, 0.22f)},
+                       {0.25f, Color::rgb(0.88f, 0.94f, 1.f, 0.1f)},
+                       {0.6f, Color::rgb(0.85f, 0.92f, 1.f, 0.035f)},
+                       {1.f, Color::rgb(0.85f, 0.92f, 1.f, 0.f)}}));
   std::vector<Shape> arms;
   for (int i = 0; i < 6; ++i) {
     float a = float(i) * kPi / 3.f;
     V2 dir{std::sin(a), -std::cos(a)};
     V2 side{dir.y, -dir.x};
-    arms.push_back(capsule(ctr, ctr + dir * 34.f * k, 3.4f * k));
-    for (float t : {15.f, 25.f}) {
+    arms.push_back(capsule(ctr, ctr + dir * kArm * k, 1.f * k));
+    for (float t : {6.f, 10.f}) {
       V2 base = ctr + dir * t * k;
-      float len = (t < 20.f ? 11.f : 8.f) * k;
-      arms.push_back(capsule(base, base + (dir + side) * 0.7071f * len, 2.4f * k));
-      arms.push_back(capsule(base, base + (dir - side) * 0.7071f * len, 2.4f * k));
+      float len = (t < 8.f ? 4.f : 3.f) * k;
+      arms.push_back(capsule(base, base + (dir + side) * 0.7071f * len, 0.8f * k));
+      arms.push_back(capsule(base, base + (dir - side) * 0.7071f * len, 0.8f * k));
     }
   }
-  Shape flake = unite(unite(arms), star(ctr, 12.f * k, 7.f * k, 6, 0.f));
-  Canvas glow(c.width(), c.height(), c.scale());
-  fill(glow, offset(flake, 2.f * k), Color::rgb(0.75f, 0.88f, 1.f, 0.8f));
-  blur(glow, 3.f * k);
-  composite(c, glow);
-  fill(c, flake, Color::white());
+  Shape flake = unite(unite(arms), star(ctr, 4.f * k, 2.5f * k, 6, 0.f));
+  Canvas layer(c.width(), c.height(), c.scale());
+  fill(layer, flake, Color::white(0.13f));
+  blur(layer, 0.5f * k);
+  composite(c, layer);
 }
 
 void drawSpark(Canvas& c) {
