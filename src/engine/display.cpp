@@ -314,6 +314,32 @@ Bounds TextObject::letteringBox(Vec2 lettering) const {
     return block;
 }
 
+float TextObject::drawnWidth() const {
+    Stage* s = stage();
+    if (!s || !s->textMeasurer || text_.empty()) return 0;
+    float widest = 0;
+    for (float scale : {1.0f, 2.0f, 3.0f}) {
+        // Measured at `scale` times the size, as the canvas lays it out at
+        // `scale` pixels a unit.
+        TextStyle at = style;
+        at.size *= scale;
+        at.boxWidth *= scale;
+        at.boxHeight *= scale;
+        widest = std::max(widest, s->textMeasurer->measure(text_, at).x / scale);
+    }
+    return widest;
+}
+
+bool TextObject::shrinkToWidth(float width, float leastSize) {
+    Stage* s = stage();
+    if (!s || !s->textMeasurer || style.boxWidth > 0) return true;
+    while (drawnWidth() > width) {
+        if (style.size - 1 < leastSize) return false;
+        style.size -= 1;
+    }
+    return true;
+}
+
 Bounds TextObject::contentLetteringBounds() const {
     Bounds out;
     Stage* s = stage();

@@ -333,6 +333,16 @@ public:
     // every scale and turn of the object and its groups; empty without a
     // measurer or with nothing to draw.
     Bounds contentLetteringBounds() const;
+    // The widest the lettering is drawn at 1, 2 or 3 pixels a unit, in
+    // content units of the text's own space: glyphs are hinted to whole
+    // pixels, so the same text runs a little wider or narrower at some
+    // pixel sizes than at others. 0 without a measurer.
+    float drawnWidth() const;
+    // Takes the font size down a point at a time until the lettering is at
+    // most `width` units wide as drawn, or the size is down to `leastSize`;
+    // whether it fits now. A boxed text is left as it is (it wraps), and so
+    // is every text without a measurer.
+    bool shrinkToWidth(float width, float leastSize = 8);
 
 private:
     std::string text_;

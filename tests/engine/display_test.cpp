@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace eng;
@@ -278,5 +279,59 @@ TEST(Display, TheLetteringBoxIsWhatIsDrawnNotTheBoxItIsWrappedIn) {
         EXPECT_NEAR(b.yMax, c.want.yMax, 1e-3);
         t->removeSelf();
     }
+    stage->textMeasurer = nullptr;
+}
+
+// Half a unit a character for each point of size, but glyphs hinted a tenth
+// wider at pixel sizes that are a multiple of 3, as a face may draw them.
+struct HintedLetters : TextMeasurer {
+    Vec2 measure(const std::string& text, const TextStyle& style) override {
+        float px = std::round(style.size);
+        float w = 0.5f * px * static_cast<float>(text.size());
+        if (static_cast<int>(px) % 3 == 0) w *= 1.1f;
+        return {w, px};
+    }
+};
+
+// A text is as wide as the widest of its drawings at 1, 2 and 3 pixels a
+// unit, and takes a point off its size at a time until it fits a width.
+TEST(Display, ATextShrinksAPointAtATimeUntilItFitsAsDrawnAtEveryScale) {
+    auto stage = std::make_shared<Stage>();
+    HintedLetters letters;
+    stage->textMeasurer = &letters;
+    auto t = stage->newText("abcdefghij", 0, 0, "Rockwell", 20);  // 10 characters
+    // Size 20: 100 at 1 and 2 pixels a unit, 110 at 3 (60 pixels).
+    EXPECT_FLOAT_EQ(t->drawnWidth(), 110);
+
+    // Size 19 is 104.5 wide as drawn (57 pixels at 3 a unit), 18 is 99
+    // at every scale, 15 to 17 are 82.5 to 93.5, 14 is 77.
+    struct Case {
+        float width, least;
+        bool fits;
+        float size;
+    } cases[] = {
+        {110, 8, true, 20},   // fits already
+        {100, 8, true, 18},   // 19 is too wide at 3 pixels a unit only
+        {80, 8, true, 14},
+        {40, 10, false, 10},  // stops at the least size, too wide still
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        t->style.size = 20;
+        EXPECT_EQ(t->shrinkToWidth(c.width, c.least), c.fits);
+        EXPECT_FLOAT_EQ(t->style.size, c.size);
+        if (c.fits) {
+            EXPECT_LE(t->drawnWidth(), c.width);
+        }
+    }
+
+    // A boxed text wraps instead, and nothing is measured off the stage.
+    auto boxed = stage->newBoxText("abcdefghij", 0, 0, 50, 0, "Rockwell", 20);
+    EXPECT_TRUE(boxed->shrinkToWidth(10));
+    EXPECT_FLOAT_EQ(boxed->style.size, 20);
+    auto loose = std::make_shared<TextObject>("abcdefghij", TextStyle{"Rockwell", 20});
+    EXPECT_FLOAT_EQ(loose->drawnWidth(), 0);
+    EXPECT_TRUE(loose->shrinkToWidth(10));
+    EXPECT_FLOAT_EQ(loose->style.size, 20);
     stage->textMeasurer = nullptr;
 }
