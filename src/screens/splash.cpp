@@ -8,6 +8,7 @@
 // Everything it starts runs on its own tween and timer lists.
 #include "screens/splash.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <string>
@@ -27,6 +28,10 @@ namespace {
 constexpr int kCreditYear = 2026;
 
 constexpr std::string_view kTagline = "Moonwright in his secret laboratory.";
+
+// Where the credit line starts, and how wide it may run: to 4 units short of
+// the screen's right edge.
+constexpr float kCreditLeft = 20, kCreditTop = 185, kCreditWidth = 320 - kCreditLeft - 4;
 
 // The board's images, placed as specks under the backdrop so that each is
 // loaded before the first level.
@@ -58,6 +63,8 @@ struct TileLook {
 };
 constexpr TileLook kTitleTile{43, 40, -15, -26, 50};
 constexpr TileLook kSubtitleTile{20, 18, -7, -12, 24};
+// The square stands this far up and left of the tile's centre.
+constexpr float kSquareCentre = -2;
 
 // Each channel a whole 1..100, in hundredths; drawn red, green, blue.
 Color randomColour(Random& r) {
@@ -170,7 +177,13 @@ void Splash::preloadBoardImages() {
 
 void Splash::showCredits() {
     const std::vector<std::string> fonts = gameconfig_.getfont();
-    textLayer_->newBoxText(creditLine(gameconfig_.getAppConfig().url), 190, 235, 340, 100, fonts[0], 25);
+    // The credit stands on one line where the first line of its box, 340 by
+    // 100 about (190, 235), would start: top left at (20, 185). A domain too
+    // long for that line at size 25 takes a smaller size, so that the line
+    // ends inside the screen.
+    auto credit = textLayer_->newText(creditLine(gameconfig_.getAppConfig().url), kCreditLeft, kCreditTop, fonts[0], 25);
+    credit->anchorX = credit->anchorY = 0;
+    credit->shrinkToWidth(kCreditWidth);
     auto tagline = textLayer_->newBoxText("\"" + std::string(kTagline) + "\"", 215, 265, 400, 100, fonts[1], 12);
     tagline->fill = Paint::solid({0.8f, 0.8f, 0.8f, 1});
 }
@@ -199,12 +212,17 @@ void Splash::buildLogo() {
     };
     auto tile = [&](char letter, float x, float y, const TileLook& look) {
         auto m = member(x, y);
-        auto square = m->newRect(-2, -2, look.square, look.square);
+        auto square = m->newRect(kSquareCentre, kSquareCentre, look.square, look.square);
         square->alpha = 0.5f;
         square->fill = Paint::solid(randomColour(r));
         auto text = m->newEmbossedText(std::string(1, letter), look.letterX, look.letterY, fonts[0], look.letterSize);
         text->anchorX = text->anchorY = 0;
         text->fill = Paint::solid({1, 1, 1, 1});
+        // A letter too wide to end inside the square from there (the slab
+        // face's M) is drawn further left, to end at the square's right edge.
+        const float right = kSquareCentre + look.square / 2;
+        if (float w = text->drawnWidth(); look.letterX + w > right)
+            text->x = std::max(right - w, kSquareCentre - look.square / 2);
         auto frame = m->newImage("whitebox.png", look.frame, look.frame);
         frame->fill = Paint::solid(randomColour(r));
         return m;

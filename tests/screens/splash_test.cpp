@@ -134,13 +134,16 @@ TEST(SplashTest, ShowsCreditAndTaglineOverTheSpecksAndTheFaintBackdrop) {
     auto text = l.textLayer();
     ASSERT_TRUE(text);
     ASSERT_EQ(text->numChildren(), 2);
+    // The credit on one line from (20, 185), where the first line of a
+    // 340 by 100 box about (190, 235) starts; the tagline in its box.
     struct Expected {
         std::string text, font;
-        float size, x, y, w, h;
+        float size, x, y, w, h, anchor;
         Color colour;
     } expected[] = {
-        {"QUILLORY.EXAMPLE MMXXVI", "Rockwell", 25, 190, 235, 340, 100, {1, 1, 1, 1}},
-        {"\"Moonwright in his secret laboratory.\"", "Architects Daughter", 12, 215, 265, 400, 100, {0.8f, 0.8f, 0.8f, 1}},
+        {"QUILLORY.EXAMPLE MMXXVI", "Rockwell", 25, 20, 185, 0, 0, 0, {1, 1, 1, 1}},
+        {"\"Moonwright in his secret laboratory.\"", "Architects Daughter", 12, 215, 265, 400, 100, 0.5f,
+         {0.8f, 0.8f, 0.8f, 1}},
     };
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(expected[i].text);
@@ -152,11 +155,10 @@ TEST(SplashTest, ShowsCreditAndTaglineOverTheSpecksAndTheFaintBackdrop) {
         EXPECT_EQ(t.style.size, e.size);
         EXPECT_EQ(t.style.boxWidth, e.w);
         EXPECT_EQ(t.style.boxHeight, e.h);
-        // Centred on its place.
         EXPECT_EQ(t.x, e.x);
         EXPECT_EQ(t.y, e.y);
-        EXPECT_EQ(t.anchorX, 0.5f);
-        EXPECT_EQ(t.anchorY, 0.5f);
+        EXPECT_EQ(t.anchorX, e.anchor);
+        EXPECT_EQ(t.anchorY, e.anchor);
         EXPECT_FLOAT_EQ(t.fill.color.r, e.colour.r);
         EXPECT_FLOAT_EQ(t.fill.color.g, e.colour.g);
         EXPECT_FLOAT_EQ(t.fill.color.b, e.colour.b);
@@ -252,6 +254,64 @@ TEST(SplashTest, CreditLineIsTheMakersDomainInCapitalsAndTheYear) {
         ASSERT_TRUE(text && text->numChildren() >= 1);
         EXPECT_EQ(static_cast<const TextObject&>(*text->child(0)).text(), c.credit);
     }
+}
+
+// Letters 0.6 of their size wide and an M as wide as its size; lines 1.3
+// high.
+struct SlabLetters : TextMeasurer {
+    Vec2 measure(const std::string& text, const TextStyle& style) override {
+        float w = 0;
+        for (char c : text) w += (c == 'M' ? 1.0f : 0.6f) * style.size;
+        return {w, 1.3f * style.size};
+    }
+};
+
+// With texts measured: a credit too long for the line from x 20 takes a
+// smaller size and ends inside the screen, a short one keeps size 25; a
+// letter too wide for its square from x -15 is drawn further left, ending
+// at the square's right edge, and the others stay where they are.
+TEST(SplashTest, TheCreditStandsOnOneLineInsideTheScreenAndTheLettersInTheirSquares) {
+    struct Case {
+        std::string url;
+        bool shrinks;
+    } cases[] = {{"https://www.quillory.example/", true}, {"https://q.example/", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Launch l(std::nullopt, c.url);
+        SlabLetters letters;
+        l.rt.stage().textMeasurer = &letters;
+        l.splash->show();
+        auto& credit = static_cast<TextObject&>(*l.textLayer()->child(0));
+        EXPECT_EQ(credit.style.size < 25, c.shrinks);
+        EXPECT_LE(credit.x + credit.drawnWidth(), 316);
+        if (c.shrinks) {
+            EXPECT_GT(credit.x + letters.measure(credit.text(), {credit.style.font, credit.style.size + 1}).x, 316)
+                << "no smaller than it must be";
+        }
+        l.rt.stage().textMeasurer = nullptr;
+    }
+
+    Launch l;
+    SlabLetters letters;
+    l.rt.stage().textMeasurer = &letters;
+    l.splash->show();
+    l.runTo(2100);  // the logo is built
+    ASSERT_EQ(l.logo->numChildren(), 32);
+    for (int i : {0, 6, 18, 21}) {  // F and M of the title, M and C of the subtitle
+        const auto& m = static_cast<const Group&>(*l.logo->child(i));
+        const auto& square = static_cast<const RectObject&>(*m.child(0));
+        const auto& letter = static_cast<const TextObject&>(*m.child(1));
+        const bool big = i < 12, wide = letter.text() == "M";
+        SCOPED_TRACE(letter.text());
+        const float right = square.x + square.width / 2;
+        if (wide) {
+            EXPECT_FLOAT_EQ(letter.x + letter.drawnWidth(), right);
+        } else {
+            EXPECT_EQ(letter.x, big ? -15 : -7);
+            EXPECT_LE(letter.x + letter.drawnWidth(), right);
+        }
+    }
+    l.rt.stage().textMeasurer = nullptr;
 }
 
 TEST(SplashTest, TextsFadeOutAsTheBackdropFadesInFrom1000ms) {
