@@ -78,7 +78,8 @@ void MainScreen::show() {
     like_->x = 280 + adj.dot_x;
     like_->y = 32;
     like_->newImage("fb.png", 27, 27, 0, -10);
-    auto likeText = like_->newText("Like us!", 1, 3, fonts[1], 10);
+    // Just below the thumb: higher up, the lettering runs into its foot.
+    auto likeText = like_->newText("Like us!", 1, 7, fonts[1], 10);
     likeText->fill = Paint::solid({1, 1, 1, 1});
     like_->props.set("id", std::string("fb"));
     listen(like_);
@@ -112,8 +113,11 @@ void MainScreen::show() {
     };
     if (cfg.showotherapp == "T") {
         fading.push_back(screen_->newImage("candya1.png", 25, 25, 165, 450));
-        auto more = screen_->newBoxText("More Apps by this developer", 260, 505, 150, 150, fonts[1], 12);
-        more->style.align = TextAlign::Left;
+        // One line from the top left of its 150 by 150 box about (260, 505),
+        // at (185, 430); it takes a smaller size to end inside the screen.
+        auto more = screen_->newText("More Apps by this developer", 185, 430, fonts[1], 12);
+        more->anchorX = more->anchorY = 0;
+        more->shrinkToWidth(320 - 185 - 4);
         more->fill = Paint::solid({1, 1, 1, 1});
         more->props.set("id", std::string("moregames"));
         listen(more);

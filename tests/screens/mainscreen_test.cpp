@@ -104,7 +104,7 @@ TEST_F(MainScreenFixture, ControlsStandInPlaceAndComeInTogether) {
     struct Case {
         const char* what;
         float x, y;
-    } cases[] = {{"playbtn.png", 160, 320}, {"fb.png", 280, 22},        {"Like us!", 281, 35},
+    } cases[] = {{"playbtn.png", 160, 320}, {"fb.png", 280, 22},        {"Like us!", 281, 39},
                  {"speakon.png", 70, 22},   {"Quillory Presents", 160, 50}, {"candyb1.png", 35, 450},
                  {"About", 80, 455},        {"exit.png", 30, 25},       {"candyc1.png", 90, 410},
                  {"How to Play", 160, 415}, {"candya1.png", 165, 450}};
