@@ -12,6 +12,10 @@ constexpr const char* kOtherAppsOffline = "Internet connectivity is required to 
 constexpr const char* kRateOffline = "Internet connectivity is required to Rate and Review App";
 constexpr const char* kTwitterOffline = "Internet connectivity is required to go to App's Twitter Page";
 
+// The panel is 300 wide within a white edge 3 wide: the widest a line of it
+// may be, with 5 units to spare at either end.
+constexpr float kLineWidth = 300 - 3 - 2 * 5;
+
 }  // namespace
 
 About::About(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
@@ -54,18 +58,28 @@ void About::display() {
     };
     auto rule = [&](float y) { panel_->newLine(15, y, 305, y)->strokeColor = {1, 1, 1, 1}; };
 
-    raised(cfg.title + " v" + cfg.appversion, 160, 50, fonts[1], 14);
-    raised(cfg.company, 160, 73, fonts[1], 12);
+    // A line that would run past the panel's sides at its size takes a
+    // smaller one: the settings' names and addresses are the publisher's,
+    // and the link to the other apps is long at any of them.
+    auto fitted = [&](const std::string& text, float x, float y, const std::string& font, float size) {
+        auto t = raised(text, x, y, font, size);
+        t->shrinkToWidth(kLineWidth);
+        return t;
+    };
+    fitted(cfg.title + " v" + cfg.appversion, 160, 50, fonts[1], 14);
+    fitted(cfg.company, 160, 73, fonts[1], 12);
     raised("Exercise your brain!", 160, 97, fonts[1], 10);
     rule(115);
-    listen(raised("Dev Page : " + cfg.url, 160, 130, fonts[0], 16), "website");
+    listen(fitted("Dev Page : " + cfg.url, 160, 130, fonts[0], 16), "website");
     // The support address is shown only; mail is not sent from the game.
-    raised("Support : " + cfg.email, 160, 160, fonts[0], 16);
+    fitted("Support : " + cfg.email, 160, 160, fonts[0], 16);
     if (cfg.showotherapp == "T")
-        listen(raised("[Check out other challenging Puzzles Apps by Quillory]", 160, 200, fonts[2], 18), "otherapp");
-    if (cfg.showratelink == "T") listen(raised("[Review and rate " + cfg.title + "]", 160, 230, fonts[2], 18), "rate");
+        listen(fitted("[Check out other challenging Puzzles Apps by Quillory]", 160, 200, fonts[2], 18), "otherapp");
+    if (cfg.showratelink == "T") listen(fitted("[Review and rate " + cfg.title + "]", 160, 230, fonts[2], 18), "rate");
     rule(390);
-    listen(raised("Like us.", 30, 420, fonts[2], 16), "fb");
+    // Size 13, and 2 units right of x 30: inside the panel's left edge, and
+    // clear of the like button.
+    listen(raised("Like us.", 32, 420, fonts[2], 13), "fb");
     listen(panel_->newImage("fb.png", 30, 30, 70, 415), "fb");
     listen(panel_->newImage("twit.png", 30, 30, 130, 415), "twit");
     // The maker's logo leads to the maker's web site, as the Dev Page line does.

@@ -140,7 +140,7 @@ TEST_F(AboutFixture, TheTextsStandInTheirPlacesOnceThePanelHasDropped) {
         {"Support : help@quillory.example", 160, 160, "Rockwell", 16},
         {kOtherApps, 160, 200, "Gill Sans MT Condensed", 18},
         {kRate, 160, 230, "Gill Sans MT Condensed", 18},
-        {"Like us.", 30, 420, "Gill Sans MT Condensed", 16},
+        {"Like us.", 32, 420, "Gill Sans MT Condensed", 13},
         {"fb.png", 70, 415, nullptr, 0},
         {"twit.png", 130, 415, nullptr, 0},
         {"quillory2.png", 250, 415, nullptr, 0},
