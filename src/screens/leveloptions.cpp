@@ -15,6 +15,12 @@ constexpr float kRow1 = -160 + 75, kRow2 = -160 + 130, kRow3 = -160 + 185, kRow4
 
 enum Switch { Sound, Music, Banner };
 
+// The panel is 300 wide: the widest a centred line may be, 5 units short of
+// either side.
+constexpr float kLineWidth = 300 - 1 - 2 * 5;
+// The boxed labels of the right column: from x 35 to 145.
+constexpr float kSwitchLabelWidth = 110, kSwitchLabelX = 35 + kSwitchLabelWidth / 2;
+
 }  // namespace
 
 LevelOptions::LevelOptions(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
@@ -82,8 +88,8 @@ void LevelOptions::build() {
         t->fill = Paint::solid({1, 1, 1, 1});
         return t;
     };
-    auto boxed = [&](const std::string& text, float x, float y, float size) {
-        auto t = menu_->newBoxText(text, x, y, 120, 40, fonts[1], size);
+    auto boxed = [&](const std::string& text, float x, float y, float w, float size) {
+        auto t = menu_->newBoxText(text, x, y, w, 40, fonts[1], size);
         t->fill = Paint::solid({1, 1, 1, 1});
         t->embossed = true;
         return t;
@@ -100,9 +106,15 @@ void LevelOptions::build() {
     close->setFillColor(0.81f, 0.7f, 0.12f);
     control(close, "resume");
 
-    if (cfg.showotherapp == "T")
-        control(raised("* Check out other challenging Puzzles Apps by Quillory *", 0, -155, fonts[2], 17), "otherapp");
-    if (cfg.showratelink == "T") control(raised("* Review and rate " + cfg.title + " *", 0, -135, fonts[2], 17), "rate");
+    // The two links take a smaller size when they would run past the
+    // panel's sides at 17.
+    auto link = [&](const std::string& text, float y) {
+        auto t = raised(text, 0, y, fonts[2], 17);
+        t->shrinkToWidth(kLineWidth);
+        return t;
+    };
+    if (cfg.showotherapp == "T") control(link("* Check out other challenging Puzzles Apps by Quillory *", -155), "otherapp");
+    if (cfg.showratelink == "T") control(link("* Review and rate " + cfg.title + " *", -135), "rate");
 
     struct Button {
         const char* file;
@@ -117,7 +129,7 @@ void LevelOptions::build() {
         raised(b.label, -60, b.row, fonts[1], 12);
     }
     control(menu_->newImage("fb.png", 35, 35, -130, kRow4), "fb");
-    boxed("\"Like\" to get Quillory App News.", -45, kRow4, 12);
+    boxed("\"Like\" to get Quillory App News.", -45, kRow4, 120, 12);
 
     const char* ids[] = {"speaker", "ambience", "banner"};
     const float rows[] = {kRow1, kRow2, kRow3};
@@ -130,8 +142,10 @@ void LevelOptions::build() {
         showSwitch(i, states[i]);
     }
     raised("All Sound on/off", 95, kRow1, fonts[1], 12);
-    boxed("Music on/off while playing", 95, kRow2, 12);
-    boxed("Voice over banners on/off", 95, kRow3, 12);
+    // Their boxes start where a 120-wide box about x 95 would, at 35, and
+    // end 5 short of the panel's right edge.
+    boxed("Music on/off while playing", kSwitchLabelX, kRow2, kSwitchLabelWidth, 12);
+    boxed("Voice over banners on/off", kSwitchLabelX, kRow3, kSwitchLabelWidth, 12);
 }
 
 void LevelOptions::showSwitch(int which, const std::string& state) {
