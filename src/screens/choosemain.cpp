@@ -30,6 +30,11 @@ constexpr std::array<ModeEntry, 5> kModes{{
     {"5", "Expert", "Perception Pattern Incarnate", "candye.png"},
 }};
 
+// The plate, 150 by 35 about (55, 20), ends at x 130: a description
+// starting at x 10 may run 118 units, to 2 short of its edge. It stands with
+// its top at 23, clear of the label's y and p.
+constexpr float kDescriptionTop = 23, kDescriptionWidth = 118;
+
 constexpr float kSlideX = -480;
 constexpr double kSlideMs = 400;
 constexpr float kGrow = 1.2f;
@@ -79,8 +84,11 @@ void ChooseMain::show() {
         label->anchorX = label->anchorY = 0;
         label->fill = Paint::solid({1, 1, 1, 1});
 
-        auto description = button->newEmbossedText(mode.description, 10, 20, fonts[2], 14);
+        // Below the label's descenders, and no wider than the plate leaves
+        // room for from its left edge.
+        auto description = button->newEmbossedText(mode.description, 10, kDescriptionTop, fonts[2], 13);
         description->anchorX = description->anchorY = 0;
+        description->shrinkToWidth(kDescriptionWidth);
         description->fill = Paint::solid({0.9f, 0.9f, 0.9f, 1});
 
         auto frame = button->newImage("bigwhitebox.png", 160, 45, -22, -1);

@@ -117,11 +117,13 @@ TEST_F(ChooseMainTest, HoldsTheHomeButtonAndFiveTiltedModeButtonsThatDropInToget
         EXPECT_EQ(description->text(), row.description);
         EXPECT_TRUE(description->embossed);
         EXPECT_EQ(description->style.font, fonts[2]);
-        EXPECT_FLOAT_EQ(description->style.size, 14);
+        // Size 13 (no measurer here shrinks a long one), its top clear of
+        // the label's descenders.
+        EXPECT_FLOAT_EQ(description->style.size, 13);
         EXPECT_FLOAT_EQ(description->fill.color.g, 0.9f);
         EXPECT_FLOAT_EQ(description->anchorX, 0);
         EXPECT_FLOAT_EQ(description->x, 10);
-        EXPECT_FLOAT_EQ(description->y, 20);
+        EXPECT_FLOAT_EQ(description->y, 23);
 
         auto* frame = dynamic_cast<ImageObject*>(b->child(3));
         ASSERT_NE(frame, nullptr);
