@@ -73,7 +73,10 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
     Random& rnd = rt_.random();
     const auto fonts = gameconfig_.getfont();
 
+    // (160, 0) is where the title's top edge stands: it hangs from the top
+    // of the screen.
     auto title = frame_->newEmbossedText(titleLabel(mode) + kTitleTail, 160, 0, fonts[0], 16);
+    title->anchorY = 0;
     title->fill = Paint::solid({1, 1, 1, 1});
     title->toBack();
 
@@ -93,7 +96,8 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
 
         GameConfig::LevelStanding standing = GameConfig::standing(progress, mode, level);
         if (standing.unlocked) {
-            auto number = box->newText(std::to_string(level), 0, -12, fonts[2], 30);
+            // Size 27: the digits' tops stay inside the square.
+            auto number = box->newText(std::to_string(level), 0, -12, fonts[2], 27);
             number->fill = Paint::solid({1, 1, 1, 1});
             number->alpha = 0.8f;
             if (standing.score > 0) {

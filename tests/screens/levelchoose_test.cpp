@@ -75,6 +75,7 @@ TEST_F(LevelChooseTest, WithTheShippedProgressEveryModeOpensWithOnlyBoxOneNumber
         EXPECT_FLOAT_EQ(title->style.size, 16);
         EXPECT_FLOAT_EQ(title->x, 160);
         EXPECT_FLOAT_EQ(title->y, 0);
+        EXPECT_FLOAT_EQ(title->anchorY, 0) << "(160, 0) is its top edge: it hangs from the screen's top";
 
         ASSERT_EQ(page().numChildren(), 25);
         for (int k = 1; k <= 25; ++k) {
@@ -93,7 +94,7 @@ TEST_F(LevelChooseTest, WithTheShippedProgressEveryModeOpensWithOnlyBoxOneNumber
         ASSERT_EQ(numbers.size(), 1u) << "no best score before the level is won";
         EXPECT_EQ(numbers[0]->text(), "1");
         EXPECT_EQ(numbers[0]->style.font, fonts[2]);
-        EXPECT_FLOAT_EQ(numbers[0]->style.size, 30);
+        EXPECT_FLOAT_EQ(numbers[0]->style.size, 27);
         EXPECT_FLOAT_EQ(numbers[0]->alpha, 0.8f);
         EXPECT_FLOAT_EQ(numbers[0]->fill.color.b, 1);
         EXPECT_FLOAT_EQ(numbers[0]->y, -12);
