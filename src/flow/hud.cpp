@@ -17,6 +17,18 @@ namespace {
 Color randomColour(Random& r) {
     return {r.random(100) / 100.0f, r.random(100) / 100.0f, r.random(100) / 100.0f, 1};
 }
+
+// A box holds its caption on the band at its top and its value below: 27
+// high, so that a caption of size 12 and a value of size 13 both stand
+// inside it, one above the other; the board stands 2 units below the
+// lowest row of boxes.
+constexpr float kBoxHeight = 27;
+constexpr float kCaptionY = -6.5f, kCaptionSize = 12;
+constexpr float kValueY = 5, kValueSize = 13;
+// The top edge of a value that stands by its top edge (the time, and the
+// score once it counts): where a centred value's top edge is.
+constexpr float kValueTop = -4;
+constexpr float kBoardRestY = 285;
 }  // namespace
 
 Ref<Group> Level::makeBox(Layer layer, float x, float y, float width, const std::string& caption,
@@ -26,17 +38,17 @@ Ref<Group> Level::makeBox(Layer layer, float x, float y, float width, const std:
     auto box = layers_[layer]->newGroup();
     box->x = x;
     box->y = y;
-    auto back = box->newRect(0, 0, width, 25, 5);
+    auto back = box->newRect(0, 0, width, kBoxHeight, 5);
     Color fill = randomColour(rnd);
     fill.a = 0.5f;
     back->fill = Paint::solid(fill);
     back->strokeWidth = 1;
     back->setStrokeColor(0, 0, 0);
-    boxValues_[layer] = box->newText(value, 0, 7, fonts[0], 16);
+    boxValues_[layer] = box->newText(value, 0, kValueY, fonts[0], kValueSize);
     auto band = box->newRect(0, -7, width, 10);
     band->strokeWidth = 1;
     band->fill = Paint::linear(randomColour(rnd), {1, 1, 1, 1}, GradientDirection::Right);
-    auto cap = box->newText(caption, 0, -8, fonts[2], 14);
+    auto cap = box->newText(caption, 0, kCaptionY, fonts[2], kCaptionSize);
     cap->fill = Paint::solid({0, 0, 0, 1});
     layers_[HudContainer]->insert(layers_[layer]);
     return box;
@@ -68,7 +80,8 @@ void Level::buildhud() {
     face->strokeWidth = 1;
     face->setStrokeColor(1, 1, 1);
     button->newImage("settings.png", 35, 35, -21, 0);
-    button->newText("Options", 10, -5, fonts[1], 12);
+    // Clear of the gear on its left.
+    button->newText("Options", 16, -5, fonts[1], 12);
     button->props.set("id", std::string("settings"));
     std::weak_ptr<Group> weakButton = button;
     gameconfig_.makeButton(button, 1.2f, [this, weakButton] {
@@ -79,8 +92,8 @@ void Level::buildhud() {
     });
     hud->insert(layers_[OptionsButton]);
 
-    // The first "0" stands centred at (0, 7) like every box's first value;
-    // the ticker's values stand with their top edge at -3.
+    // The first "0" stands centred like every box's first value; the
+    // ticker's values stand with their top edge where its top edge was.
     makeBox(ScoreBox, 50, 38, 85, "Score", "0");
 
     float sx = geometry_.xscore, sy = geometry_.yscore;
@@ -97,7 +110,7 @@ void Level::buildhud() {
     if (active_.expires > -1) {
         slot(TimeBox, "Time Left", "00:00");
         auto& t = boxValues_[TimeBox];
-        t->anchorX = 0, t->anchorY = 0, t->x = 0, t->y = -4;
+        t->anchorX = 0, t->anchorY = 0, t->x = 0, t->y = kValueTop;
         status_.hastimer = true;
     }
     if (active_.movesleft > -1) {
@@ -120,11 +133,13 @@ void Level::showobjectives() {
     board->insert(layers_[Pieces]);
     layers_[HudContainer]->alpha = 0.01f;
     // The container's children are laid out around the grid; place it so that
-    // the grid's centre sits at (162, 280) when at rest.
+    // the grid's centre sits at (162, 285) when at rest: the tiles of an
+    // 11-row board then stand from y 91.5, 2 units below the HUD's lowest
+    // boxes, to 477.
     float gridX = layers_[Pieces]->x + (columns_ + 1) * geometry_.xindent / 2;
     float gridY = layers_[Pieces]->y + (rows_ + 1) * geometry_.yindent / 2;
     boardRestX_ = 162 - gridX;
-    boardRestY_ = 280 - gridY;
+    boardRestY_ = kBoardRestY - gridY;
     board->x = boardRestX_;
     board->y = -600 - gridY;
     keysound_.plank();
@@ -246,7 +261,7 @@ void Level::tickscore() {
         }
     }
     setBoxValue(ScoreBox, comma_value(status_.score));
-    if (auto it = boxValues_.find(ScoreBox); it != boxValues_.end()) it->second->anchorY = 0, it->second->y = -3;
+    if (auto it = boxValues_.find(ScoreBox); it != boxValues_.end()) it->second->anchorY = 0, it->second->y = kValueTop;
 }
 
 void Level::ticktimer() {

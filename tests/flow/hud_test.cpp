@@ -47,9 +47,10 @@ eng::Bounds valueBounds(const Level& level, Level::Layer box) {
     return value->contentBounds();
 }
 
-// Each value is first centred at (0, 7) of its box, but the time, whose left
+// Each value is first centred at (0, 5) of its box, but the time, whose left
 // and top edges stand at (0, -4). The score's later values, written by the
-// ticker, stand with their top edge at -3.
+// ticker, stand with their top edge at -4, where the first one's was (a
+// value of size 13 is 19.5 high here).
 TEST_F(HudFixture, BoxValuesStandWhereTheHudPutsThemFirstAndLater) {
     startDrawn(kBoard, 10, 60, 100000);
     struct Centre {
@@ -57,9 +58,9 @@ TEST_F(HudFixture, BoxValuesStandWhereTheHudPutsThemFirstAndLater) {
         Level::Layer layer;
         float x, y;
     } centred[] = {
-        {"score at (50, 38)", Level::ScoreBox, 50, 45},
-        {"moves at (152, 45)", Level::MovesBox, 152, 52},
-        {"target at (152, 75)", Level::TargetBox, 152, 82},
+        {"score at (50, 38)", Level::ScoreBox, 50, 43},
+        {"moves at (152, 45)", Level::MovesBox, 152, 50},
+        {"target at (152, 75)", Level::TargetBox, 152, 80},
     };
     for (const auto& c : centred) {
         eng::Bounds b = valueBounds(*level, c.layer);
@@ -75,8 +76,8 @@ TEST_F(HudFixture, BoxValuesStandWhereTheHudPutsThemFirstAndLater) {
     advance(1000);  // the ticker catches up with the award
     ASSERT_EQ(level->readout().hud["score"], "150");
     eng::Bounds score = valueBounds(*level, Level::ScoreBox);
-    EXPECT_FLOAT_EQ(score.yMin, 35) << "38 - 3";
-    EXPECT_FLOAT_EQ(score.yMax, 59);
+    EXPECT_FLOAT_EQ(score.yMin, 34) << "38 - 4";
+    EXPECT_FLOAT_EQ(score.yMax, 53.5);
     EXPECT_FLOAT_EQ(score.centre().x, 50);
 }
 
