@@ -4,6 +4,13 @@
 
 namespace game {
 
+namespace {
+// The band is 320 wide within its 3-unit outline; a caption leaves 10 at
+// either end.
+constexpr float kCaptionWidth = 300;
+constexpr float kCaptionSize = 23, kCaptionY = -1;
+}  // namespace
+
 const std::vector<Phrase>& introPhrases() {
     static const std::vector<Phrase> set = {{"balloonparty", "Balloon Party!"},
                                             {"cheermeup", "Cheer me up!."},
@@ -93,7 +100,11 @@ void runCaptionBanner(eng::Runtime& rt, GameConfig& gameconfig, const eng::Ref<e
     group->newImage("bar2.png", width, 10, 0, -15);
     group->newRect(0, height - 10, width, 13)->alpha = 0.7f;
     group->newImage("bar2.png", width, 10, 0, height - 9)->rotation = 180;
-    group->newText(caption, 0, 0, gameconfig.getfont()[0], 25);
+    // Between the strip along the band's top and the band's lower edge:
+    // size 23 (or less, for a caption too long for the band), its line a
+    // unit above the middle, so that tall letters and descenders both fit.
+    auto text = group->newText(caption, 0, kCaptionY, gameconfig.getfont()[0], kCaptionSize);
+    text->shrinkToWidth(kCaptionWidth);
 
     group->x = 160;
     group->rotation = static_cast<float>(rnd.jitter(10));

@@ -97,7 +97,10 @@ TEST_F(BannerFixture, PraiseBannerDropsInHoldsAndFliesOutInOneSecond) {
     auto* text = static_cast<eng::TextObject*>(layer->child(5));
     EXPECT_EQ(text->text(), "Nice one");
     EXPECT_EQ(text->style.font, "Rockwell");
-    EXPECT_FLOAT_EQ(text->style.size, 25);
+    // Size 23, a unit above the middle: between the strip along the band's
+    // top and its lower edge (no measurer here, so nothing is shrunk).
+    EXPECT_FLOAT_EQ(text->style.size, 23);
+    EXPECT_FLOAT_EQ(text->y, -1);
     auto* band = static_cast<eng::RectObject*>(layer->child(0));
     EXPECT_FLOAT_EQ(band->fill.color.b, 1);
     EXPECT_FLOAT_EQ(band->fill.color.g, 0.58f);
