@@ -17,6 +17,7 @@ constexpr const char* kRateOffline = "Internet connectivity is required to Rate 
 constexpr float kCentreX = 160, kCentreY = 240;
 constexpr double kTallyStep = 300;  // ms between two firings of the tally
 constexpr int kTallyFirings = 6;
+constexpr float kRatingTextWidth = 2 * (127 - 3);
 
 Color grey(float v) { return {v, v, v, 1}; }
 
@@ -265,6 +266,9 @@ void EndDialog::addRatingRow() {
     band->alpha = 0.5f;
     auto text = ratingRow_->newEmbossedText("* Review and Rate " + cfg.title + "! *", 0, 0, fonts[0], 16);
     text->fill = Paint::solid({1, 1, 1, 1});
+    // Centred, clear of the heart at the row's left end: the heart, 20
+    // across at x -140 and turned up to 19 degrees, reaches to x -127.
+    text->shrinkToWidth(kRatingTextWidth);
     auto heart = ratingRow_->newImage("heart.png", 20, 20, -140, 0);
     heart->rotation = static_cast<float>(rnd.jitter(20));
     ratingRow_->props.set("id", std::string("review"));
