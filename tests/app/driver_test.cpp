@@ -49,13 +49,10 @@ struct ScratchCleanup : ::testing::Environment {
 const auto* const kScratchCleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
 // Runs the game headless on `script`; the binary is the one this build made.
-// The network never leaves the machine: unless a test points the probe
-// elsewhere, it goes to a loopback port where nothing listens, so the main
-// screen's promotion fetch finds no network and sends nothing.
-GameRun play(const std::string& script, std::string extra = "") {
-    if (extra.find("probe.host") == std::string::npos)
-        extra += " --setting probe.host=127.0.0.1 --setting probe.port=" +
-                 std::to_string(testsupport::Loopback::closedPort());
+// A headless run has no network address but those its settings name, so
+// unless a test names its loopback servers, the probe finds no network at
+// once and nothing is sent.
+GameRun play(const std::string& script, const std::string& extra = "") {
     fs::path dir = scratch();
     fs::path scriptFile = dir / "script.txt", errFile = dir / "err.txt";
     std::ofstream(scriptFile) << script;
