@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
             }
         }
         app::App game(rt, files, *audio);
+        // The window is the player's game, on the maker's network; a headless
+        // run has only the addresses its settings name.
+        if (!opt.headless) game.gameconfig().useBuildAddresses();
         auto unknown = game.gameconfig().applySettings(opt.settings);
         if (!unknown.empty()) {
             std::cerr << "fizzlum-quirk: unknown setting " << unknown.front() << "\n";

@@ -185,6 +185,12 @@ void Alerts::clearLayer() {
     while (layer_->numChildren() > 0) layer_->childRef(0)->removeSelf();
 }
 
+bool Alerts::dismiss() {
+    if (queue_.empty()) return false;
+    answer(static_cast<int>(queue_.front().view.buttons.size()) - 1);
+    return true;
+}
+
 void Alerts::answer(int index) {
     if (queue_.empty()) return;
     Pending done = std::move(queue_.front());

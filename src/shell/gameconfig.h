@@ -37,8 +37,16 @@ public:
     AppConfig& getAppConfig() { return config_; }
     const AppConfig& getAppConfig() const { return config_; }
 
+    // The network addresses (the probe's host, the promotion server, the
+    // two logs) start empty, and with no probe host the game is offline: no
+    // name is looked up and nothing connects. The window and the page a
+    // player plays take the build's addresses through this, before the
+    // settings; a headless run, a test or a tool has only those its
+    // settings name.
+    void useBuildAddresses();
+
     // Applies --setting NAME=VALUE overrides of the build's settings;
-    // returns the names it does not know.
+    // returns the names it does not know. An address given empty is unset.
     std::vector<std::string> applySettings(const std::map<std::string, std::string>& settings);
 
     // The main screen's top-row offsets for the platform the game runs on.
@@ -56,7 +64,9 @@ public:
     // Whether the network can be reached: a connection to the probe host,
     // given up after 2.5 s. The probe runs off the event thread; `then` gets
     // the answer on the event thread, frames going on meanwhile. Callers
-    // whose screen may go before the answer guard `then`.
+    // whose screen may go before the answer guard `then`. Without a probe
+    // host the answer is no, at the start of the next frame as any answer,
+    // with no lookup, no connection and no thread.
     void testNetworkConnection(std::function<void(bool reachable)> then);
     static constexpr int kProbeTimeoutMs = 2500;
 

@@ -7,9 +7,11 @@ bin=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'advance 1000\nscreenshot %s/window.png 2\nquit\n' "$work" >"$work/script.txt"
+# The window takes the maker's addresses; with no probe host it finds no
+# network at once and asks nothing of it.
 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$bin" --documents "$work/docs" --script "$work/script.txt"
+  "$bin" --documents "$work/docs" --setting probe.host= --script "$work/script.txt"
 test -s "$work/window.png"
 # A picture of only one colour means nothing was drawn.
 python3 - "$work/window.png" <<'PY'

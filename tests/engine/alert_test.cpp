@@ -225,6 +225,30 @@ TEST_F(AlertFixture, AnAnswerMayAskForTheNextAlertBehindTheOnesWaiting) {
     EXPECT_EQ(alerts->answered(), 4u);
 }
 
+// A dismissal is the answer of the alert's last button, as a press of it:
+// the lone one, or the second of two; a finger already on the first lets go
+// of it without answering; with no alert open nothing happens.
+TEST_F(AlertFixture, DismissingAnswersWithTheLastButtonAsItsPressWould) {
+    EXPECT_FALSE(alerts->dismiss());
+    alerts->show("Notice", "", {"Update now", "Update later"}, logAnswer("notice"));
+    alerts->show("Lone", "", {}, [this](int index, const std::string& label) {
+        log.push_back("lone:" + std::to_string(index) + ":" + label);
+        alerts->show("Asked", "", {"Yes", "No"}, logAnswer("asked"));
+    });
+    touch(TouchPhase::Began, centreOf("Update now"));
+    EXPECT_TRUE(alerts->dismiss());
+    touch(TouchPhase::Ended, centreOf("OK"));
+    EXPECT_EQ(log, (std::vector<std::string>{"notice:1:Update later"})) << "the finger's release answered nothing";
+    EXPECT_EQ(alerts->current()->title, "Lone");
+    EXPECT_TRUE(alerts->dismiss());
+    EXPECT_TRUE(alerts->dismiss());
+    EXPECT_FALSE(alerts->dismiss());
+    EXPECT_EQ(log, (std::vector<std::string>{"notice:1:Update later", "lone:0:OK", "asked:1:No"}));
+    EXPECT_EQ(alerts->answered(), 3u);
+    ASSERT_NE(layer(), nullptr);
+    EXPECT_EQ(layer()->numChildren(), 0);
+}
+
 TEST_F(AlertFixture, ButtonsAreOneOrTwo) {
     alerts->show("None", "", {}, logAnswer("none"));
     EXPECT_EQ(alerts->current()->buttons, (std::vector<std::string>{"OK"}));

@@ -22,7 +22,7 @@
 //   follows and draws the same screen, and a touch lands where the letterbox
 //   now puts the button.
 //   node lifecycle_test.mjs WEB_DIR
-import { Browser, serve } from "./cdp.mjs";
+import { Browser, kOffline, serve } from "./cdp.mjs";
 import { gaps, rest, screenFigures, sleep, stateIs, storedDocument, texts } from "./game_page.mjs";
 
 const [webDir] = process.argv.slice(2);
@@ -55,7 +55,7 @@ try {
   const open = async () => {
     const page = await browser.newPage({ width: 360, height: 640, ratio, touch: true });
     pages.push(page);
-    await page.goto(server.url);
+    await page.goto(`${server.url}?${kOffline}`);
     return page;
   };
 

@@ -15,7 +15,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Browser, serve } from "./cdp.mjs";
+import { Browser, kOffline, serve } from "./cdp.mjs";
 import { figures, rest as restOn, sleep, stateIs, storedDocument, texts } from "./game_page.mjs";
 
 const [webDir, nativeBinary, screenshotOut] = process.argv.slice(2);
@@ -37,7 +37,7 @@ let status = 1;
 try {
   const page = await browser.newPage({ width: 360, height: 640, ratio: 2, touch: true });
   const t0 = Date.now();
-  await page.goto(server.url);
+  await page.goto(`${server.url}?${kOffline}`);
   const rest = (ms) => restOn(page, ms);
   const first = await page.waitFor("(document.getElementById('game-state') || {}).textContent", 20000);
   const firstMs = Date.now() - t0;
@@ -219,7 +219,7 @@ try {
   }
 
   // Read again from the browser's storage by a new page.
-  await page.goto(server.url);
+  await page.goto(`${server.url}?${kOffline}`);
   const again = await page.waitFor(stateIs("s => s.screen === 'mainscreen'"), 20000);
   const kept = again && (await page.state()).config.soundstate;
   check(kept === "off", `after a reload the sound is still off (${kept})`);
