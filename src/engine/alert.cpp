@@ -14,6 +14,10 @@ namespace {
 constexpr float kCentreX = 160, kCentreY = 240;
 constexpr float kPanelWidth = 260, kPad = 16, kGap = 10;
 constexpr float kButtonHeight = 36, kButtonGap = 12, kLoneButtonWidth = 140;
+// The panel keeps this far inside the 480 units of the screen's height: a
+// message too tall for the rest is shrunk, so that the buttons stay where a
+// finger can reach them.
+constexpr float kScreenHeight = 480, kScreenMargin = 8;
 // A pressed button grows a little, as the game's own buttons do.
 constexpr float kPressedScale = 1.1f;
 // The pop-in: from slightly small and faded to full size. Its start keeps
@@ -114,7 +118,14 @@ void Alerts::build() {
     }
     float height = kPad + kButtonHeight + kPad;
     if (title) height += titleHeight + kGap;
-    if (message) height += messageHeight + kGap * 1.5f;
+    if (message) {
+        float room = kScreenHeight - 2 * kScreenMargin - height - kGap * 1.5f;
+        if (messageHeight > room && room > 0) {
+            message->xScale = message->yScale = room / messageHeight;
+            messageHeight = room;
+        }
+        height += messageHeight + kGap * 1.5f;
+    }
     back->height = height;
 
     float y = -height / 2 + kPad;

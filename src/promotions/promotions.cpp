@@ -47,6 +47,31 @@ std::string text(const nlohmann::json& record, const char* field) {
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
+// The most of a text from the feed that the card or the notice can show, in
+// bytes: a longer text is cut there, at a whole character and with "...",
+// before anything lays it out, so that a feed of any size costs the screens
+// no more than a text they can show (laying out 100 KB took seconds, and the
+// notice comes back at every visit of the main screen). Measured in the
+// game's fonts with the narrowest letters ("il il il ..."), which put the
+// most text in a space:
+//  - the title, one line of 15-unit condensed lettering, holds 54 bytes
+//    across the card's 164 units;
+//  - the pitch, 14-unit condensed lettering in a box 130 units wide (15 a
+//    line), holds 125 bytes in its box (three lines and a bit) and 209 down
+//    to the foot of the card, past which it would hang below the card;
+//  - update_txt follows the notice's own 122 bytes in the alert's message
+//    box, 228 units wide at 15 units (18 a line), and the alert still fits
+//    the screen's 480 units with 984 bytes of it (525 of ordinary words).
+// Each cap is the power of two above that, so that no text is cut where it
+// could still show.
+constexpr std::size_t kTitleBytes = 64, kPitchBytes = 256, kUpdateTextBytes = 1024;
+
+// A text of the record as the screens show it: cut to `cap` bytes.
+std::string shown(const nlohmann::json& record, const char* field, std::size_t cap) {
+    auto it = record.find(field);
+    return it != record.end() && it->is_string() ? cutText(it->get_ref<const std::string&>(), cap) : std::string{};
+}
+
 bool isRibbon(const std::string& word) {
     return word == "new" || word == "hot" || word == "sale" || word == "free";
 }
@@ -251,9 +276,9 @@ Ref<Group> Promotions::parseImage(const Ref<Group>& parent, float x, float y, co
         auto bar = body->newRect(0, -30, 164, 20);
         bar->fill = Paint::linear({150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1}, {0, 0, 0, 1}, GradientDirection::Down);
         bar->alpha = 0.8f;
-        auto title = body->newEmbossedText(text(record, "title"), 0, -30, fonts[2], 15);
+        auto title = body->newEmbossedText(shown(record, "title", kTitleBytes), 0, -30, fonts[2], 15);
         title->fill = Paint::solid({254 / 255.0f, 254 / 255.0f, 254 / 255.0f, 1});
-        auto pitch = body->newBoxText(text(record, "pitch"), 6, 10, 130, 59, fonts[2], 14);
+        auto pitch = body->newBoxText(shown(record, "pitch", kPitchBytes), 6, 10, 130, 59, fonts[2], 14);
         pitch->fill = Paint::solid({1, 1, 1, 1});
         drawn = true;
     }
@@ -349,7 +374,7 @@ void Promotions::versionUpdate() {
     if (!readVersion(cfg.appversion, running)) return;
     if (!r->contains("appversion") || !readVersion((*r)["appversion"], announced)) return;
     if (!(running < announced)) return;
-    gameconfig_.alert(cfg.title + " - New Version Available", kUpdateMessage + text(*r, "update_txt"),
+    gameconfig_.alert(cfg.title + " - New Version Available", kUpdateMessage + shown(*r, "update_txt", kUpdateTextBytes),
                       {"Update now", "Update later"},
                       [this, life = std::weak_ptr<char>(life_)](int button, const std::string&) {
                           if (life.expired() || button != 0) return;

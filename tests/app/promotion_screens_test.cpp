@@ -180,6 +180,109 @@ TEST_F(PromotionScreens, EverySideScreenAndPanelPlacesTheCard) {
     EXPECT_EQ(server.paths().back(), "/asp/logpr.asp");
 }
 
+// Words of plain letters for `bytes` bytes, with a dash of three bytes
+// across each byte the card and the notice cut at (64, 256, 1024), so that
+// a cut at the byte would split a character.
+std::string longText(const std::string& first, size_t bytes) {
+    std::string s = first + " ";
+    for (unsigned i = 0; s.size() < bytes; ++i) s += i % 5 == 0 ? "balloons " : i % 3 == 0 ? "pop " : "sweet ";
+    s.resize(bytes);
+    for (size_t cut : {64, 256, 1024}) s.replace(cut - 1, 3, "\u2014");
+    return s;
+}
+
+// The first text object under `o` whose text starts with `beginning`.
+const eng::TextObject* textOn(const eng::DisplayObject& o, const std::string& beginning) {
+    if (o.kind() == eng::Kind::Text) {
+        const auto& t = static_cast<const eng::TextObject&>(o);
+        return t.text().starts_with(beginning) ? &t : nullptr;
+    }
+    if (o.isGroup())
+        for (const auto& c : static_cast<const eng::Group&>(o).children())
+            if (const auto* t = textOn(*c, beginning)) return t;
+    return nullptr;
+}
+
+// A shown text of the feed: the original cut at a whole character within
+// `cap` bytes (at most one character short of it), with "...".
+void expectCut(const std::string& shown, const std::string& original, size_t cap) {
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    std::string kept = shown.substr(0, shown.size() - 3);
+    EXPECT_LE(kept.size(), cap);
+    EXPECT_GE(kept.size() + 4, cap);
+    EXPECT_EQ(original.compare(0, kept.size(), kept), 0) << "a beginning of the original";
+    EXPECT_NE(static_cast<unsigned char>(original[kept.size()]) & 0xC0, 0x80) << "cut between two characters";
+    EXPECT_NO_THROW((void)nlohmann::json(shown).dump()) << "whole characters of UTF-8";
+}
+
+// Texts of any size from the feed: the card and the notice show what they can
+// hold of them, and the main screen plays on as with a short feed (laying out
+// the whole texts took seconds, and a minute for the notice's 250 KB).
+TEST_F(PromotionScreens, LongTextsOfTheFeedAreCutToWhatTheCardAndTheNoticeCanShow) {
+    const std::string update = longText("Update", 250 * 1024), pitch = longText("Pitch", 100 * 1024),
+                      title = longText("Title", 100 * 1024);
+    auto serve = [this](nlohmann::json r) {
+        std::lock_guard<std::mutex> lock(m);
+        feed = nlohmann::json{{kKey, std::move(r)}}.dump();
+        ASSERT_LT(feed.size(), game::Promotions::kFeedBytes) << "the feed is sent whole";
+    };
+    auto shownText = [this](const std::string& beginning) -> nlohmann::json {
+        auto out = run("texts\n");
+        for (auto& t : out.at(0)["texts"])
+            if (t["text"].get<std::string>().starts_with(beginning)) return t;
+        return nullptr;
+    };
+    // The notice's 250 KB (the feed holds no more than 256 KB).
+    nlohmann::json r = record();
+    r["update_txt"] = update;
+    serve(r);
+    run("advance 8500\nadvance 5200\n");
+    auto s = state();
+    ASSERT_EQ(s["screen"], "mainscreen");
+    ASSERT_TRUE(s.contains("alert"));
+    const std::string message = s["alert"]["message"];
+    const std::string own = "it's advisable to update your version.";
+    size_t tail = message.find(own);
+    ASSERT_NE(tail, std::string::npos);
+    expectCut(message.substr(tail + own.size()), update, 1024);
+    auto drawn = shownText("There is a new version");
+    ASSERT_TRUE(drawn.is_object());
+    EXPECT_EQ(drawn["text"], message);
+    // Its buttons are on the screen, where a finger reaches them.
+    for (const char* button : {"Update now", "Update later"}) {
+        auto at = game->alerts().buttonCentre(button);
+        ASSERT_TRUE(at);
+        EXPECT_GT(at->y, 0);
+        EXPECT_LT(at->y, 480);
+    }
+    // The screen goes on under the notice: time passes, the snow falls.
+    run("advance 1000\n");
+    EXPECT_NEAR(state()["time"].get<double>(), s["time"].get<double>() + 1000, 20);
+    run("alert Update later\n");
+
+    // The card's 100 KB pitch and title, at the next visit of the main screen.
+    r = record();
+    r["pitch"] = pitch;
+    r["title"] = title;
+    serve(r);
+    run("press image:playbtn.png\nadvance 1500\nkey back\nadvance 8000\n");
+    s = state();
+    ASSERT_EQ(s["screen"], "mainscreen");
+    EXPECT_EQ(s["promotion"]["gotpromotion"], "T");
+    auto shownPitch = shownText("Pitch "), shownTitle = shownText("Title ");
+    ASSERT_TRUE(shownPitch.is_object()) << "the card shows";
+    ASSERT_TRUE(shownTitle.is_object());
+    expectCut(shownPitch["text"], pitch, 256);
+    expectCut(shownTitle["text"], title, 64);
+    // The pitch's lines hang no further below the card than its cap allows.
+    const eng::TextObject* drawnPitch = textOn(rt.stage(), "Pitch ");
+    ASSERT_TRUE(drawnPitch);
+    EXPECT_LT(drawnPitch->size().y, 200);
+    ASSERT_TRUE(state().contains("alert"));
+    EXPECT_TRUE(state()["alert"]["message"].get<std::string>().ends_with("your version."));
+}
+
 TEST_F(PromotionScreens, WithoutAPromotionForThisAppNoScreenShowsACard) {
     {
         std::lock_guard<std::mutex> lock(m);

@@ -248,6 +248,17 @@ try {
   const second = await page.waitFor(stateIs("s => s.screen === 'level' && s.panel === 'objectives' && s.level.levelid === 2"), 20000);
   check(second, "a touch on level 2 shows its objectives");
 
+  // A text of any length lays out, in a time that grows with its length: one
+  // of 200 000 lines (more widths than one call of Math.max takes) and 100 KB
+  // of words, in the alert's box at two pixels a unit.
+  const laidOut = await page.eval(`(() => {
+    const lines = FQPage.textSize("\\n".repeat(200000), "Architects Daughter", 30, 456, 1);
+    const words = FQPage.textSize("pop balloons ".repeat(7900), "Architects Daughter", 30, 456, 1);
+    return [lines[1], words[0], words[1]];
+  })()`);
+  check(laidOut[0] > 100000 && laidOut[1] > 400 && laidOut[1] <= 456 && laidOut[2] > 10000,
+        `long texts lay out in the page (${laidOut.join(" by ")})`);
+
   // The game's own complaints (a sound or picture it cannot have) go to #driver-err.
   const complaints = (await page.eval("document.getElementById('driver-err').textContent")).trim();
   const broken = page.console.filter((l) => /did not load|error/i.test(l));

@@ -408,7 +408,10 @@ var FQPage = {
   },
 
   // Lines of `text` in the face at px pixels, broken at blanks to fit `wrap`
-  // pixels (0: only at line ends), with their widths.
+  // pixels (0: only at line ends), with their widths. Each word is tried on
+  // the line so far, which is never much wider than the box: the time grows
+  // with the text's length (about 6 ms for 10 KB in the alert's box, 64 ms
+  // for 100 KB, bench/web/text_layout.mjs).
   layout: function(text, font, px, wrap) {
     var ctx = this.measure;
     ctx.font = px + "px " + (this.fonts[font] ? '"' + this.fonts[font] + '"' : "sans-serif");
@@ -429,7 +432,11 @@ var FQPage = {
     var widths = lines.map(function(l) { return ctx.measureText(l).width; });
     // To the nearest pixel, as the desktop's lettering (FreeType's rounded
     // advances) comes out for a glyph, and within a pixel or two for a line.
-    var width = Math.round(Math.max.apply(null, widths));
+    // (A loop, not Math.max.apply: a text of a hundred thousand lines would
+    // pass more arguments than the browser's stack holds.)
+    var widest = -Infinity;
+    for (var i = 0; i < widths.length; i++) widest = Math.max(widest, widths[i]);
+    var width = Math.round(widest);
     return {lines: lines, widths: widths, width: width, height: lineHeight * lines.length,
             ascent: ascent, lineHeight: lineHeight, font: ctx.font};
   },
