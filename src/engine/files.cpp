@@ -42,6 +42,19 @@ struct ChangesDocuments {
     ~ChangesDocuments() { Files::documentsChanged(); }
 };
 
+std::atomic<Files::StepHookForTests> gStepHook{nullptr};
+
+// Asks the test hook, when one is set, whether a step may make its system
+// call: false, with errno set, when the hook fails it.
+bool mayStep(const char* step, const std::string& path) {
+    Files::StepHookForTests hook = gStepHook.load(std::memory_order_acquire);
+    if (!hook) return true;
+    int err = hook(step, path.c_str());
+    if (err == 0) return true;
+    errno = err;
+    return false;
+}
+
 bool processRuns(pid_t pid) {
     // EPERM: it runs, under another user.
     return ::kill(pid, 0) == 0 || errno != ESRCH;
@@ -52,6 +65,8 @@ bool processRuns(pid_t pid) {
 uint64_t Files::documentsGeneration() { return gDocumentsGeneration.load(std::memory_order_acquire); }
 
 void Files::documentsChanged() { gDocumentsGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+void Files::setStepHookForTests(StepHookForTests hook) { gStepHook.store(hook, std::memory_order_release); }
 
 Files::Files(std::string documentsDir, std::string resourceDir)
     : documents_(std::move(documentsDir)), resources_(std::move(resourceDir)) {
@@ -94,6 +109,7 @@ Files::CappedText Files::readTextUpTo(Folder folder, const std::string& name, st
     if (!fs::exists(st)) return out;  // Missing
     out.status = CappedText::Status::Unreadable;
     if (!fs::is_regular_file(st)) return out;
+    if (!mayStep("open to read", p)) return out;
     std::ifstream in(p, std::ios::binary);
     if (!in) return out;
     // Read in pieces until the end or one byte past the cap, whichever
@@ -127,6 +143,7 @@ bool Files::remove(const std::string& name) const {
     std::string p = path(Folder::Documents, name);
     if (p.empty()) return false;
     ChangesDocuments changes;
+    if (!mayStep("remove", p)) return false;
     std::error_code ec;
     return fs::remove(p, ec);
 }
@@ -135,7 +152,7 @@ bool Files::rename(const std::string& from, const std::string& to) const {
     std::string a = path(Folder::Documents, from), b = path(Folder::Documents, to);
     if (a.empty() || b.empty()) return false;
     ChangesDocuments changes;
-    return std::rename(a.c_str(), b.c_str()) == 0;
+    return mayStep("rename", b) && std::rename(a.c_str(), b.c_str()) == 0;
 }
 
 Files::RenameOutcome Files::renameIfFree(const std::string& from, const std::string& to, std::string* reason) const {
@@ -147,6 +164,7 @@ Files::RenameOutcome Files::renameIfFree(const std::string& from, const std::str
     if (a.empty() || b.empty()) return failed(EINVAL);
     ChangesDocuments changes;
 #ifdef RENAME_NOREPLACE
+    if (!mayStep("rename", b)) return failed(errno);
     if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return RenameOutcome::Renamed;
     // File systems without the no-replace rename get the hard link below;
     // every other failure is final.
@@ -154,10 +172,11 @@ Files::RenameOutcome Files::renameIfFree(const std::string& from, const std::str
 #endif
     // A hard link is refused when the name is taken, so the check and the
     // rename are one step here too.
+    if (!mayStep("link", b)) return failed(errno);
     if (::link(a.c_str(), b.c_str()) == 0) {
-        if (::unlink(a.c_str()) == 0) return RenameOutcome::Renamed;
+        if (mayStep("unlink", a) && ::unlink(a.c_str()) == 0) return RenameOutcome::Renamed;
         int err = errno;
-        ::unlink(b.c_str());
+        if (mayStep("unlink", b)) ::unlink(b.c_str());
         return failed(err);
     }
     if (errno == EEXIST) return RenameOutcome::NameTaken;
@@ -165,7 +184,7 @@ Files::RenameOutcome Files::renameIfFree(const std::string& from, const std::str
     // rename, accepting the small race.
     struct stat st;
     if (::lstat(b.c_str(), &st) == 0) return RenameOutcome::NameTaken;
-    if (std::rename(a.c_str(), b.c_str()) == 0) return RenameOutcome::Renamed;
+    if (mayStep("rename", b) && std::rename(a.c_str(), b.c_str()) == 0) return RenameOutcome::Renamed;
     return failed(errno);
 }
 
@@ -186,7 +205,7 @@ int Files::removeLeftoverTemporaries() const {
         std::error_code typeError;
         if (!fs::is_regular_file(it->symlink_status(typeError))) continue;
         std::error_code removeError;
-        if (fs::remove(it->path(), removeError)) ++removed;
+        if (mayStep("remove", it->path().string()) && fs::remove(it->path(), removeError)) ++removed;
     }
     if (removed > 0) documentsChanged();
     return removed;
@@ -201,6 +220,7 @@ bool Files::makeDirectories(const std::string& dir) {
 std::optional<std::string> Files::readFile(const std::string& p) {
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) return std::nullopt;
+    if (!mayStep("open to read", p)) return std::nullopt;
     std::ifstream in(p, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream ss;
@@ -211,13 +231,13 @@ std::optional<std::string> Files::readFile(const std::string& p) {
 
 bool Files::writeFileAtomic(const std::string& p, const std::string& content) {
     std::string tmp = p + kTemporaryMark + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = mayStep("open to write", tmp) ? ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     if (fd < 0) return false;
     const char* data = content.data();
     size_t left = content.size();
     bool ok = true;
     while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
+        ssize_t n = mayStep("write", tmp) ? ::write(fd, data, left) : -1;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;
@@ -226,10 +246,11 @@ bool Files::writeFileAtomic(const std::string& p, const std::string& content) {
         data += n;
         left -= static_cast<size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
+    if (ok && (!mayStep("sync", tmp) || ::fsync(fd) != 0)) ok = false;
+    if (!mayStep("close", tmp)) ok = false;  // the descriptor is closed all the same
     if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), p.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
+    if (ok && (!mayStep("rename", p) || std::rename(tmp.c_str(), p.c_str()) != 0)) ok = false;
+    if (!ok && mayStep("unlink", tmp)) ::unlink(tmp.c_str());
     return ok;
 }
 

@@ -81,6 +81,18 @@ public:
     static std::optional<std::string> readFile(const std::string& path);
     static bool writeFileAtomic(const std::string& path, const std::string& content);
 
+    // ---- test seam ----
+    // For tests only (the game never sets it): a hook called just before
+    // each system call through which Files opens, writes, syncs, renames or
+    // removes a file, with the step's name ("open to read", "open to write",
+    // "write", "sync", "close", "rename", "link", "unlink", "remove") and the
+    // path it acts on (for a rename or link, the name it makes). A non-zero
+    // return fails that call with that errno instead of making it; a hook may
+    // also end the process there, which is how tests kill a save at each of
+    // its steps. Unset, it costs one atomic load a call.
+    using StepHookForTests = int (*)(const char* step, const char* path);
+    static void setStepHookForTests(StepHookForTests hook);
+
 private:
     std::string documents_;
     std::string resources_;
