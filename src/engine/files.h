@@ -3,9 +3,13 @@
 // resource folder shipped with the game. Names are plain file names; a name
 // that tries to leave its folder is refused. Writes are atomic: the content
 // goes to a temporary file that is flushed and then renamed over the old
-// one, so a crash never leaves half a file behind. A write killed before its
-// rename leaves only its temporary file, NAME.tmp<pid>, which the next start
-// clears away (removeLeftoverTemporaries).
+// one, and the folder is flushed after every rename, so a crash never
+// leaves half a file behind, and a write or rename that has returned lasts
+// through a power cut too. A write killed before its rename leaves only its
+// temporary file, NAME.tmp<pid>, which the next start clears away
+// (removeLeftoverTemporaries). Only plain files are read and written, and
+// none is opened in a way that could wait: a named pipe where a file should
+// be is refused at once instead of holding the game up.
 //
 // Whatever keeps what it read from the documents folder (the canvas keeps
 // decoded pictures) asks documentsGeneration() whether to look again: the
@@ -35,6 +39,11 @@ public:
     std::string path(Folder folder, const std::string& name) const;
 
     bool exists(Folder folder, const std::string& name) const;
+    // What a name stands for, looked at without following a link (exists()
+    // and the reads follow one). Unknown when it cannot be looked at, or the
+    // name is not plain.
+    enum class Kind { Missing, File, Folder, Link, Pipe, Other, Unknown };
+    Kind kindOf(Folder folder, const std::string& name) const;
     std::optional<std::string> readText(Folder folder, const std::string& name) const;
 
     // A file read with a cap on its size: a file larger than maxBytes is
@@ -80,6 +89,19 @@ public:
     static bool makeDirectories(const std::string& dir);
     static std::optional<std::string> readFile(const std::string& path);
     static bool writeFileAtomic(const std::string& path, const std::string& content);
+
+    // ---- test seam ----
+    // For tests only (the game never sets it): a hook called just before
+    // each system call through which Files opens, writes, syncs, renames or
+    // removes a file, with the step's name ("open to read", "open to write",
+    // "write", "sync", "close", "rename", "link", "unlink", "remove",
+    // "sync folder") and the path it acts on (for a rename or link, the name
+    // it makes; for "sync folder", the folder). A non-zero
+    // return fails that call with that errno instead of making it; a hook may
+    // also end the process there, which is how tests kill a save at each of
+    // its steps. Unset, it costs one atomic load a call.
+    using StepHookForTests = int (*)(const char* step, const char* path);
+    static void setStepHookForTests(StepHookForTests hook);
 
 private:
     std::string documents_;

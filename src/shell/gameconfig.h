@@ -196,7 +196,23 @@ public:
 private:
     void emptyLevel(eng::Group& g, int depth);
     nlohmann::json startingProgress() const;
-    nlohmann::json shippedProgress();
+    nlohmann::json shippedProgress(bool* good = nullptr);
+    // The progress table the game goes by, and whether it is levels.json as
+    // the player's file holds it (the only kind kept as the backup).
+    struct HeldProgress {
+        nlohmann::json table;
+        bool fromPlayersFile = false;
+    };
+    // What a documents file gave: its table when it is one, else why not.
+    struct FoundTable {
+        std::optional<nlohmann::json> table;
+        eng::Files::Kind kind = eng::Files::Kind::Missing;
+        std::string problem;
+    };
+    static FoundTable findTable(const eng::Files& files, const char* name);
+    HeldProgress readProgress();
+    HeldProgress recoverProgress(const FoundTable& main, FoundTable backup);
+    HeldProgress firstProgress();
     void storeProgress(const nlohmann::json& table, const nlohmann::json* replaced);
     void say(const std::string& line) const {
         if (console) console(line);
