@@ -78,6 +78,10 @@ public:
     virtual ~TextMeasurer() = default;
     // Size in content units of `text` laid out in `style`.
     virtual Vec2 measure(const std::string& text, const TextStyle& style) = 0;
+    // The size of the lettering alone: a boxed text whose lettering is laid
+    // out across the box's whole width (the window's) is as wide as its
+    // widest line here.
+    virtual Vec2 letteringSize(const std::string& text, const TextStyle& style) { return measure(text, style); }
 };
 class AssetChecker {
 public:

@@ -5,6 +5,7 @@
 // its length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -200,5 +201,32 @@ TEST(FontLibrary, TheWorkOfLayingOutATextInABoxGrowsWithItsLength) {
         EXPECT_GT(shaped[0], lengths[0]);
         EXPECT_LT(static_cast<double>(shaped[1]) / static_cast<double>(shaped[0]), 8 * 1.25);
         EXPECT_LT(shaped[1], 100 * lengths[1]);
+    }
+}
+
+// The lettering of a boxed text is as wide as its widest line, not as the
+// box its lines are laid across; a text on one line is as wide as measured.
+TEST(FontLibrary, TheLetteringOfABoxedTextIsAsWideAsItsWidestLine) {
+    sdl::FontLibrary fonts;
+    TextStyle one;
+    one.font = "Rockwell";
+    one.size = 20;
+    int wide = 0, narrow = 0, h = 0;
+    TTF_Font* f = fonts.font("Rockwell", sdl::FontLibrary::pixelSize(20, 1));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(TTF_SizeUTF8(f, "Fizzlum", &wide, &h), 0);
+    ASSERT_EQ(TTF_SizeUTF8(f, "Quirk", &narrow, &h), 0);
+    EXPECT_EQ(fonts.letteringSize("Fizzlum", one).x, fonts.measure("Fizzlum", one).x);
+
+    for (TextAlign align : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
+        TextStyle box = one;
+        box.boxWidth = 300;
+        box.align = align;
+        // Two lines, "Fizzlum" and "Quirk", in a box far wider than both.
+        Vec2 whole = fonts.measure("Fizzlum\nQuirk", box);
+        Vec2 lettering = fonts.letteringSize("Fizzlum\nQuirk", box);
+        EXPECT_EQ(whole.x, 300);
+        EXPECT_EQ(lettering.y, whole.y);
+        EXPECT_EQ(lettering.x, static_cast<float>(std::max(wide, narrow)));
     }
 }

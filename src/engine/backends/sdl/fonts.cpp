@@ -381,4 +381,23 @@ Vec2 FontLibrary::measure(const std::string& text, const TextStyle& style) {
     return layoutPixels(text, style, 1.0f);
 }
 
+// Lines in a box are lettered across the box's width, each placed by the
+// alignment; the lettering itself is as wide as the widest of them.
+Vec2 FontLibrary::letteringSize(const std::string& text, const TextStyle& style) {
+    Vec2 whole = measure(text, style);
+    TextKeyView key = keyOf(text, style, 1.0f);
+    if (whole.x <= 0 || key.wrap == 0) return whole;
+    TTF_Font* f = font(style.font, key.px);
+    if (!f) return whole;
+    WrappedLines lines = wrapLines(f, text.c_str(), key.wrap, style.align, &shaped_);
+    int widest = 0;
+    std::string line;
+    for (const auto& l : lines.lines) {
+        line.assign(text, l.begin, l.end - l.begin);
+        int w = 0, h = 0;
+        if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+    }
+    return {std::min(whole.x, static_cast<float>(widest)), whole.y};
+}
+
 }  // namespace eng::sdl

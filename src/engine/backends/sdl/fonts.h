@@ -111,6 +111,7 @@ public:
     SDL_Surface* render(const std::string& text, const TextStyle& style, float scale);
 
     Vec2 measure(const std::string& text, const TextStyle& style) override;
+    Vec2 letteringSize(const std::string& text, const TextStyle& style) override;
 
     static int pixelSize(float size, float scale);
     // The key of `text` in `style` at `scale`; it refers to both.
