@@ -172,6 +172,14 @@ public:
     void makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
                     std::function<bool()> accepts = nullptr);
 
+    // The backing plate of a panel that a screen shows over its own
+    // controls (the level's objectives panel over its options button):
+    // every touch that lands on the plate stops there, so nothing under the
+    // panel reacts, while the panel's own controls, above the plate, take
+    // theirs. The navigator's modal windows need none: its blocker lies
+    // under each of them.
+    void modalPlate(const eng::Ref<eng::DisplayObject>& plate);
+
     // ---- display helpers ----
 
     // Empties a display group in place: members are removed from the front

@@ -116,6 +116,10 @@ void GameConfig::makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow,
     rt_->input().makePressable(obj, std::move(press));
 }
 
+void GameConfig::modalPlate(const eng::Ref<eng::DisplayObject>& plate) {
+    if (plate) plate->setTouchListener([](const eng::TouchEvent&) { return true; });
+}
+
 void GameConfig::initdancefruit(const eng::Ref<eng::Group>& logo) {
     if (!rt_) return;
     // A second visit of the main screen restarts the sway; it never stacks

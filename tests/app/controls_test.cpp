@@ -1,7 +1,8 @@
 // The game's controls as a player's finger meets them, in the game as main()
 // builds it on the headless backend: every control acts only when the
 // finger that went down on it is lifted on it (a press that slides off does
-// nothing, plays no click).
+// nothing, plays no click), and a panel that lies over a screen takes every
+// touch that lands on it, so that nothing under it reacts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -192,6 +193,47 @@ TEST(Controls, APressThatSlidesOffDoesNothingAndOneLiftedOnTheControlActs) {
         EXPECT_FALSE(g.rt.quitRequested());
         g.run("tap " + at(p) + "\n" + c.after);
         EXPECT_TRUE(c.acted(g)) << "a tap did not act";
+    }
+}
+
+// A panel over a screen takes every touch that lands on it: taps and drags
+// on it where a control of the screen lies below do nothing to that control,
+// nor to the panel.
+TEST(Controls, APanelOverAScreenKeepsItsTouchesFromTheControlsBelow) {
+    struct Case {
+        const char* name;
+        std::string setup;
+        const char* panel;  // the panel's name in the state
+        std::vector<eng::Vec2> points;
+        std::function<bool(Game&)> belowActed;
+    } cases[] = {
+        {"the objectives panel over the options button", kToObjectives, "objectives", {{50, 70}, {15, 60}},
+         [](Game& g) { return g.state()["panel"] == "leveloptions"; }},
+        {"the about panel over the play button", "advance 9000\npress About\nadvance 800\n", "about",
+         {{125, 300}, {195, 300}},
+         [](Game& g) { return g.state()["screen"] == "choosemain"; }},
+        {"the quit confirmation over the play button", "advance 9000\nkey back\nadvance 400\n", "exitdialog", {{160, 300}},
+         [](Game& g) { return g.state()["screen"] == "choosemain"; }},
+        {"the options menu over the board", "start 3 1\npress Options\nadvance 800\n", "leveloptions",
+         {{130, 300}, {160, 330}},
+         [](Game& g) { return g.state()["level"]["swapping"] == true; }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g("panel" + std::to_string(n++));
+        g.run(c.setup);
+        ASSERT_EQ(g.state()["panel"], c.panel);
+        for (eng::Vec2 p : c.points) {
+            SCOPED_TRACE(at(p));
+            g.sounds();
+            g.run("tap " + at(p) + "\ndrag " + at(p) + " " + at({p.x + 30, p.y}) + "\n");
+            EXPECT_FALSE(c.belowActed(g));
+            g.run("advance 1500\n");
+            EXPECT_FALSE(c.belowActed(g));
+            EXPECT_EQ(g.state()["panel"], c.panel) << "the panel itself took the touch as a tap";
+            EXPECT_FALSE(clicked(g.sounds()));
+        }
     }
 }
 
