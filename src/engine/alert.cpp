@@ -168,25 +168,16 @@ void Alerts::buildButton(Group& panel, int index, const std::string& label, floa
     text->fill = Paint::solid(style_.buttonText);
     fitWidth(*text, w - 12);
 
+    // A button answers only a finger that went down on it and is lifted on
+    // it; one that began on the blocker and slid here does not.
     std::weak_ptr<Group> weak = button;
-    button->setTouchListener([this, weak, index](const TouchEvent& e) {
-        auto b = weak.lock();
-        if (!b) return true;
-        Input& in = rt_.input();
-        if (e.phase == TouchPhase::Began) {
-            in.setFocus(b, e.id);
-            b->xScale = b->yScale = kPressedScale;
-        } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
-            // Only a touch this button took when it began counts; one that
-            // began on the blocker and slid here does not.
-            bool held = in.focus(e.id) == b.get();
-            if (held) in.setFocus(nullptr, e.id);
-            b->xScale = b->yScale = 1;
-            // Last: the answer empties the layer and may end the alerts' life.
-            if (held && e.phase == TouchPhase::Ended) answer(index);
-        }
-        return true;
-    });
+    Press press;
+    press.look = [weak](bool pressed) {
+        if (auto b = weak.lock()) b->xScale = b->yScale = pressed ? kPressedScale : 1;
+    };
+    // The answer empties the layer and may end the alerts' life.
+    press.fire = [this, index] { answer(index); };
+    rt_.input().makePressable(button, std::move(press));
     buttons_.push_back(Button{label, button});
 }
 

@@ -57,7 +57,7 @@ public:
 
     // How a screen takes a part of the card: it registers its own touch
     // handling on `part` (whose "id" is "promote" or "closepromote") and
-    // runs `exec` when a touch ends on it.
+    // runs `exec` when a finger that went down on it is lifted on it.
     using Listen = std::function<void(const eng::Ref<eng::DisplayObject>& part, std::function<void()> exec)>;
 
     // Builds the card into `parent` at (x, y), at scale 0.01 (the screen

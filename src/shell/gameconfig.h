@@ -173,12 +173,22 @@ public:
     int danceAngle() const { return danceAngle_; }
 
     // The game's buttons: the touch is taken when it begins and the object
-    // grows to `grow`; when the touch ends it shrinks back and, for a touch
-    // that ended (not one cancelled), `onRelease` runs. The touch never
-    // passes on to what lies below. While `accepts` (when given) says no,
-    // every touch is swallowed and nothing else happens.
+    // grows to `grow`; a finger that slides off shrinks it back (and one
+    // that slides back on grows it again). When the finger is lifted the
+    // object shrinks back, and `onRelease` runs only when it was lifted on
+    // the object; a press that slid off, or was cancelled, does nothing.
+    // The touch never passes on to what lies below. While `accepts` (when
+    // given) says no, every touch is swallowed and nothing fires.
     void makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
                     std::function<bool()> accepts = nullptr);
+
+    // The backing plate of a panel that a screen shows over its own
+    // controls (the level's objectives panel over its options button):
+    // every touch that lands on the plate stops there, so nothing under the
+    // panel reacts, while the panel's own controls, above the plate, take
+    // theirs. The navigator's modal windows need none: its blocker lies
+    // under each of them.
+    void modalPlate(const eng::Ref<eng::DisplayObject>& plate);
 
     // ---- display helpers ----
 

@@ -401,6 +401,19 @@ TEST(Driver, TheWayInLeadsFromTheSplashThroughTheMenusIntoALevel) {
     EXPECT_EQ(out[10]["panel"], "objectives");
 }
 
+// A finger that goes down on the play button and slides off before lifting
+// opens nothing and clicks nothing, as on a phone; a tap still plays.
+TEST(Driver, APressThatSlidesOffThePlayButtonLeavesTheMainScreenShown) {
+    GameRun r = play("advance 9000\nsounds\ndrag 160 320 300 60\nadvance 1000\nstate\nsounds\n"
+                     "press image:playbtn.png\nadvance 1000\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u) << r.out;
+    EXPECT_EQ(out[1]["screen"], "mainscreen");
+    EXPECT_EQ(out[2]["played"], nlohmann::json::array());
+    EXPECT_EQ(out[3]["screen"], "choosemain");
+}
+
 // The options menu over a level: the state shows it and the paused status;
 // closed, play goes on; restart starts the level afresh; home leaves it.
 TEST(Driver, TheOptionsMenuPausesTheLevelAndLeadsOutOfIt) {

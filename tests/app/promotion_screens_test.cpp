@@ -131,7 +131,11 @@ TEST_F(PromotionScreens, TheMainScreenShowsTheCardAfterFiveSecondsAndTheNoticeAf
     EXPECT_EQ(s["alert"]["title"], "Fizzlum Quirk - New Version Available");
     run("alert Update later\n");
 
-    // The close button, at (83, -41) from the card's centre.
+    // The close button, at (83, -41) from the card's centre: a press that
+    // slides off it before lifting leaves the card where it is.
+    run("drag 183 274 183 420\nadvance 600\n");
+    expectCardAt(100, 315);
+    EXPECT_NEAR(playButtonX(), 260, 0.5);
     run("tap 183 274\nadvance 600\n");
     EXPECT_FALSE(title());
     EXPECT_NEAR(playButtonX(), 160, 0.5) << "and comes back";
@@ -173,7 +177,12 @@ TEST_F(PromotionScreens, EverySideScreenAndPanelPlacesTheCard) {
     run("press Options\nadvance 1500\n");
     ASSERT_EQ(state()["panel"], "leveloptions");
     expectCardAt(160, 390);
-    // A tap on the card logs it and opens the promoted app.
+    // A press on the card that slides off opens nothing and logs nothing; a
+    // tap on it logs it and opens the promoted app.
+    size_t asked = server.paths().size();
+    run("drag 160 400 160 200\nnetwait\nadvance 100\n");
+    EXPECT_EQ(run("links\n").at(0)["opened"], nlohmann::json::array());
+    EXPECT_EQ(server.paths().size(), asked);
     run("tap 160 400\nnetwait\nadvance 100\n");
     auto links = run("links\n").at(0);
     EXPECT_EQ(links["opened"], nlohmann::json::array({"https://store.example/app/balloonblast"}));
