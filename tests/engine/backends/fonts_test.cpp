@@ -228,5 +228,12 @@ TEST(FontLibrary, TheLetteringOfABoxedTextIsAsWideAsItsWidestLine) {
         EXPECT_EQ(whole.x, 300);
         EXPECT_EQ(lettering.y, whole.y);
         EXPECT_EQ(lettering.x, static_cast<float>(std::max(wide, narrow)));
+        // Broken at the blank, in a box just wider than the longer word: the
+        // blank that ends the first line is no part of the lettering.
+        TextStyle tight = box;
+        tight.boxWidth = static_cast<float>(wide + 4);
+        Vec2 broken = fonts.letteringSize("Fizzlum Quirk", tight);
+        EXPECT_EQ(broken.y, lettering.y) << "two lines";
+        EXPECT_EQ(broken.x, static_cast<float>(std::max(wide, narrow)));
     }
 }

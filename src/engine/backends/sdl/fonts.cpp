@@ -382,7 +382,8 @@ Vec2 FontLibrary::measure(const std::string& text, const TextStyle& style) {
 }
 
 // Lines in a box are lettered across the box's width, each placed by the
-// alignment; the lettering itself is as wide as the widest of them.
+// alignment; the lettering itself is as wide as the widest of them, without
+// the blanks they were broken at.
 Vec2 FontLibrary::letteringSize(const std::string& text, const TextStyle& style) {
     Vec2 whole = measure(text, style);
     TextKeyView key = keyOf(text, style, 1.0f);
@@ -394,6 +395,8 @@ Vec2 FontLibrary::letteringSize(const std::string& text, const TextStyle& style)
     std::string line;
     for (const auto& l : lines.lines) {
         line.assign(text, l.begin, l.end - l.begin);
+        // The blank a line was broken at is lettered but shows nothing.
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
         int w = 0, h = 0;
         if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
     }
