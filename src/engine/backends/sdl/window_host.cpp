@@ -67,12 +67,6 @@ void WindowHost::toggleFullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void WindowHost::fit() {
-    int dw = 0, dh = 0;
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-    box_ = fitContent(dw, dh);
-}
-
 void WindowHost::pumpEvents() {
     int ww = 0, wh = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
@@ -135,12 +129,18 @@ void WindowHost::pumpEvents() {
     }
 }
 
-void WindowHost::draw() {
+void WindowHost::paint() {
     // The drawable as it is now, also when no frame has run since it changed.
-    fit();
+    int dw = 0, dh = 0;
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    box_ = fitContent(dw, dh);
     canvas_->setPixelScale(box_.scale);
     canvas_->clear(kBackdropColour);
-    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
+    drawLetterboxed(runtime_.stage(), *canvas_, box_, dw, dh);
+}
+
+void WindowHost::draw() {
+    paint();
     SDL_RenderPresent(renderer_);
 }
 

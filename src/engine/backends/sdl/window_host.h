@@ -1,6 +1,6 @@
 // The windowed host: the 320 by 480 portrait content area letterboxed into a
-// resizable window (nothing is clipped at the content edge, so a backdrop
-// larger than the content covers the bars), a real clock at 60 frames per
+// resizable window (everything cut at the content's edge but the backdrops,
+// which fill the bars: drawLetterboxed), a real clock at 60 frames per
 // second, the mouse and touch screens as the finger, Escape/Backspace/AC Back
 // as "back", F1/Menu as "menu", and F11 for full screen.
 #pragma once
@@ -41,11 +41,14 @@ public:
     bool screenshot(const std::string& path, float scale, std::string& error) override;
     // Draws and presents the current scene (what step() does after the frame).
     void draw();
+    // Draws the current scene into the window without presenting it.
+    void paint();
     SdlCanvas& canvas() { return *canvas_; }
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
 
 private:
     void pumpEvents();
-    void fit();
     void toggleFullscreen();
 
     Runtime& runtime_;
