@@ -1,7 +1,8 @@
 // The real window of the game under an X server (ctest starts one of 1920
-// by 1080 with xvfb-run): letterboxed in a window of any shape it shows the
-// backdrop in the bars, carried on mirrored, the content cut exactly at its
-// edge and drawn as the screenshot draws it.
+// by 1080 with xvfb-run): it opens at the whole multiple of the content that
+// the screen's usable area takes, and letterboxed in a window of any shape
+// shows the backdrop in the bars, carried on mirrored, the content cut
+// exactly at its edge and drawn as the screenshot draws it.
 // The game runs on the headless host's virtual clock; the window draws the
 // same stage. FQ_WINDOW_PICTURES=DIR keeps each window's picture there.
 #include <SDL.h>
@@ -159,6 +160,17 @@ struct GameWindow : testsupport::HeadlessGame {
         return c;
     }
 };
+
+TEST_F(GameWindow, OpensAtTheLargestWholeMultipleThatTheScreenTakes) {
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    int n = eng::sdl::defaultWindowMultiple(usable.w, usable.h);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    EXPECT_EQ(w, 320 * n);
+    EXPECT_EQ(h, 480 * n);
+    if (usable.w == 1920 && usable.h == 1080) EXPECT_EQ(n, 2) << "the X server of ctest's own";
+}
 
 TEST_F(GameWindow, BarsShowTheBackdropOnAnyShapeAndTheContentIsCutAtItsEdge) {
     // The main screen at rest: its bottom panel (600 wide) and bars (700

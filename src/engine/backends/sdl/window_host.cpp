@@ -8,9 +8,8 @@
 
 namespace eng::sdl {
 
-int defaultWindowMultiple(int screenW, int screenH) {
-    int n = std::min(screenW / 320, screenH / 480);
-    return std::max(1, n);
+int defaultWindowMultiple(int usableW, int usableH) {
+    return wholeMultipleWithin(usableW - kWindowFrameWidth, usableH - kWindowFrameHeight);
 }
 
 WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& documentsDir,
@@ -29,9 +28,11 @@ WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const s
     // and once a second thread exists every one of those reads takes the
     // stream's lock (two and a half times as slow).
     fonts_.prepare();
+    // The screen less the desktop's panels and docks, else the whole screen.
     int multiple = 1;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) multiple = defaultWindowMultiple(usable.w, usable.h - 40);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 || SDL_GetDisplayBounds(0, &usable) == 0)
+        multiple = defaultWindowMultiple(usable.w, usable.h);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * multiple,
                                480 * multiple, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {

@@ -2,7 +2,9 @@
 // resizable window (everything cut at the content's edge but the backdrops,
 // which fill the bars: drawLetterboxed), a real clock at 60 frames per
 // second, the mouse and touch screens as the finger, Escape/Backspace/AC Back
-// as "back", F1/Menu as "menu", and F11 for full screen.
+// as "back", F1/Menu as "menu", and F11 for full screen. The window opens at
+// the largest whole multiple of the content that fits the screen's usable
+// area (defaultWindowMultiple).
 #pragma once
 
 #include <SDL.h>
@@ -20,8 +22,14 @@ namespace eng::sdl {
 // The content fits the window as it fits the page (engine/letterbox.h).
 using eng::Letterbox;
 using eng::fitContent;
-// The largest whole multiple of 320 by 480 that fits a usable screen area.
-int defaultWindowMultiple(int screenW, int screenH);
+// Room the window's frame takes around what it shows, in screen points: a
+// title bar and borders, which the usable area of a screen (without the
+// desktop's panels and docks) does not leave out yet. About what common
+// desktops draw (a title bar of 24 to 40, borders of up to 8 each side).
+constexpr int kWindowFrameWidth = 16, kWindowFrameHeight = 48;
+// The largest whole multiple of 320 by 480, at least 1, whose window fits
+// a screen's usable area of w by h points, frame included.
+int defaultWindowMultiple(int usableW, int usableH);
 
 class WindowHost : public Host {
 public:
