@@ -1,8 +1,8 @@
 // The real window of the game under an X server (ctest starts one of 1920
 // by 1080 with xvfb-run): it opens at the whole multiple of the content that
-// the screen's usable area takes, and letterboxed in a window of any shape
-// shows the backdrop in the bars, carried on mirrored, the content cut
-// exactly at its edge and drawn as the screenshot draws it.
+// the screen's usable area takes, shows the game's icon, and letterboxed in
+// a window of any shape shows the backdrop in the bars, carried on mirrored,
+// the content cut exactly at its edge and drawn as the screenshot draws it.
 // The game runs on the headless host's virtual clock; the window draws the
 // same stage. FQ_WINDOW_PICTURES=DIR keeps each window's picture there.
 #include <SDL.h>
@@ -15,8 +15,12 @@
 #include <memory>
 #include <string>
 
+#include "app/cli.h"
 #include "engine/backends/sdl/window_host.h"
 #include "support/headless_game.h"
+#ifdef FQ_TEST_X11
+#include "support/x11_icon.h"
+#endif
 
 namespace {
 
@@ -33,11 +37,15 @@ int channelGap(Uint32 a, Uint32 b) {
 struct GameWindow : testsupport::HeadlessGame {
     GameWindow() : HeadlessGame("fq-game-window") {}
     std::unique_ptr<eng::sdl::WindowHost> window;
+    std::string icon;
     SDL_Surface* backdrop = nullptr;  // the backdrop's picture as its file holds it, ARGB8888
 
     void SetUp() override {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-        window = std::make_unique<eng::sdl::WindowHost>(rt, FQ_TEST_RESOURCE_DIR, files.documentsDir(), "window test");
+        icon = app::findIcon(FQ_TEST_RESOURCE_DIR, FQ_TEST_BINARY_DIR);
+        ASSERT_FALSE(icon.empty()) << "the build draws the icon beside its resource folder";
+        window = std::make_unique<eng::sdl::WindowHost>(rt, FQ_TEST_RESOURCE_DIR, files.documentsDir(), "window test",
+                                                        icon);
         if (!window->ok()) GTEST_SKIP() << window->error();
         SDL_Surface* file = IMG_Load(FQ_TEST_RESOURCE_DIR "/bg2.jpg");
         ASSERT_NE(file, nullptr);
@@ -171,6 +179,29 @@ TEST_F(GameWindow, OpensAtTheLargestWholeMultipleThatTheScreenTakes) {
     EXPECT_EQ(h, 480 * n);
     if (usable.w == 1920 && usable.h == 1080) EXPECT_EQ(n, 2) << "the X server of ctest's own";
 }
+
+#ifdef FQ_TEST_X11
+TEST_F(GameWindow, ShowsTheGamesIcon) {
+    EXPECT_EQ(window->iconError(), "");
+    testsupport::WindowIcon shown;
+    std::string error;
+    ASSERT_TRUE(testsupport::readWindowIcon(window->window(), shown, error)) << error;
+    SDL_Surface* file = IMG_Load(icon.c_str());
+    ASSERT_NE(file, nullptr);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(file);
+    EXPECT_EQ(shown.width, argb->w);
+    EXPECT_EQ(shown.height, argb->h);
+    if (shown.width == argb->w && shown.height == argb->h) {
+        int differ = 0;
+        for (int y = 0; y < argb->h; ++y)
+            for (int x = 0; x < argb->w; ++x)
+                if (shown.argb[static_cast<size_t>(y * argb->w + x)] != pixelAt(argb, x, y)) ++differ;
+        EXPECT_EQ(differ, 0) << "the icon's pixels, as its file holds them";
+    }
+    SDL_FreeSurface(argb);
+}
+#endif
 
 TEST_F(GameWindow, BarsShowTheBackdropOnAnyShapeAndTheContentIsCutAtItsEdge) {
     // The main screen at rest: its bottom panel (600 wide) and bars (700

@@ -13,7 +13,7 @@ int defaultWindowMultiple(int usableW, int usableH) {
 }
 
 WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& documentsDir,
-                       const std::string& title)
+                       const std::string& title, const std::string& iconFile)
     : runtime_(runtime), images_(resourceDir, documentsDir) {
     // Touch screens send finger events; the mouse copies of them would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -40,6 +40,7 @@ WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const s
         return;
     }
     SDL_SetWindowMinimumSize(window_, 160, 240);
+    if (!iconFile.empty()) setIcon(iconFile);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
@@ -61,6 +62,16 @@ WindowHost::~WindowHost() {
     runtime_.stage().assetChecker = nullptr;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+}
+
+void WindowHost::setIcon(const std::string& file) {
+    SDL_Surface* icon = IMG_Load(file.c_str());
+    if (!icon) {
+        iconError_ = "cannot read the icon " + file + ": " + IMG_GetError();
+        return;
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
 }
 
 void WindowHost::toggleFullscreen() {

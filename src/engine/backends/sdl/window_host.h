@@ -4,7 +4,7 @@
 // second, the mouse and touch screens as the finger, Escape/Backspace/AC Back
 // as "back", F1/Menu as "menu", and F11 for full screen. The window opens at
 // the largest whole multiple of the content that fits the screen's usable
-// area (defaultWindowMultiple).
+// area (defaultWindowMultiple), with the icon it is given.
 #pragma once
 
 #include <SDL.h>
@@ -35,12 +35,16 @@ class WindowHost : public Host {
 public:
     // Images come from the two folders: the read-only resources, and the
     // player's documents (downloaded pictures); an empty documentsDir
-    // means there are no documents images.
+    // means there are no documents images. The window shows the picture
+    // iconFile as its icon (none when empty).
     WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& documentsDir,
-               const std::string& title);
+               const std::string& title, const std::string& iconFile = "");
     ~WindowHost() override;
     bool ok() const { return renderer_ != nullptr; }
     const std::string& error() const { return error_; }
+    // Why the icon was not set ("" when it was, or none was given); the
+    // window opens without it.
+    const std::string& iconError() const { return iconError_; }
 
     Runtime& runtime() override { return runtime_; }
     void advance(double ms) override;
@@ -58,6 +62,7 @@ public:
 private:
     void pumpEvents();
     void toggleFullscreen();
+    void setIcon(const std::string& file);
 
     Runtime& runtime_;
     FontLibrary fonts_;
@@ -70,6 +75,7 @@ private:
     bool mouseDown_ = false;
     bool closed_ = false;
     std::string error_;
+    std::string iconError_;
 };
 
 }  // namespace eng::sdl
