@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-roboto-slab fonts-comic-neue fonts-adf-gillius fonts-dejavu-core
   espeak-ng lame sox libsox-fmt-mp3
-  xvfb xauth
+  xvfb xauth x11-utils
   dpkg-dev desktop-file-utils
   python3-matplotlib
   emscripten binaryen node-acorn chromium

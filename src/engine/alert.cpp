@@ -91,6 +91,7 @@ void Alerts::build() {
     blocker->setTouchListener([](const TouchEvent&) { return true; });
     auto dim = layer_->newRect(kCentreX, kCentreY, 1000, 1420);
     dim->fill = Paint::solid({0, 0, 0, 0.35f});
+    dim->isBackdrop = true;
 
     auto panel = layer_->newGroup();
     panel->x = kCentreX;

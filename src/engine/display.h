@@ -119,6 +119,16 @@ public:
     // Kept above its siblings that are not: what is inserted or brought to
     // the front later still goes below it (an alert layer on the stage).
     bool staysOnTop = false;
+    // A backdrop (an image or a rectangle: a screen's background picture, a
+    // shade over the whole screen): in a letterboxed window or page it goes
+    // on beyond the content area into the bars, out to the surface's edges,
+    // where everything else is cut at the content's edge. A picture goes on
+    // as itself repeated, every other copy mirrored, so that copies meet
+    // edge to like edge; a rectangle goes on as its fill (square cornered,
+    // a gradient keeping its end colours). The object is drawn, hit and
+    // moved as any other; a backdrop in a group goes wherever the group
+    // takes it.
+    bool isBackdrop = false;
     // Where the object's position sits within its own box: 0,0 top left,
     // 0.5,0.5 centre (the default), 1,1 bottom right. Groups have no anchor.
     float anchorX = 0.5f, anchorY = 0.5f;

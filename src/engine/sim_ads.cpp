@@ -1,6 +1,6 @@
 // The simulated client's ads, in content units of the 320 by 480 area: the
-// card is an opaque backdrop far larger than the area, so that it covers the
-// letterbox too, with the lettering in the middle and the close button at
+// card is an opaque backdrop (DisplayObject::isBackdrop), so that it covers
+// the letterbox bars too, with the lettering in the middle and the close button at
 // the top right; the banner is a strip across the bottom of the area.
 #include "engine/sim_ads.h"
 
@@ -135,6 +135,7 @@ void SimulatedAds::buildCard(const std::string& type) {
     // Takes every touch; a tap on it is a click on the ad.
     auto backdrop = card_->newRect(kCentreX, kCentreY, kBackdropWidth, kBackdropHeight);
     backdrop->fill = Paint::solid(kBackdrop);
+    backdrop->isBackdrop = true;  // the card covers the whole window
     backdrop->isHitTestable = true;
     onTap(backdrop, [this] { post({"clicked", shownType_}); });
 

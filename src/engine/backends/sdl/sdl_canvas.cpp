@@ -178,6 +178,7 @@ void SdlCanvas::setBatching(bool on) {
     if (batching_) {
         drawBatches();
         resetBatches();
+        applyClip(clipped_, clip_);
     } else {
         flushFills();
     }
@@ -188,6 +189,9 @@ void SdlCanvas::clear(Color c) {
     pending_.clear();
     resetBatches();
     outlined_ = 0;
+    // The renderer's cut as it is (a new target has its own): none.
+    clipped_ = rendererClipped_ = false;
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_Rect vp{0, 0, 0, 0};
     SDL_RenderGetViewport(renderer_, &vp);
     targetW_ = static_cast<float>(vp.w);
@@ -432,12 +436,16 @@ SdlCanvas::Box SdlCanvas::boxOf(const Vec2* p, size_t n, float reach) const {
 }
 
 bool SdlCanvas::outside(const Box& b) const {
+    if (clipped_ && (clip_.w <= 0 || clip_.h <= 0 ||
+                     !overlaps(b, Box{float(clip_.x), float(clip_.y), float(clip_.x + clip_.w), float(clip_.y + clip_.h)})))
+        return true;
     if (targetW_ <= 0 || targetH_ <= 0) return false;  // a frame not cleared: the target is not known
     return !overlaps(b, Box{0, 0, targetW_, targetH_});
 }
 
 bool SdlCanvas::covers(const Quad& q) const {
-    if (targetW_ <= 0 || targetH_ <= 0) return false;
+    // A cut piece hides only what lies within its cut.
+    if (clipped_ || targetW_ <= 0 || targetH_ <= 0) return false;
     // Every corner of the target (widened by the margin) inside the quad,
     // which is convex: on one side of each of its edges.
     const float m = coverMargin_;
@@ -475,7 +483,7 @@ SdlCanvas::Batch& SdlCanvas::batchFor(SDL_Texture* tex, BlendMode blend, const B
     size_t tests = 0;
     for (size_t i = batchCount_, back = 0; i-- > 0 && back < kMostCallsBack; ++back) {
         Batch& b = batches_[i];
-        if (!copy && !b.copy && b.tex == tex && b.blend == blend) {
+        if (!copy && !b.copy && b.tex == tex && b.blend == blend && sameClip(b)) {
             b.bounds = {std::min(b.bounds.x0, box.x0), std::min(b.bounds.y0, box.y0), std::max(b.bounds.x1, box.x1),
                         std::max(b.bounds.y1, box.y1)};
             return b;
@@ -496,6 +504,8 @@ SdlCanvas::Batch& SdlCanvas::batchFor(SDL_Texture* tex, BlendMode blend, const B
     b.tex = tex;
     b.blend = blend;
     b.copy = copy;
+    b.clipped = clipped_;
+    b.clip = clip_;
     b.bounds = box;
     return b;
 }
@@ -576,9 +586,40 @@ void SdlCanvas::queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode
         b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+void SdlCanvas::applyClip(bool clipped, const SDL_Rect& r) {
+    if (clipped == rendererClipped_ &&
+        (!clipped || (r.x == rendererClip_.x && r.y == rendererClip_.y && r.w == rendererClip_.w && r.h == rendererClip_.h)))
+        return;
+    rendererClipped_ = clipped;
+    rendererClip_ = r;
+    // SDL takes an empty cut for none: one off the target stands for it.
+    const SDL_Rect nowhere{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer_, !clipped ? nullptr : r.w > 0 && r.h > 0 ? &r : &nowhere);
+}
+
+void SdlCanvas::clip(const PixelBox* box) {
+    bool clipped = box != nullptr;
+    SDL_Rect r{};
+    if (box) {
+        r = {box->x0, box->y0, std::max(0, box->x1 - box->x0), std::max(0, box->y1 - box->y0)};
+        // A cut around the whole target cuts nothing.
+        if (targetW_ > 0 && targetH_ > 0 && r.x <= 0 && r.y <= 0 && r.x + r.w >= targetW_ && r.y + r.h >= targetH_)
+            clipped = false;
+    }
+    if (!clipped) r = {};
+    clipped_ = clipped;
+    clip_ = r;
+    if (!batching_) {
+        // One piece at a time: what is pending goes out under the cut it was given in.
+        flushFills();
+        applyClip(clipped_, clip_);
+    }
+}
+
 void SdlCanvas::drawBatches() {
     for (size_t i = 0; i < batchCount_; ++i) {
         Batch& b = batches_[i];
+        applyClip(b.clipped, b.clip);
         if (b.copy) {
             SDL_SetTextureBlendMode(b.tex, sdlBlend(b.blend));
             copyTexture(b.tex, b.quad, b.tint);
@@ -682,6 +723,8 @@ void SdlCanvas::finish() {
     } else {
         flushFills();
     }
+    clipped_ = false;
+    applyClip(false, {});
     for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
     retired_.clear();
     lastCalls_ = calls_;

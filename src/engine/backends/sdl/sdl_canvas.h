@@ -22,7 +22,8 @@
 // alpha when it is loaded, see engine/alpha_outline.h), with the texture
 // places of the same points of the rectangle: the pixels left out would
 // only have taken transparent texels, so the picture is the same and the
-// rasteriser covers less. setBatching(false) draws every piece at once with
+// rasteriser covers less. A cut (clip) goes with each call, and pieces of
+// different cuts never share one. setBatching(false) draws every piece at once with
 // its own call, as the renderer's plain copy where it can, and
 // setOutlines(false) sends batched pictures as whole rectangles: the pixel
 // tests compare them.
@@ -109,6 +110,7 @@ public:
     void image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) override;
     Vec2 textPixels(const std::string& text, const TextStyle& style) override;
     void text(const std::string& text, const TextStyle& style, const Quad& q, Color color, BlendMode blend) override;
+    void clip(const PixelBox* box) override;
     void finish() override;
 
     SDL_Renderer* renderer() const { return renderer_; }
@@ -153,6 +155,8 @@ private:
         SDL_Texture* tex = nullptr;
         BlendMode blend = BlendMode::Normal;
         bool copy = false;
+        bool clipped = false;
+        SDL_Rect clip{};  // when clipped
         Quad quad{};  // copy only
         Color tint{};  // copy only
         Box bounds{};
@@ -182,6 +186,12 @@ private:
     void findOutline(SDL_Surface* s, Loaded& l) const;
     void drawBatches();
     void resetBatches();
+    // Sets the renderer's cut, when it is not that already.
+    void applyClip(bool clipped, const SDL_Rect& r);
+    bool sameClip(const Batch& b) const {
+        return b.clipped == clipped_ &&
+               (!clipped_ || (b.clip.x == clip_.x && b.clip.y == clip_.y && b.clip.w == clip_.w && b.clip.h == clip_.h));
+    }
 
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;
@@ -195,6 +205,11 @@ private:
     int outlined_ = 0, lastOutlined_ = 0;
     // The target's size, taken when the frame is cleared (0: not known).
     float targetW_ = 0, targetH_ = 0;
+    // The cut given last (clip), and the one the renderer has.
+    bool clipped_ = false;
+    SDL_Rect clip_{};
+    bool rendererClipped_ = false;
+    SDL_Rect rendererClip_{};
     // How far beyond its box a piece's pixels may lie (see the constructor).
     float reach_ = 0, copyReach_ = 0, coverMargin_ = 0;
 

@@ -16,6 +16,7 @@ int fq_web_drawable();
 void fq_web_begin(int width, int height);
 void fq_web_clear(float r, float g, float b, float a);
 void fq_web_draw(int texture, int add, const float* vertices, int count);
+void fq_web_clip(int on, int x, int y, int width, int height);
 }
 
 namespace eng::web {
@@ -77,7 +78,18 @@ void WebCanvas::begin(int width, int height) { fq_web_begin(width, height); }
 
 void WebCanvas::clear(Color c) {
     vertices_.clear();
+    // The page drops the cut before it clears.
+    clipped_ = false;
     fq_web_clear(c.r, c.g, c.b, c.a);
+}
+
+void WebCanvas::clip(const PixelBox* box) {
+    bool on = box != nullptr;
+    if (on == clipped_ && (!on || *box == clip_)) return;
+    flush();
+    clipped_ = on;
+    clip_ = on ? *box : PixelBox{};
+    fq_web_clip(on ? 1 : 0, clip_.x0, clip_.y0, std::max(0, clip_.x1 - clip_.x0), std::max(0, clip_.y1 - clip_.y0));
 }
 
 void WebCanvas::use(int texture, BlendMode blend) {
@@ -150,6 +162,7 @@ void WebCanvas::text(const std::string& text, const TextStyle& st, const Quad& q
 
 void WebCanvas::finish() {
     flush();
+    clip(nullptr);
     lastCalls_ = calls_;
     calls_ = 0;
     ++frame_;

@@ -4,7 +4,7 @@
 // lettered by the browser in the game's fonts (loaded from their files before
 // the game starts) and drawn as textures. What a frame draws is kept here as
 // one list of vertices and sent in one call for each run of pieces of the
-// same texture and blend, in drawing order.
+// same texture, blend and cut, in drawing order.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +59,7 @@ public:
     void image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) override;
     Vec2 textPixels(const std::string& text, const TextStyle& style) override;
     void text(const std::string& text, const TextStyle& style, const Quad& q, Color color, BlendMode blend) override;
+    void clip(const PixelBox* box) override;
     void finish() override;
 
     // Calls sent in the last frame finished.
@@ -85,6 +86,9 @@ private:
     std::vector<float> vertices_;
     int texture_ = 0;
     BlendMode blend_ = BlendMode::Normal;
+    // The cut the page draws under (clip); none when not clipped_.
+    bool clipped_ = false;
+    PixelBox clip_;
     uint64_t frame_ = 0;
     int calls_ = 0, lastCalls_ = 0;
 };

@@ -211,7 +211,7 @@ void WebHost::paint() {
     canvas_->setPixelScale(box_.scale);
     canvas_->clear(kBackdropColour);
     // The walk sends what is queued and closes the frame (Canvas::finish).
-    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
+    drawLetterboxed(runtime_.stage(), *canvas_, box_, width_, height_);
 }
 
 void WebHost::draw() {

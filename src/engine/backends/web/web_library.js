@@ -18,6 +18,7 @@ mergeInto(LibraryManager.library, {
   fq_web_fitted: function(x, y, w, h) { FQPage.fitted(x, y, w, h); },
   fq_web_begin: function(width, height) { FQPage.begin(width, height); },
   fq_web_clear: function(r, g, b, a) { FQPage.clear(r, g, b, a); },
+  fq_web_clip: function(on, x, y, w, h) { FQPage.clip(on !== 0, x, y, w, h); },
   fq_web_audio_sound: function(id, url) { FQAudio.sound(id, UTF8ToString(url)); },
   fq_web_audio_fetch: function(id) { FQAudio.fetch(id); },
   fq_web_audio_play: function(channel, id, pitch, loop, endMs, fadeMs, lengthMs) {

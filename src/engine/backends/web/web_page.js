@@ -496,8 +496,19 @@ var FQPage = {
 
   clear: function(r, g, b, a) {
     var gl = this.gl;
+    gl.disable(gl.SCISSOR_TEST);
     gl.clearColor(r, g, b, a);
     gl.clear(gl.COLOR_BUFFER_BIT);
+  },
+
+  // What is drawn from now on shows only within the box of x, y, w, h
+  // pixels from the canvas's top left (WebGL counts from its bottom left),
+  // or anywhere when `on` is false.
+  clip: function(on, x, y, w, h) {
+    var gl = this.gl;
+    if (!on) { gl.disable(gl.SCISSOR_TEST); return; }
+    gl.enable(gl.SCISSOR_TEST);
+    gl.scissor(x, this.height - y - h, w, h);
   },
 
   draw: function(id, add, vertices, count) {
