@@ -14,7 +14,7 @@ packages=(
   espeak-ng lame sox libsox-fmt-mp3
   xvfb xauth x11-utils
   dpkg-dev desktop-file-utils
-  python3-matplotlib
+  python3-matplotlib python3-pil
   emscripten binaryen node-acorn chromium
 )
 
