@@ -204,8 +204,9 @@ public:
     Ref<Group> newGroup();
     // An image file from the resource folder shown at w by h units, centred on (x, y).
     Ref<ImageObject> newImage(const std::string& file, float w, float h, float x = 0, float y = 0);
-    // The same from either folder. A documents image (a downloaded picture)
-    // has no "@2x" file, and is read again when the file changes on disk.
+    // The same from any folder. An image of the documents or the downloads
+    // folder (a downloaded picture) has no "@2x" file, and is read again
+    // when the file changes on disk.
     Ref<ImageObject> newImage(Folder folder, const std::string& file, float w, float h, float x = 0,
                               float y = 0);
     // A rectangle w by h centred on (x, y); corner radius 0 for square corners.

@@ -150,8 +150,11 @@ void Promotions::onFeed(const HttpOutcome& got, bool logFailure) {
 }
 
 void Promotions::fetchPicture(const nlohmann::json& feed, const std::string& image, bool logFailure) {
-    std::string target = files_ ? files_->path(Folder::Documents, image) : std::string{};
-    if (target.empty()) {
+    // Pictures live in the downloads folder, apart from every file the game
+    // keeps: whatever name the feed gives, no file of the player's is named.
+    std::string target = files_ ? files_->path(Folder::Downloads, image) : std::string{};
+    if (target.empty() || !files_->makeDownloadsFolder()) {
+        if (!target.empty()) say("promotion picture not fetched: the folder " + files_->downloadsDir() + " cannot be made");
         fail("not_imged", logFailure);
         return;
     }
@@ -177,14 +180,14 @@ void Promotions::fetchPicture(const nlohmann::json& feed, const std::string& ima
         // does. The download's temporary file lies beside its target.
         [stage](const std::string& tempPath) {
             std::string name = std::filesystem::path(tempPath).filename().string();
-            return !stage->assetChecker || stage->assetChecker->imageDecodes(Folder::Documents, name);
+            return !stage->assetChecker || stage->assetChecker->imageDecodes(Folder::Downloads, name);
         });
 }
 
 bool Promotions::pictureUsable(const std::string& image) const {
-    if (!files_ || !files_->exists(Folder::Documents, image)) return false;
+    if (!files_ || !files_->exists(Folder::Downloads, image)) return false;
     AssetChecker* checker = rt_.stage().assetChecker;
-    return !checker || checker->imageDecodes(Folder::Documents, image);
+    return !checker || checker->imageDecodes(Folder::Downloads, image);
 }
 
 // The client, with the time-outs the settings give at this moment.
@@ -239,7 +242,7 @@ Ref<Group> Promotions::parseImage(const Ref<Group>& parent, float x, float y, co
     if (isT(record, "show_image")) {
         std::string image = text(record, "image");
         if (pictureUsable(image)) {
-            body->newImage(Folder::Documents, image, 164, 79, -2, -2);
+            body->newImage(Folder::Downloads, image, 164, 79, -2, -2);
             drawn = true;
         }
     } else {

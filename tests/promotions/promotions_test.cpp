@@ -10,8 +10,8 @@
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
 #include "engine/alert.h"
 #include "engine/backends/sdl/sdl_canvas.h"
@@ -48,6 +48,8 @@ struct Answers {
 
 struct PromotionsTest : ::testing::Test {
     fs::path root = fs::temp_directory_path() / ("fq-promotions-" + std::to_string(::getpid()));
+    // Where the game keeps downloaded pictures: made by the game when missing.
+    fs::path downloads = root / "docs" / "downloads";
     Answers answers;
     // Before the runtime, so that the client's connections close first and
     // the server goes at once.
@@ -288,13 +290,15 @@ TEST_F(PromotionsTest, PictureNamesThatAreNotPlainFileNamesAreRefusedBeforeAnyRe
     EXPECT_FALSE(fs::exists(root / "x.png"));
 }
 
-TEST_F(PromotionsTest, APictureIsDownloadedIntoTheDocumentsFolder) {
+TEST_F(PromotionsTest, APictureIsDownloadedIntoTheDownloadsFolder) {
     nlohmann::json r = goodRecord();
     r["show_image"] = "T";
     feed(r);
+    ASSERT_FALSE(fs::exists(downloads));
     fetch();
     EXPECT_EQ(flagText(), "TFF");
-    EXPECT_EQ(readBytes(root / "docs" / "promo1.png"), answers.pictureBody);
+    EXPECT_EQ(readBytes(downloads / "promo1.png"), answers.pictureBody);
+    EXPECT_FALSE(fs::exists(root / "docs" / "promo1.png"));
     EXPECT_EQ(asked("/promote/promo1.png").size(), 1u);
 }
 
@@ -323,8 +327,9 @@ TEST_F(PromotionsTest, PictureFailuresEndTheFetchAndKeepAnEarlierPicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(root / "docs" / "promo1.png");
-        if (c.earlierPicture) std::ofstream(root / "docs" / "promo1.png", std::ios::binary) << earlier;
+        fs::remove(downloads / "promo1.png");
+        fs::create_directories(downloads);
+        if (c.earlierPicture) std::ofstream(downloads / "promo1.png", std::ios::binary) << earlier;
         {
             std::lock_guard<std::mutex> lock(answers.m);
             answers.pictureStatus = c.status;
@@ -338,15 +343,67 @@ TEST_F(PromotionsTest, PictureFailuresEndTheFetchAndKeepAnEarlierPicture) {
             EXPECT_NE(errorLogs().back().find("msg=not_imged"), std::string::npos);
         }
         if (c.earlierPicture) {
-            EXPECT_EQ(readBytes(root / "docs" / "promo1.png"), earlier);
+            EXPECT_EQ(readBytes(downloads / "promo1.png"), earlier);
         }
-        for (auto& e : fs::directory_iterator(root / "docs"))
+        for (auto& e : fs::directory_iterator(downloads))
             EXPECT_EQ(e.path().filename().string().find("promo1.png."), std::string::npos) << "a temporary was left";
     }
 }
 
+// Every file the game keeps in the documents folder, named by the feed as
+// its picture, two fetches in a row (two visits of the main screen): the
+// picture lands in the downloads folder under that name, and the player's
+// file is left byte for byte.
+TEST_F(PromotionsTest, NoPictureNameReachesAFileTheGameKeeps) {
+    const std::string kept[] = {
+        "settings.json",          // the sound switches
+        "settings.json.bad",      // a damaged copy put aside, and later ones
+        "settings.json.bad.1",
+        "settings.json.bad.99",
+        "levels.json",            // the progress
+        "levels.json.bak",        // the copy it replaced at the last win
+        "levels.json.bad",
+        "levels.json.bad.7",
+        "leveldefs.json",         // the editor's table
+        eng::Files::temporaryName("settings.json"),  // saves under way
+        eng::Files::temporaryName("levels.json"),
+        eng::Files::temporaryName("levels.json.bak"),
+        eng::Files::temporaryName("leveldefs.json"),
+        "downloads",              // the downloads folder's own name
+    };
+    for (const std::string& name : kept)
+        if (name != "downloads") std::ofstream(root / "docs" / name, std::ios::binary) << "the player's " << name;
+    for (const std::string& name : kept) {
+        SCOPED_TRACE(name);
+        nlohmann::json r = goodRecord();
+        r["image"] = name;
+        r["show_image"] = "T";
+        feed(r);
+        for (int visit = 0; visit < 2; ++visit) {
+            fetch();
+            EXPECT_EQ(flagText(), "TFF") << "visit " << visit;
+        }
+        EXPECT_TRUE(readBytes(downloads / name) == answers.pictureBody) << "the picture is in the downloads folder";
+        EXPECT_EQ(asked("/promote/" + name).size(), 2u);
+        auto card = promotions->parseObj(rt.stage().newGroup(), 0, 0, nullptr);
+        ASSERT_TRUE(card);
+        auto& picture = static_cast<eng::ImageObject&>(*static_cast<eng::Group&>(*card->childRef(0)).childRef(0));
+        EXPECT_EQ(picture.file, name);
+        EXPECT_EQ(picture.folder, eng::Folder::Downloads);
+    }
+    std::set<std::string> found;
+    for (auto& e : fs::directory_iterator(root / "docs")) found.insert(e.path().filename().string());
+    EXPECT_EQ(found, std::set<std::string>(std::begin(kept), std::end(kept))) << "nothing else in the documents folder";
+    for (const std::string& name : kept) {
+        if (name == "downloads") continue;
+        EXPECT_EQ(readBytes(root / "docs" / name), "the player's " + name) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(downloads));
+}
+
 TEST_F(PromotionsTest, OfflineNoRequestIsSentAndNoPromotionShown) {
-    std::ofstream(root / "docs" / "promo1.png", std::ios::binary) << answers.pictureBody;
+    fs::create_directories(downloads);
+    std::ofstream(downloads / "promo1.png", std::ios::binary) << answers.pictureBody;
     fetch();
     ASSERT_EQ(flagText(), "TFF");
     size_t before = server.requests().size();
@@ -357,7 +414,7 @@ TEST_F(PromotionsTest, OfflineNoRequestIsSentAndNoPromotionShown) {
     EXPECT_EQ(flagText(), "FFF");
     EXPECT_FALSE(promotions->showInMainScreen());
     EXPECT_FALSE(promotions->showInEndlevelChoose());
-    EXPECT_TRUE(fs::exists(root / "docs" / "promo1.png")) << "the picture of an earlier run stays";
+    EXPECT_TRUE(fs::exists(downloads / "promo1.png")) << "the picture of an earlier run stays";
 }
 
 TEST_F(PromotionsTest, CallersStartNoSecondFetchWhileOneIsUnderWay) {
@@ -476,13 +533,14 @@ TEST_F(CardTest, ThePictureCardShowsTheDownloadedPictureOrNothing) {
     use(r);
     EXPECT_FALSE(card()) << "no picture in the documents folder: no card";
     EXPECT_EQ(parent->numChildren(), 0);
-    std::ofstream(root / "docs" / "promo1.png", std::ios::binary) << answers.pictureBody;
+    fs::create_directories(downloads);
+    std::ofstream(downloads / "promo1.png", std::ios::binary) << answers.pictureBody;
     auto c = card();
     ASSERT_TRUE(c);
     auto& body = static_cast<eng::Group&>(*c->childRef(0));
     auto& picture = static_cast<eng::ImageObject&>(*body.childRef(0));
     EXPECT_EQ(picture.file, "promo1.png");
-    EXPECT_EQ(picture.folder, eng::Folder::Documents);
+    EXPECT_EQ(picture.folder, eng::Folder::Downloads);
     EXPECT_FLOAT_EQ(picture.width, 164);
     EXPECT_FLOAT_EQ(picture.height, 79);
     EXPECT_FLOAT_EQ(picture.x, -2);

@@ -448,6 +448,8 @@ TEST_F(HeadlessFixture, ImageDecodesOnlyForAWholePictureUnderAPlainName) {
     fs::create_directories(docs / "sub");
     writeSolidPng(docs / "sub" / "inner.png", 8, 8, 255, 0, 0);
     writeSolidPng(root / "outside.png", 8, 8, 255, 0, 0);
+    fs::create_directories(docs / "downloads");
+    writeSolidPng(docs / "downloads" / "fetched.png", 20, 10, 0, 0, 255);
 
     AssetChecker* checker = rt.stage().assetChecker;
     ASSERT_NE(checker, nullptr);
@@ -474,10 +476,16 @@ TEST_F(HeadlessFixture, ImageDecodesOnlyForAWholePictureUnderAPlainName) {
         {Folder::Resources, "broken.png", false},
         {Folder::Resources, "promo.png", false},
         {Folder::Resources, "../docs/promo.png", false},
+        // The downloads folder holds its own files, and no others.
+        {Folder::Downloads, "fetched.png", true},
+        {Folder::Downloads, "promo.png", false},
+        {Folder::Downloads, "../promo.png", false},
+        {Folder::Documents, "fetched.png", false},
+        {Folder::Documents, "downloads", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(checker->imageDecodes(c.folder, c.name), c.decodes)
-            << (c.folder == Folder::Documents ? "documents " : "resources ") << '"' << c.name << '"';
+            << static_cast<int>(c.folder) << " \"" << c.name << '"';
 
     // A host without a documents folder has no documents images at all.
     Runtime other{1};

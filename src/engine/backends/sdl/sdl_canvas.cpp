@@ -86,8 +86,15 @@ bool misreadAsRectangle(const SDL_Vertex* prev, const Vertex* next) {
 
 // ---- ImageFiles ----
 
+ImageFiles::ImageFiles(std::string resourceDir, std::string documentsDir)
+    : resources_(std::move(resourceDir)), documents_(std::move(documentsDir)) {
+    if (!documents_.empty()) downloads_ = Files::downloadsDirOf(documents_);
+}
+
 std::string ImageFiles::fileIn(Folder folder, const std::string& name) const {
-    const std::string& dir = folder == Folder::Documents ? documents_ : resources_;
+    const std::string& dir = folder == Folder::Documents   ? documents_
+                             : folder == Folder::Downloads ? downloads_
+                                                           : resources_;
     if (dir.empty() || !Files::isPlainName(name)) return {};
     return dir + "/" + name;
 }
@@ -140,8 +147,10 @@ bool ImageFiles::imageDecodes(Folder folder, const std::string& name) {
 
 void ImageFiles::reportOnce(Folder folder, const std::string& name, const std::string& what) {
     if (!reported_.insert({folder, name}).second) return;
-    std::fprintf(stderr, "%s %s: %s\n", folder == Folder::Documents ? "documents image" : "image", name.c_str(),
-                 what.c_str());
+    const char* kind = folder == Folder::Documents   ? "documents image"
+                       : folder == Folder::Downloads ? "downloaded image"
+                                                     : "image";
+    std::fprintf(stderr, "%s %s: %s\n", kind, name.c_str(), what.c_str());
 }
 
 // ---- SdlCanvas ----
@@ -166,8 +175,9 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& ima
 SdlCanvas::~SdlCanvas() {
     for (auto& [k, l] : loaded_)
         if (l.tex) SDL_DestroyTexture(l.tex);
-    for (auto& [k, d] : documents_)
-        if (d.loaded.tex) SDL_DestroyTexture(d.loaded.tex);
+    for (auto& known : documents_)
+        for (auto& [k, d] : known)
+            if (d.loaded.tex) SDL_DestroyTexture(d.loaded.tex);
     for (auto& [k, t] : texts_)
         if (t.tex) SDL_DestroyTexture(t.tex);
     for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
@@ -260,7 +270,7 @@ void SdlCanvas::findOutline(SDL_Surface* s, Loaded& l) const {
 }
 
 const SdlCanvas::Loaded* SdlCanvas::imageTexture(Folder folder, const std::string& file) {
-    if (folder == Folder::Documents) return documentsTexture(file);
+    if (folder != Folder::Resources) return documentsTexture(folder, file);
     bool hires = scale_ >= 2;
     auto& names = resources_[hires ? 1 : 0];
     auto it = names.find(file);
@@ -282,25 +292,26 @@ const SdlCanvas::Loaded* SdlCanvas::resolveResource(const std::string& file, boo
     return found;
 }
 
-const SdlCanvas::Loaded* SdlCanvas::documentsTexture(const std::string& file) {
+const SdlCanvas::Loaded* SdlCanvas::documentsTexture(Folder folder, const std::string& file) {
     uint64_t generation = Files::documentsGeneration();
-    auto it = documents_.find(file);
-    if (it != documents_.end()) {
+    auto& known = documents_[folder == Folder::Downloads ? 1 : 0];
+    auto it = known.find(file);
+    if (it != known.end()) {
         const DocumentImage& d = it->second;
         if (!d.plainName) return nullptr;
         if (d.generation == generation) return d.loaded.tex ? &d.loaded : nullptr;
     } else {
-        it = documents_.emplace(file, DocumentImage{}).first;
+        it = known.emplace(file, DocumentImage{}).first;
     }
     // The first draw of the name, or the folder has changed since the last
     // look. The count is taken before the file is looked at: a download
     // that lands while it is read moves it, and the file is looked at again.
     DocumentImage& d = it->second;
     d.generation = generation;
-    std::string path = images_.fileIn(Folder::Documents, file);
+    std::string path = images_.fileIn(folder, file);
     if (path.empty()) {
         d.plainName = false;
-        images_.checkImage(Folder::Documents, file);
+        images_.checkImage(folder, file);
         return nullptr;
     }
     ImageFiles::FileStamp stamp;
@@ -312,11 +323,11 @@ const SdlCanvas::Loaded* SdlCanvas::documentsTexture(const std::string& file) {
         d.read = false;
     }
     if (!there) {
-        images_.reportOnce(Folder::Documents, file, "missing");
+        images_.reportOnce(folder, file, "missing");
         return nullptr;
     }
     if (!d.read) {
-        d.loaded = load(path, Folder::Documents, file);
+        d.loaded = load(path, folder, file);
         d.stamp = stamp;
         d.read = true;
     }
