@@ -84,12 +84,13 @@ public:
     virtual ~AssetChecker() = default;
     // Reports, once, an image that cannot be found (newImage calls it).
     virtual void checkImage(Folder folder, const std::string& name) = 0;
-    // Whether the file is there and decodes as a picture at least a pixel
-    // across: how a downloaded picture is judged before it is shown. Only a
-    // plain file name is looked at; anything else is false. It tells a
-    // picture from what is none (an error page, an empty or cut PNG); a JPEG
-    // cut short still decodes, its missing part grey, so whether a download
-    // came whole is for the download to know.
+    // Whether the file is there and is a picture this backend shows: its
+    // header gives a size of at most kMostPicturePixels each way
+    // (engine/picture_header.h), and it decodes to a picture at least a
+    // pixel across. Only a plain file name is looked at; anything else is
+    // false. It tells a picture from what is none (an error page, an empty
+    // or cut PNG); a JPEG cut short still decodes, its missing part grey, so
+    // whether a download came whole is for the download to know.
     virtual bool imageDecodes(Folder folder, const std::string& name) = 0;
 };
 

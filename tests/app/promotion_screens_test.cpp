@@ -21,6 +21,7 @@
 #include "engine/backends/headless/headless_host.h"
 #include "engine/null_audio.h"
 #include "support/http_server.h"
+#include "support/png_file.h"
 #include "support/promotion_record.h"
 
 namespace fs = std::filesystem;
@@ -272,6 +273,46 @@ TEST_F(PromotionScreens, APictureNamedAfterThePlayersFilesLeavesThemWhole) {
         SDL_FreeSurface(rgb);
         EXPECT_GT(redPixels, all / 3) << redPixels << " of " << all << " pixels are red";
         run("press image:playbtn.png\nadvance 1500\n");  // off the main screen for the next name
+    }
+}
+
+// A picture whose header says it is larger than any the game shows fails the
+// promotion as a bad picture without being decoded (a whole one 8192 pixels
+// square, and one that says 40,000 in a few bytes, which would take 6 GB),
+// and the main screen's screenshot is whole.
+TEST_F(PromotionScreens, AHugePictureFailsThePromotionAndTheScreenIsWhole) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"8192 square", testsupport::greyPng(8192, 8192, 8192)},
+        {"40000 square in a few bytes", testsupport::greyPng(40000, 40000, 0)},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            nlohmann::json r = record();
+            r["show_image"] = "T";
+            r["nag_version_update"] = "F";
+            feed = nlohmann::json{{kKey, r}}.dump();
+            picture = c.bytes;
+        }
+        run(first ? "advance 8500\nnetwait\nadvance 6000\n"
+                  : "press image:playbtn.png\nadvance 1500\nkey back\nadvance 1500\nnetwait\nadvance 6000\n");
+        first = false;
+        auto s = state();
+        ASSERT_EQ(s["screen"], "mainscreen");
+        EXPECT_EQ(s["promotion"].dump(), R"({"gotpromotion":"F","initiating":"F","promotionerror":"T"})");
+        EXPECT_FALSE(fs::exists(dir / "docs" / "downloads" / "promo1.png"));
+        fs::path shot = dir / "huge.png";
+        run("screenshot " + shot.string() + " 2\n");
+        SDL_Surface* got = IMG_Load(shot.c_str());
+        ASSERT_NE(got, nullptr) << IMG_GetError();
+        EXPECT_EQ(got->w, 640);
+        EXPECT_EQ(got->h, 960);
+        SDL_FreeSurface(got);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/backends/sdl/sdl_canvas.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
+#include "support/png_file.h"
 #include "support/promotion_record.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,7 @@ using eng::Ref;
 namespace {
 
 const char* kKey = testsupport::kPromotionKey;
+constexpr size_t kPictureBytesForTests = Promotions::kPictureBytes;
 
 nlohmann::json goodRecord() { return testsupport::promotionRecord(); }
 
@@ -399,6 +401,53 @@ TEST_F(PromotionsTest, NoPictureNameReachesAFileTheGameKeeps) {
         EXPECT_EQ(readBytes(root / "docs" / name), "the player's " + name) << name;
     }
     EXPECT_TRUE(fs::is_directory(downloads));
+}
+
+// A picture is measured by its header before anything decodes it: the
+// largest the game shows (4096 by 4096) is taken, one pixel more either way
+// is refused as a bad picture, and so is a small file that says it is
+// 40,000 pixels square (it would take gigabytes to decode). A refused one
+// leaves the earlier picture in place.
+TEST_F(PromotionsTest, APictureLargerThanAnyTheGameShowsIsRefusedByItsHeader) {
+    nlohmann::json r = goodRecord();
+    r["show_image"] = "T";
+    feed(r);
+    const std::string earlier = readBytes(fs::path(FQ_TEST_RESOURCE_DIR) / "exit.png");
+    const struct {
+        const char* what;
+        std::string picture;
+        const char* flagsAfter;
+        bool refused;
+    } cases[] = {
+        {"4096 by 4096", testsupport::greyPng(4096, 4096, 4096), "TFF", false},
+        {"4097 by 4096", testsupport::greyPng(4097, 4096, 4096), "FFT", true},
+        {"4096 by 4097", testsupport::greyPng(4096, 4097, 4097), "FFT", true},
+        {"40000 by 40000 in a few bytes", testsupport::greyPng(40000, 40000, 0), "FFT", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.picture.size(), kPictureBytesForTests) << "the picture must pass the download's cap";
+        fs::create_directories(downloads);
+        std::ofstream(downloads / "promo1.png", std::ios::binary | std::ios::trunc) << earlier;
+        {
+            std::lock_guard<std::mutex> lock(answers.m);
+            answers.pictureBody = c.picture;
+        }
+        flags().promotionerror = "F";
+        fetch();
+        EXPECT_EQ(flagText(), c.flagsAfter);
+        if (c.refused) {
+            EXPECT_NE(errorLogs().back().find("msg=not_imged"), std::string::npos);
+            EXPECT_TRUE(readBytes(downloads / "promo1.png") == earlier) << "the earlier picture is kept";
+            EXPECT_FALSE(promotions->showInMainScreen());
+        } else {
+            EXPECT_TRUE(readBytes(downloads / "promo1.png") == c.picture) << "the picture is taken";
+            EXPECT_TRUE(promotions->showInMainScreen());
+        }
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(downloads)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"promo1.png"}) << "no temporary is left";
+    }
 }
 
 TEST_F(PromotionsTest, OfflineNoRequestIsSentAndNoPromotionShown) {

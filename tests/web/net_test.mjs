@@ -48,6 +48,11 @@ const picture = readFileSync(join(webDir, "res", "playbtn.png"));
 // bytes after its end, which a decoder passes over. (The feed's cap is its
 // parser's too, so a large feed would fail even if the client took it.)
 const bigPicture = Buffer.concat([picture, Buffer.alloc(2200 * 1024)]);
+// A few bytes of PNG whose header says 40,000 pixels square: refused by its
+// header before anything decodes it, natively and in the page alike.
+const be32 = (v) => { const b = Buffer.alloc(4); b.writeUInt32BE(v); return b; };
+const hugePicture = Buffer.concat([Buffer.from("89504e470d0a1a0a", "hex"), be32(13), Buffer.from("IHDR"), be32(40000),
+                                   be32(40000), Buffer.from([8, 0, 0, 0, 0]), be32(0), be32(0), Buffer.from("IEND"), be32(0)]);
 
 const held = new Set();
 const routes = {};
@@ -58,7 +63,7 @@ const at = (folder, file, answer) => {
 at("offline", feedFile, (req, res) => { res.writeHead(200, { "Content-Type": "text/plain" }); res.end(feed); });
 for (const folder of ["ok", "slow", "moved"])
   at(folder, "promo1.png", (req, res) => { res.writeHead(200, { "Content-Type": "image/png" }); res.end(picture); });
-for (const folder of ["ok", "huge", "stream"])
+for (const folder of ["ok", "huge", "stream", "toobig"])
   at(folder, feedFile, (req, res) => { res.writeHead(200, { "Content-Type": "text/plain" }); res.end(feed); });
 // The good feed, but after 2 s: the game's time-outs are 400 ms for it.
 at("slow", feedFile, (req, res) => {
@@ -76,6 +81,7 @@ at("stream", "promo1.png", (req, res) => {
   for (let i = 0; i < bigPicture.length; i += 65536) res.write(bigPicture.subarray(i, i + 65536));
   res.end();
 });
+at("toobig", "promo1.png", (req, res) => { res.writeHead(200, { "Content-Type": "image/png" }); res.end(hugePicture); });
 at("moved", feedFile, (req, res) => { res.writeHead(302, { Location: `/ok/${feedFile}` }); res.end("moved"); });
 
 const work = mkdtempSync(join(tmpdir(), "fq-net-"));
@@ -134,6 +140,7 @@ try {
     ["slow", "a feed slower than the time-out fails", "F"],
     ["huge", "a picture stating a length above the cap is refused", "F"],
     ["stream", "a picture stating no length is refused once its bytes pass the cap", "F"],
+    ["toobig", "a picture whose header says it is 40,000 pixels square is refused", "F"],
     ["moved", "a redirect is not followed", "F"],
     ["unanswered", "a connection never taken fails by the connect time-out, the total one a minute away", "F"],
     ["offline", "a probe that reaches nothing fetches nothing", "none"],

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/alpha_outline.h"
+#include "engine/picture_header.h"
 
 namespace eng::sdl {
 
@@ -122,10 +123,51 @@ bool ImageFiles::stampOf(const std::string& path, FileStamp& out) const {
     return true;
 }
 
-SDL_Surface* ImageFiles::decode(const std::string& path) const {
+SDL_Surface* ImageFiles::decode(const std::string& path, std::string& why) const {
     ++looks_;
-    return IMG_Load(path.c_str());
+    return decodeFile(path, why);
 }
+
+SDL_Surface* ImageFiles::decodeFile(const std::string& path, std::string& why) {
+    // The kind the header was measured as is the kind decoded: the loader's
+    // own guess (by the name's extension, among others) never gets a say.
+    PictureHeader header = readPictureHeaderOf(path);
+    if (!header.fits()) {
+        why = header.problem;
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Surface* s = nullptr;
+    switch (header.kind) {
+        case PictureKind::Png: s = IMG_LoadPNG_RW(rw); break;
+        case PictureKind::Jpeg: s = IMG_LoadJPG_RW(rw); break;
+        case PictureKind::Gif: s = IMG_LoadGIF_RW(rw); break;
+        case PictureKind::Bmp: s = IMG_LoadBMP_RW(rw); break;
+        case PictureKind::WebP: s = IMG_LoadWEBP_RW(rw); break;
+        case PictureKind::Unknown: break;
+    }
+    SDL_RWclose(rw);
+    if (!s) why = IMG_GetError();
+    return s;
+}
+
+namespace {
+
+// The whole check of a picture file: "" when it shows.
+std::string pictureProblem(const std::string& path) {
+    std::string why;
+    SDL_Surface* s = ImageFiles::decodeFile(path, why);
+    if (!s) return why.empty() ? "it does not decode" : why;
+    bool shown = s->w > 0 && s->h > 0;
+    SDL_FreeSurface(s);
+    return shown ? "" : "it decodes to nothing";
+}
+
+}  // namespace
 
 void ImageFiles::checkImage(Folder folder, const std::string& name) {
     if (reported_.count({folder, name})) return;
@@ -138,11 +180,8 @@ void ImageFiles::checkImage(Folder folder, const std::string& name) {
 bool ImageFiles::imageDecodes(Folder folder, const std::string& name) {
     std::string path = pathFor(folder, name, 1);
     if (path.empty()) return false;
-    SDL_Surface* s = decode(path);
-    if (!s) return false;
-    bool ok = s->w > 0 && s->h > 0;
-    SDL_FreeSurface(s);
-    return ok;
+    ++looks_;
+    return pictureProblem(path).empty();
 }
 
 void ImageFiles::reportOnce(Folder folder, const std::string& name, const std::string& what) {
@@ -210,9 +249,10 @@ void SdlCanvas::clear(Color c) {
 
 SdlCanvas::Loaded SdlCanvas::load(const std::string& path, Folder folder, const std::string& file) {
     Loaded l;
-    SDL_Surface* s = images_.decode(path);
+    std::string why;
+    SDL_Surface* s = images_.decode(path, why);
     if (!s) {
-        images_.reportOnce(folder, file, std::string("cannot be decoded: ") + IMG_GetError());
+        images_.reportOnce(folder, file, "cannot be decoded: " + why);
         return l;
     }
     l.tex = SDL_CreateTextureFromSurface(renderer_, s);

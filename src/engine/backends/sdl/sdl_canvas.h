@@ -8,8 +8,10 @@
 // and downloads folders (downloaded pictures) can be replaced by a new
 // download of the same name: their file is looked at again only once the
 // documents folder's change count (Files::documentsGeneration) has moved,
-// and read again when it has changed. Text textures are cached and dropped
-// when unused.
+// and read again when it has changed. Every picture is measured by its
+// header before it is decoded, and one larger than kMostPicturePixels
+// either way is never decoded (engine/picture_header.h). Text textures are
+// cached and dropped when unused.
 //
 // Drawing: what a frame asks for is queued and handed to the renderer when
 // the frame is finished, in as few calls as the picture allows. Fills and
@@ -74,8 +76,12 @@ public:
     };
     // False when there is no regular file at path.
     bool stampOf(const std::string& path, FileStamp& out) const;
-    // The picture at path, decoded (caller frees it), or null.
-    SDL_Surface* decode(const std::string& path) const;
+    // The picture at path, decoded (caller frees it), or null with the
+    // reason in `why`: a picture its header says is too large, or of a kind
+    // that cannot be measured, is never decoded.
+    SDL_Surface* decode(const std::string& path, std::string& why) const;
+    // The same, for any thread: it looks at nothing but the file.
+    static SDL_Surface* decodeFile(const std::string& path, std::string& why);
 
     void checkImage(Folder folder, const std::string& name) override;
     bool imageDecodes(Folder folder, const std::string& name) override;

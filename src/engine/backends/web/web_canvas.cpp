@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "engine/files.h"
+#include "engine/picture_header.h"
 
 // The page's side (web_library.js).
 extern "C" {
 void fq_web_text_size(const char* text, const char* font, int px, int wrap, int align, float* size);
 int fq_web_text_texture(const char* text, const char* font, int px, int wrap, int align);
 int fq_web_image_texture(int fromFile, const char* name, int hires);
-int fq_web_picture_decodes(const char* path);
 void fq_web_release(int texture);
 int fq_web_drawable();
 void fq_web_begin(int width, int height);
@@ -67,7 +67,7 @@ std::string WebImages::fileIn(Folder folder, const std::string& name) const {
 
 bool WebImages::imageDecodes(Folder folder, const std::string& name) {
     if (!Files::isPlainName(name)) return false;
-    return folder == Folder::Resources || fq_web_picture_decodes(fileIn(folder, name).c_str()) != 0;
+    return folder == Folder::Resources || readPictureHeaderOf(fileIn(folder, name)).fits();
 }
 
 WebCanvas::~WebCanvas() {
@@ -135,9 +135,13 @@ void WebCanvas::image(Folder folder, const std::string& file, const Quad& q, Col
     auto& known = textures_[static_cast<int>(folder)][hires];
     auto it = known.find(file);
     if (it == known.end()) {
-        // A file of the game's is read by the page from its file system.
-        int id = fromFile ? fq_web_image_texture(1, images_.fileIn(folder, file).c_str(), 0)
-                          : fq_web_image_texture(0, file.c_str(), hires);
+        int id = -1;
+        if (!fromFile) {
+            id = fq_web_image_texture(0, file.c_str(), hires);
+        } else if (std::string path = images_.fileIn(folder, file); readPictureHeaderOf(path).fits()) {
+            // The page reads the file from its file system and decodes it.
+            id = fq_web_image_texture(1, path.c_str(), 0);
+        }
         it = known.emplace(file, id).first;
     }
     // A picture still loading (or that failed) is drawn as nothing.

@@ -35,8 +35,9 @@ private:
 
 // The browser loads the pictures. Those shipped with the game are taken as
 // they are; a picture of the documents or downloads folder (a downloaded
-// one) is one the page finds decodable by its signature and size
-// (web_page.js).
+// one) is one whose header gives its kind and a size of at most
+// kMostPicturePixels each way (engine/picture_header.h): the browser
+// decodes it later, on its own, so its header is what can be known at once.
 class WebImages : public AssetChecker {
 public:
     explicit WebImages(std::string documentsDir);
@@ -86,7 +87,8 @@ private:
     WebFonts& fonts_;
     const WebImages& images_;
     float scale_ = 1;
-    // The page's texture ids: 0 is its white texel, for plain fills.
+    // The page's texture ids: 0 is its white texel, for plain fills; -1 a
+    // picture not asked for, whose header is not one to decode.
     std::unordered_map<std::string, int> textures_[3][2];  // [Folder][hires]
     // The documents folder's change count when the pictures of the documents
     // and downloads folders were last asked for: once it moves, they are

@@ -52,7 +52,6 @@ mergeInto(LibraryManager.library, {
   fq_web_probe: function(id, host, port, timeoutMs) {
     FQNet.probe(UTF8ToString(host), port, timeoutMs, function(ok) { Module._fq_web_probe_done(id, ok ? 1 : 0); });
   },
-  fq_web_picture_decodes: function(path) { return FQPage.pictureDecodes(UTF8ToString(path)) ? 1 : 0; },
 });
 
 // A file's fsync in the page (a save's Files::writeFileAtomic). Emscripten's

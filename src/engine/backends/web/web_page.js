@@ -386,24 +386,6 @@ var FQPage = {
     return id;
   },
 
-  // Whether a picture the game wrote (by its path) is one the browser decodes:
-  // a PNG, JPEG, GIF or WebP file by its signature, with a size that is not
-  // zero where the header states one. Asked while a download is checked, so
-  // it cannot wait for the browser's own (asynchronous) decoding.
-  pictureDecodes: function(path) {
-    var b;
-    try { b = Module.FS.readFile(path); } catch (e) { return false; }
-    var at = function(i, text) {
-      for (var k = 0; k < text.length; ++k) if (b[i + k] !== text.charCodeAt(k)) return false;
-      return true;
-    };
-    var be32 = function(i) { return ((b[i] << 24) >>> 0) + (b[i + 1] << 16) + (b[i + 2] << 8) + b[i + 3]; };
-    if (b.length >= 24 && at(0, "\x89PNG\r\n\x1a\n") && at(12, "IHDR")) return be32(16) > 0 && be32(20) > 0;
-    if (b.length >= 10 && (at(0, "GIF87a") || at(0, "GIF89a"))) return (b[6] | b[7] << 8) > 0 && (b[8] | b[9] << 8) > 0;
-    if (b.length >= 16 && at(0, "RIFF") && at(8, "WEBP")) return true;
-    return b.length >= 4 && b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff;
-  },
-
   release: function(id) {
     var entry = this.textures[id];
     if (entry && entry.tex && this.drawable()) this.gl.deleteTexture(entry.tex);
