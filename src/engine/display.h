@@ -90,8 +90,16 @@ public:
     // pixel across. Only a plain file name is looked at; anything else is
     // false. It tells a picture from what is none (an error page, an empty
     // or cut PNG); a JPEG cut short still decodes, its missing part grey, so
-    // whether a download came whole is for the download to know.
+    // whether a download came whole is for the download to know. It decodes
+    // on the calling thread: a picture from outside is checked on a worker,
+    // through pictureCheck.
     virtual bool imageDecodes(Folder folder, const std::string& name) = 0;
+    // The same check of a file by its path, as a function that holds nothing
+    // of the checker's, so that any thread may run it at any time (a
+    // download's worker runs it on the file before it takes its place).
+    // Empty when it passes, else why the file is not shown.
+    using PictureCheck = std::function<std::string(const std::string& path)>;
+    virtual PictureCheck pictureCheck() = 0;
 };
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {

@@ -281,12 +281,15 @@ TEST_F(PromotionScreens, APictureNamedAfterThePlayersFilesLeavesThemWhole) {
 // square, and one that says 40,000 in a few bytes, which would take 6 GB),
 // and the main screen's screenshot is whole.
 TEST_F(PromotionScreens, AHugePictureFailsThePromotionAndTheScreenIsWhole) {
+    std::vector<std::string> console;
+    game->promotions().console = [&console](const std::string& l) { console.push_back(l); };
     const struct {
         const char* what;
         std::string bytes;
+        const char* size;
     } cases[] = {
-        {"8192 square", testsupport::greyPng(8192, 8192, 8192)},
-        {"40000 square in a few bytes", testsupport::greyPng(40000, 40000, 0)},
+        {"8192 square", testsupport::greyPng(8192, 8192, 8192), "8192 by 8192"},
+        {"40000 square in a few bytes", testsupport::greyPng(40000, 40000, 0), "40000 by 40000"},
     };
     bool first = true;
     for (const auto& c : cases) {
@@ -299,12 +302,15 @@ TEST_F(PromotionScreens, AHugePictureFailsThePromotionAndTheScreenIsWhole) {
             feed = nlohmann::json{{kKey, r}}.dump();
             picture = c.bytes;
         }
+        console.clear();
         run(first ? "advance 8500\nnetwait\nadvance 6000\n"
                   : "press image:playbtn.png\nadvance 1500\nkey back\nadvance 1500\nnetwait\nadvance 6000\n");
         first = false;
         auto s = state();
         ASSERT_EQ(s["screen"], "mainscreen");
         EXPECT_EQ(s["promotion"].dump(), R"({"gotpromotion":"F","initiating":"F","promotionerror":"T"})");
+        EXPECT_EQ(console, std::vector<std::string>{std::string("promotion picture \"promo1.png\" refused: it is ") +
+                                                    c.size + " pixels, more than 4096 by 4096"});
         EXPECT_FALSE(fs::exists(dir / "docs" / "downloads" / "promo1.png"));
         fs::path shot = dir / "huge.png";
         run("screenshot " + shot.string() + " 2\n");

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "engine/alert.h"
@@ -407,7 +408,7 @@ TEST_F(PromotionsTest, NoPictureNameReachesAFileTheGameKeeps) {
 // largest the game shows (4096 by 4096) is taken, one pixel more either way
 // is refused as a bad picture, and so is a small file that says it is
 // 40,000 pixels square (it would take gigabytes to decode). A refused one
-// leaves the earlier picture in place.
+// leaves the earlier picture in place and says why.
 TEST_F(PromotionsTest, APictureLargerThanAnyTheGameShowsIsRefusedByItsHeader) {
     nlohmann::json r = goodRecord();
     r["show_image"] = "T";
@@ -417,12 +418,13 @@ TEST_F(PromotionsTest, APictureLargerThanAnyTheGameShowsIsRefusedByItsHeader) {
         const char* what;
         std::string picture;
         const char* flagsAfter;
-        bool refused;
+        const char* why;  // the console's reason for a refusal
     } cases[] = {
-        {"4096 by 4096", testsupport::greyPng(4096, 4096, 4096), "TFF", false},
-        {"4097 by 4096", testsupport::greyPng(4097, 4096, 4096), "FFT", true},
-        {"4096 by 4097", testsupport::greyPng(4096, 4097, 4097), "FFT", true},
-        {"40000 by 40000 in a few bytes", testsupport::greyPng(40000, 40000, 0), "FFT", true},
+        {"4096 by 4096", testsupport::greyPng(4096, 4096, 4096), "TFF", nullptr},
+        {"4097 by 4096", testsupport::greyPng(4097, 4096, 4096), "FFT", "it is 4097 by 4096 pixels, more than 4096 by 4096"},
+        {"4096 by 4097", testsupport::greyPng(4096, 4097, 4097), "FFT", "it is 4096 by 4097 pixels, more than 4096 by 4096"},
+        {"40000 by 40000 in a few bytes", testsupport::greyPng(40000, 40000, 0), "FFT",
+         "it is 40000 by 40000 pixels, more than 4096 by 4096"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -434,11 +436,13 @@ TEST_F(PromotionsTest, APictureLargerThanAnyTheGameShowsIsRefusedByItsHeader) {
             answers.pictureBody = c.picture;
         }
         flags().promotionerror = "F";
+        console.clear();
         fetch();
         EXPECT_EQ(flagText(), c.flagsAfter);
-        if (c.refused) {
+        if (c.why) {
             EXPECT_NE(errorLogs().back().find("msg=not_imged"), std::string::npos);
             EXPECT_TRUE(readBytes(downloads / "promo1.png") == earlier) << "the earlier picture is kept";
+            EXPECT_EQ(console, std::vector<std::string>{std::string("promotion picture \"promo1.png\" refused: ") + c.why});
             EXPECT_FALSE(promotions->showInMainScreen());
         } else {
             EXPECT_TRUE(readBytes(downloads / "promo1.png") == c.picture) << "the picture is taken";
@@ -448,6 +452,45 @@ TEST_F(PromotionsTest, APictureLargerThanAnyTheGameShowsIsRefusedByItsHeader) {
         for (auto& e : fs::directory_iterator(downloads)) names.push_back(e.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"promo1.png"}) << "no temporary is left";
     }
+}
+
+// The check of a downloaded picture decodes it: it runs on the download's
+// worker, never on the game's thread, and nothing else the promotion does
+// (the outcome, the card) decodes the picture there.
+TEST_F(PromotionsTest, ThePictureIsDecodedOffTheGameThread) {
+    struct Watched : eng::AssetChecker {
+        eng::AssetChecker& inner;
+        std::mutex m;
+        std::vector<std::thread::id> checks;
+        int decodesHere = 0;
+        explicit Watched(eng::AssetChecker& i) : inner(i) {}
+        void checkImage(eng::Folder f, const std::string& n) override { inner.checkImage(f, n); }
+        bool imageDecodes(eng::Folder f, const std::string& n) override {
+            ++decodesHere;
+            return inner.imageDecodes(f, n);
+        }
+        PictureCheck pictureCheck() override {
+            return [this, check = inner.pictureCheck()](const std::string& path) {
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    checks.push_back(std::this_thread::get_id());
+                }
+                return check(path);
+            };
+        }
+    } watched(*images);
+    rt.stage().assetChecker = &watched;
+    nlohmann::json r = goodRecord();
+    r["show_image"] = "T";
+    feed(r);
+    fetch();
+    ASSERT_EQ(flagText(), "TFF");
+    EXPECT_TRUE(promotions->parseObj(rt.stage().newGroup(), 0, 0, nullptr));
+    rt.stage().assetChecker = images.get();
+    std::lock_guard<std::mutex> lock(watched.m);
+    ASSERT_EQ(watched.checks.size(), 1u);
+    EXPECT_NE(watched.checks[0], std::this_thread::get_id());
+    EXPECT_EQ(watched.decodesHere, 0);
 }
 
 TEST_F(PromotionsTest, OfflineNoRequestIsSentAndNoPromotionShown) {

@@ -498,6 +498,13 @@ TEST_F(HeadlessFixture, ImageDecodesOnlyForAWholePictureUnderAPlainName) {
         EXPECT_EQ(checker->imageDecodes(c.folder, c.name), c.decodes)
             << static_cast<int>(c.folder) << " \"" << c.name << '"';
 
+    // The check a worker runs: the same answers by path, with the reason.
+    AssetChecker::PictureCheck check = checker->pictureCheck();
+    EXPECT_EQ(check((docs / "downloads" / "fetched.png").string()), "");
+    EXPECT_EQ(check((docs / "downloads" / "huge.png").string()), "it is 40000 by 40000 pixels, more than 4096 by 4096");
+    EXPECT_EQ(check((docs / "downloads" / "largest.png").string()), "");
+    EXPECT_NE(check((docs / "cut.png").string()), "");
+    EXPECT_NE(check((docs / "missing.png").string()), "");
 
     // A host without a documents folder has no documents images at all.
     Runtime other{1};

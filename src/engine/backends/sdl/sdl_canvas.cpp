@@ -184,6 +184,13 @@ bool ImageFiles::imageDecodes(Folder folder, const std::string& name) {
     return pictureProblem(path).empty();
 }
 
+AssetChecker::PictureCheck ImageFiles::pictureCheck() {
+    // The image library's decoders start here, on the caller's thread, so
+    // that a worker's check finds them started and only reads that they are.
+    IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_WEBP);
+    return &pictureProblem;
+}
+
 void ImageFiles::reportOnce(Folder folder, const std::string& name, const std::string& what) {
     if (!reported_.insert({folder, name}).second) return;
     const char* kind = folder == Folder::Documents   ? "documents image"

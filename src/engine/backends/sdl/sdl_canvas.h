@@ -85,6 +85,7 @@ public:
 
     void checkImage(Folder folder, const std::string& name) override;
     bool imageDecodes(Folder folder, const std::string& name) override;
+    PictureCheck pictureCheck() override;
     // Reports a problem with an image once; later reports of it are dropped.
     void reportOnce(Folder folder, const std::string& name, const std::string& what);
     // How many times the file system has been asked about an image file or

@@ -70,6 +70,10 @@ bool WebImages::imageDecodes(Folder folder, const std::string& name) {
     return folder == Folder::Resources || readPictureHeaderOf(fileIn(folder, name)).fits();
 }
 
+AssetChecker::PictureCheck WebImages::pictureCheck() {
+    return [](const std::string& path) { return readPictureHeaderOf(path).problem; };
+}
+
 WebCanvas::~WebCanvas() {
     for (auto& byScale : textures_)
         for (auto& known : byScale)

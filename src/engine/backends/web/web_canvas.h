@@ -43,6 +43,7 @@ public:
     explicit WebImages(std::string documentsDir);
     void checkImage(Folder, const std::string&) override {}
     bool imageDecodes(Folder folder, const std::string& name) override;
+    PictureCheck pictureCheck() override;
     // Where a plain name of the documents or downloads folder lies in the
     // page's file system; empty for any other name or folder.
     std::string fileIn(Folder folder, const std::string& name) const;
