@@ -32,7 +32,7 @@ struct Game {
     Game(uint32_t seed, const app::Options& opt, eng::web::WebHost::Clock clock)
         : rt(seed),
           files(opt.documentsDir, opt.resourceDir),
-          host(rt, clock),
+          host(rt, clock, opt.documentsDir),
           audio(audioFor(rt, opt, clock)),
           game(rt, files, *audio) {}
     // A driver run is headless: its plays only end on the virtual clock. The

@@ -88,13 +88,22 @@ public:
     virtual ~AssetChecker() = default;
     // Reports, once, an image that cannot be found (newImage calls it).
     virtual void checkImage(Folder folder, const std::string& name) = 0;
-    // Whether the file is there and decodes as a picture at least a pixel
-    // across: how a downloaded picture is judged before it is shown. Only a
-    // plain file name is looked at; anything else is false. It tells a
-    // picture from what is none (an error page, an empty or cut PNG); a JPEG
-    // cut short still decodes, its missing part grey, so whether a download
-    // came whole is for the download to know.
+    // Whether the file is there and is a picture this backend shows: its
+    // header gives a size of at most kMostPicturePixels each way
+    // (engine/picture_header.h), and it decodes to a picture at least a
+    // pixel across. Only a plain file name is looked at; anything else is
+    // false. It tells a picture from what is none (an error page, an empty
+    // or cut PNG); a JPEG cut short still decodes, its missing part grey, so
+    // whether a download came whole is for the download to know. It decodes
+    // on the calling thread: a picture from outside is checked on a worker,
+    // through pictureCheck.
     virtual bool imageDecodes(Folder folder, const std::string& name) = 0;
+    // The same check of a file by its path, as a function that holds nothing
+    // of the checker's, so that any thread may run it at any time (a
+    // download's worker runs it on the file before it takes its place).
+    // Empty when it passes, else why the file is not shown.
+    using PictureCheck = std::function<std::string(const std::string& path)>;
+    virtual PictureCheck pictureCheck() = 0;
 };
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
@@ -218,8 +227,9 @@ public:
     Ref<Group> newGroup();
     // An image file from the resource folder shown at w by h units, centred on (x, y).
     Ref<ImageObject> newImage(const std::string& file, float w, float h, float x = 0, float y = 0);
-    // The same from either folder. A documents image (a downloaded picture)
-    // has no "@2x" file, and is read again when the file changes on disk.
+    // The same from any folder. An image of the documents or the downloads
+    // folder (a downloaded picture) has no "@2x" file, and is read again
+    // when the file changes on disk.
     Ref<ImageObject> newImage(Folder folder, const std::string& file, float w, float h, float x = 0,
                               float y = 0);
     // A rectangle w by h centred on (x, y); corner radius 0 for square corners.

@@ -112,8 +112,20 @@ void Files::documentsChanged() { gDocumentsGeneration.fetch_add(1, std::memory_o
 void Files::setStepHookForTests(StepHookForTests hook) { gStepHook.store(hook, std::memory_order_release); }
 
 Files::Files(std::string documentsDir, std::string resourceDir)
-    : documents_(std::move(documentsDir)), resources_(std::move(resourceDir)) {
+    : documents_(std::move(documentsDir)), resources_(std::move(resourceDir)), downloads_(downloadsDirOf(documents_)) {
     makeDirectories(documents_);
+}
+
+std::string Files::downloadsDirOf(const std::string& documentsDir) {
+    return (fs::path(documentsDir) / kDownloadsFolder).string();
+}
+
+bool Files::makeDownloadsFolder() const {
+    std::error_code ec;
+    // Not through a link: the folder is the game's own.
+    if (fs::is_directory(fs::symlink_status(downloads_, ec))) return true;
+    fs::create_directory(downloads_, ec);
+    return fs::is_directory(fs::symlink_status(downloads_, ec));
 }
 
 bool Files::isPlainName(const std::string& name) {
@@ -124,7 +136,9 @@ bool Files::isPlainName(const std::string& name) {
 
 std::string Files::path(Folder folder, const std::string& name) const {
     if (!isPlainName(name)) return {};
-    const std::string& dir = folder == Folder::Documents ? documents_ : resources_;
+    const std::string& dir = folder == Folder::Documents   ? documents_
+                             : folder == Folder::Downloads ? downloads_
+                                                           : resources_;
     return (fs::path(dir) / name).string();
 }
 
@@ -253,19 +267,25 @@ std::string Files::temporaryName(const std::string& name) {
 
 int Files::removeLeftoverTemporaries() const {
     int removed = 0;
+    auto clear = [&removed](const std::string& dir) {
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            std::string fileName = it->path().filename().string();
+            pid_t owner = temporaryOwner(fileName);
+            if (owner <= 0 || owner == ::getpid() || processRuns(owner)) continue;
+            // Writes make plain files only; a folder or link of such a name
+            // is someone else's.
+            std::error_code typeError;
+            if (!fs::is_regular_file(it->symlink_status(typeError))) continue;
+            std::error_code removeError;
+            if (mayStep("remove", it->path().string()) && fs::remove(it->path(), removeError)) ++removed;
+        }
+    };
+    clear(documents_);
+    // Downloads write their temporaries beside their targets.
     std::error_code ec;
-    fs::directory_iterator it(documents_, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::string fileName = it->path().filename().string();
-        pid_t owner = temporaryOwner(fileName);
-        if (owner <= 0 || owner == ::getpid() || processRuns(owner)) continue;
-        // Writes make plain files only; a folder or link of such a name is
-        // someone else's.
-        std::error_code typeError;
-        if (!fs::is_regular_file(it->symlink_status(typeError))) continue;
-        std::error_code removeError;
-        if (mayStep("remove", it->path().string()) && fs::remove(it->path(), removeError)) ++removed;
-    }
+    if (fs::is_directory(fs::symlink_status(downloads_, ec))) clear(downloads_);
     if (removed > 0) documentsChanged();
     return removed;
 }

@@ -1,7 +1,9 @@
-// The two folders the game reads: the player's documents folder (settings,
-// progress, downloaded pictures), created when missing, and the read-only
-// resource folder shipped with the game. Names are plain file names; a name
-// that tries to leave its folder is refused. Writes are atomic: the content
+// The folders the game reads: the player's documents folder (settings,
+// progress), created when missing; the downloads folder inside it, where
+// pictures from outside (the promotion feed's) live apart from every file the
+// game keeps, so that no name a server gives can reach one of those; and the
+// read-only resource folder shipped with the game. Names are plain file
+// names; a name that tries to leave its folder is refused. Writes are atomic: the content
 // goes to a temporary file that is flushed and then renamed over the old
 // one, and the folder is flushed after every rename, so a crash never
 // leaves half a file behind, and a write or rename that has returned lasts
@@ -25,7 +27,14 @@
 
 namespace eng {
 
-enum class Folder { Documents, Resources };
+enum class Folder {
+    Documents,
+    Resources,
+    // <documents>/downloads: files fetched from outside alone. The game's
+    // writes (writeText, rename, remove) never go there, and downloads go
+    // nowhere else.
+    Downloads,
+};
 
 class Files {
 public:
@@ -33,6 +42,14 @@ public:
 
     const std::string& documentsDir() const { return documents_; }
     const std::string& resourceDir() const { return resources_; }
+    const std::string& downloadsDir() const { return downloads_; }
+
+    // The downloads folder's name inside the documents folder, and its path.
+    static constexpr const char* kDownloadsFolder = "downloads";
+    static std::string downloadsDirOf(const std::string& documentsDir);
+    // Makes the downloads folder when it is missing; false when there is
+    // none and it cannot be made (a file of its name, a read-only folder).
+    bool makeDownloadsFolder() const;
 
     static bool isPlainName(const std::string& name);
     // Full path of a name in a folder; empty for a name that is not plain.
@@ -69,8 +86,8 @@ public:
     RenameOutcome renameIfFree(const std::string& from, const std::string& to, std::string* reason = nullptr) const;
 
     // Removes the temporary files that writes killed before their rename
-    // left in the documents folder: NAME.tmp<pid> files of processes that no
-    // longer run. Ours and those of a live process (another copy of the game
+    // left in the documents folder, and those downloads left in the
+    // downloads folder: NAME.tmp<pid> files of processes that no longer run. Ours and those of a live process (another copy of the game
     // writing at this moment) stay. Returns how many were removed. The app
     // calls it when it starts.
     int removeLeftoverTemporaries() const;
@@ -106,6 +123,7 @@ public:
 private:
     std::string documents_;
     std::string resources_;
+    std::string downloads_;
 };
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/links.h"
+#include "engine/picture_header.h"
 #include "shell/jsonfile.h"
 #include "shell/utilities.h"
 
@@ -175,13 +176,21 @@ void Promotions::onFeed(const HttpOutcome& got, bool logFailure) {
 }
 
 void Promotions::fetchPicture(const nlohmann::json& feed, const std::string& image, bool logFailure) {
-    std::string target = files_ ? files_->path(Folder::Documents, image) : std::string{};
-    if (target.empty()) {
+    // Pictures live in the downloads folder, apart from every file the game
+    // keeps: whatever name the feed gives, no file of the player's is named.
+    std::string target = files_ ? files_->path(Folder::Downloads, image) : std::string{};
+    if (target.empty() || !files_->makeDownloadsFolder()) {
+        if (!target.empty()) say("promotion picture not fetched: the folder " + files_->downloadsDir() + " cannot be made");
         fail("not_imged", logFailure);
         return;
     }
     AppConfig& cfg = gameconfig_.getAppConfig();
-    Stage* stage = &rt_.stage();
+    // A picture that does not decode never takes the place of one that
+    // does. The check decodes the picture, so the download runs it on its
+    // worker, off the game's thread; without a checker the picture's header
+    // is checked alone.
+    AssetChecker* checker = rt_.stage().assetChecker;
+    Http::Accept check = checker ? Http::Accept(checker->pictureCheck()) : Http::Accept(&pictureHeaderProblem);
     // The name is the last segment of the picture's address; encoded, a
     // name with a '?' or a '#' in it stays a name.
     http().download(
@@ -192,24 +201,24 @@ void Promotions::fetchPicture(const nlohmann::json& feed, const std::string& ima
             // does a success without a usable file, so that a fetch always
             // ends.
             bool refused = got.completed() && got.status >= 200 && got.status < 300 && !got.saved;
-            if (failed(got) || refused || !pictureUsable(image)) {
+            if (!got.refusal.empty())
+                say("promotion picture \"" + printable(image) + "\" refused: " + got.refusal);
+            if (failed(got) || refused || !(got.saved || pictureUsable(image))) {
                 fail("not_imged", logFailure);
                 return;
             }
             succeed(feed);
         },
-        // A picture that does not decode never takes the place of one that
-        // does. The download's temporary file lies beside its target.
-        [stage](const std::string& tempPath) {
-            std::string name = std::filesystem::path(tempPath).filename().string();
-            return !stage->assetChecker || stage->assetChecker->imageDecodes(Folder::Documents, name);
-        });
+        std::move(check));
 }
 
+// A picture of the downloads folder the card may show. Every picture there
+// was checked whole, decoded, by the download that brought it; a look here
+// only asks that it is still there and that its header still fits, so that
+// no decoding is done on the game's thread.
 bool Promotions::pictureUsable(const std::string& image) const {
-    if (!files_ || !files_->exists(Folder::Documents, image)) return false;
-    AssetChecker* checker = rt_.stage().assetChecker;
-    return !checker || checker->imageDecodes(Folder::Documents, image);
+    if (!files_ || !files_->exists(Folder::Downloads, image)) return false;
+    return readPictureHeaderOf(files_->path(Folder::Downloads, image)).fits();
 }
 
 // The client, with the time-outs the settings give at this moment.
@@ -264,7 +273,7 @@ Ref<Group> Promotions::parseImage(const Ref<Group>& parent, float x, float y, co
     if (isT(record, "show_image")) {
         std::string image = text(record, "image");
         if (pictureUsable(image)) {
-            body->newImage(Folder::Documents, image, 164, 79, -2, -2);
+            body->newImage(Folder::Downloads, image, 164, 79, -2, -2);
             drawn = true;
         }
     } else {

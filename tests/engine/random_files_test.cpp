@@ -115,6 +115,38 @@ TEST_F(FilesFixture, ChangesToTheDocumentsMoveTheirChangeCount) {
     }
 }
 
+// The downloads folder lies inside the documents folder and is made only
+// when asked for; names in it are plain names there, and the game's writes,
+// renames and removals never reach into it.
+TEST_F(FilesFixture, TheDownloadsFolderIsOneOfItsOwn) {
+    Files files((root / "docs").string(), (root / "res").string());
+    const fs::path downloads = root / "docs" / "downloads";
+    EXPECT_EQ(files.downloadsDir(), downloads.string());
+    EXPECT_EQ(Files::downloadsDirOf((root / "docs").string()), downloads.string());
+    EXPECT_FALSE(fs::exists(downloads)) << "made only when a download needs it";
+    EXPECT_EQ(files.path(Folder::Downloads, "levels.json"), (downloads / "levels.json").string());
+    for (const char* bad : {"../levels.json", "a/b.png", "..", "", "."})
+        EXPECT_EQ(files.path(Folder::Downloads, bad), "") << bad;
+    ASSERT_TRUE(files.makeDownloadsFolder());
+    EXPECT_TRUE(fs::is_directory(downloads));
+    EXPECT_TRUE(files.makeDownloadsFolder()) << "a second time: it is there";
+    std::ofstream(downloads / "levels.json") << "a picture";
+    ASSERT_TRUE(files.writeText("levels.json", "the progress"));
+    EXPECT_EQ(*files.readText(Folder::Documents, "levels.json"), "the progress");
+    EXPECT_EQ(*files.readText(Folder::Downloads, "levels.json"), "a picture");
+    EXPECT_TRUE(files.remove("levels.json"));
+    EXPECT_TRUE(files.exists(Folder::Downloads, "levels.json"));
+
+    // A file, or a link, of the folder's name is no downloads folder.
+    Files other((root / "other").string(), (root / "res").string());
+    std::ofstream(root / "other" / "downloads") << "a file of the player's";
+    EXPECT_FALSE(other.makeDownloadsFolder());
+    fs::remove(root / "other" / "downloads");
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", root / "other" / "downloads");
+    EXPECT_FALSE(other.makeDownloadsFolder());
+}
+
 TEST_F(FilesFixture, FailedWriteLeavesThePreviousFileIntact) {
     Files files((root / "docs").string(), (root / "res").string());
     ASSERT_TRUE(files.writeText("settings.json", "kept"));
@@ -235,6 +267,17 @@ TEST_F(FilesFixture, OnlyTheLeftoversOfEndedProcessesAreRemoved) {
     EXPECT_TRUE(fs::is_directory(docs / ("pictures.tmp" + ended))) << "only plain files are removed";
     EXPECT_TRUE(fs::is_symlink(docs / ("link.json.tmp" + ended))) << "only plain files are removed";
     EXPECT_EQ(files.removeLeftoverTemporaries(), 0);
+
+    // Downloads leave theirs beside their targets, in the downloads folder.
+    ASSERT_TRUE(files.makeDownloadsFolder());
+    const fs::path downloads = docs / "downloads";
+    std::ofstream(downloads / ("promo1.png.dl3.tmp" + ended)) << "half a picture";
+    std::ofstream(downloads / Files::temporaryName("promo1.png.dl4")) << "a download of this run";
+    std::ofstream(downloads / "promo1.png") << "a picture";
+    EXPECT_EQ(files.removeLeftoverTemporaries(), 1);
+    EXPECT_FALSE(fs::exists(downloads / ("promo1.png.dl3.tmp" + ended)));
+    EXPECT_TRUE(fs::exists(downloads / Files::temporaryName("promo1.png.dl4")));
+    EXPECT_TRUE(fs::exists(downloads / "promo1.png"));
 }
 
 // What a name stands for, told without following a link; and nothing Files

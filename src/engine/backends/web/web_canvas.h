@@ -34,17 +34,28 @@ private:
 };
 
 // The browser loads the pictures. Those shipped with the game are taken as
-// they are; a picture of the documents folder (a downloaded one) is one the
-// page finds decodable by its signature and size (web_page.js).
+// they are; a picture of the documents or downloads folder (a downloaded
+// one) is one whose header gives its kind and a size of at most
+// kMostPicturePixels each way (engine/picture_header.h): the browser
+// decodes it later, on its own, so its header is what can be known at once.
 class WebImages : public AssetChecker {
 public:
+    explicit WebImages(std::string documentsDir);
     void checkImage(Folder, const std::string&) override {}
     bool imageDecodes(Folder folder, const std::string& name) override;
+    PictureCheck pictureCheck() override;
+    // Where a plain name of the documents or downloads folder lies in the
+    // page's file system; empty for any other name or folder.
+    std::string fileIn(Folder folder, const std::string& name) const;
+
+private:
+    std::string documents_;
+    std::string downloads_;
 };
 
 class WebCanvas : public Canvas {
 public:
-    explicit WebCanvas(WebFonts& fonts) : fonts_(fonts) {}
+    WebCanvas(WebFonts& fonts, const WebImages& images) : fonts_(fonts), images_(images) {}
     ~WebCanvas() override;
 
     // Whether the page has a drawing context: the browser may take it away
@@ -76,11 +87,14 @@ private:
     void vertex(Vec2 p, float u, float v, Color c);
 
     WebFonts& fonts_;
+    const WebImages& images_;
     float scale_ = 1;
-    // The page's texture ids: 0 is its white texel, for plain fills.
-    std::unordered_map<std::string, int> images_[2][2];  // [documents][hires]
-    // The documents folder's change count when its pictures were last asked
-    // for: once it moves, they are read again (a replaced picture shows).
+    // The page's texture ids: 0 is its white texel, for plain fills; -1 a
+    // picture not asked for, whose header is not one to decode.
+    std::unordered_map<std::string, int> textures_[3][2];  // [Folder][hires]
+    // The documents folder's change count when the pictures of the documents
+    // and downloads folders were last asked for: once it moves, they are
+    // read again (a replaced picture shows).
     uint64_t documentsSeen_ = 0;
     std::unordered_map<std::string, TextTexture> texts_;
     std::vector<float> vertices_;

@@ -79,12 +79,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fq_web_history_back() {
     if (gPageHost) gPageHost->historyBack();
 }
 
-WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& canvas)
-    : runtime_(runtime), clock_(clock), selector_(canvas) {
+WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& documentsDir, const std::string& canvas)
+    : runtime_(runtime), clock_(clock), selector_(canvas), images_(documentsDir) {
     runtime_.stage().textMeasurer = &fonts_;
     runtime_.stage().assetChecker = &images_;
     if (clock_ == Clock::Virtual) return;
-    canvas_ = std::make_unique<WebCanvas>(fonts_);
+    canvas_ = std::make_unique<WebCanvas>(fonts_, images_);
     if (clock_ == Clock::Stepped) return;
     gPageHost = this;
     const char* s = selector_.c_str();

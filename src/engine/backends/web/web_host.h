@@ -35,8 +35,9 @@ using eng::fitContent;
 class WebHost : public Host {
 public:
     enum class Clock { Real, Virtual, Stepped };
-    // `canvas` is the page's canvas element, as a CSS selector ("#canvas").
-    WebHost(Runtime& runtime, Clock clock, const std::string& canvas = "#canvas");
+    // `canvas` is the page's canvas element, as a CSS selector ("#canvas");
+    // `documentsDir` the documents folder in the page's file system.
+    WebHost(Runtime& runtime, Clock clock, const std::string& documentsDir, const std::string& canvas = "#canvas");
     ~WebHost() override;
 
     Runtime& runtime() override { return runtime_; }

@@ -343,7 +343,9 @@ var FQPage = {
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, source);
   },
 
-  imageTexture: function(documents, name, hires) {
+  // A picture into a new texture: a resource by its name, or a file the
+  // game wrote (a downloaded picture) by its path in the page's file system.
+  imageTexture: function(fromFile, name, hires) {
     var id = this.nextId++, self = this;
     this.textures[id] = {tex: null};
     var load = function(url, fallback) {
@@ -355,7 +357,8 @@ var FQPage = {
         if (url.startsWith("blob:")) {
           URL.revokeObjectURL(url);
           document.body.dataset.documentsPictures = String(++self.documentsPictures);
-          document.body.dataset.documentsPicture = name + " " + img.naturalWidth + "x" + img.naturalHeight;
+          document.body.dataset.documentsPicture =
+              name.slice(name.lastIndexOf("/") + 1) + " " + img.naturalWidth + "x" + img.naturalHeight;
         }
       };
       img.onerror = function() {
@@ -365,13 +368,13 @@ var FQPage = {
       };
       img.src = url;
     };
-    if (documents) {
+    if (fromFile) {
       // A picture the game wrote into its documents folder (memory file system).
       try {
-        var bytes = Module.FS.readFile(this.documentsDir + "/" + name);
+        var bytes = Module.FS.readFile(name);
         load(URL.createObjectURL(new Blob([bytes])), null);
       } catch (e) {
-        console.warn("picture " + name + " is not in the documents folder");
+        console.warn("picture " + name + " is not in the page's file system");
       }
       return id;
     }
@@ -381,24 +384,6 @@ var FQPage = {
     if (hires && dense) load(dense, plain);
     else load(plain, null);
     return id;
-  },
-
-  // Whether a picture of the documents folder is one the browser decodes:
-  // a PNG, JPEG, GIF or WebP file by its signature, with a size that is not
-  // zero where the header states one. Asked while a download is checked, so
-  // it cannot wait for the browser's own (asynchronous) decoding.
-  pictureDecodes: function(name) {
-    var b;
-    try { b = Module.FS.readFile(this.documentsDir + "/" + name); } catch (e) { return false; }
-    var at = function(i, text) {
-      for (var k = 0; k < text.length; ++k) if (b[i + k] !== text.charCodeAt(k)) return false;
-      return true;
-    };
-    var be32 = function(i) { return ((b[i] << 24) >>> 0) + (b[i + 1] << 16) + (b[i + 2] << 8) + b[i + 3]; };
-    if (b.length >= 24 && at(0, "\x89PNG\r\n\x1a\n") && at(12, "IHDR")) return be32(16) > 0 && be32(20) > 0;
-    if (b.length >= 10 && (at(0, "GIF87a") || at(0, "GIF89a"))) return (b[6] | b[7] << 8) > 0 && (b[8] | b[9] << 8) > 0;
-    if (b.length >= 16 && at(0, "RIFF") && at(8, "WEBP")) return true;
-    return b.length >= 4 && b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff;
   },
 
   release: function(id) {
