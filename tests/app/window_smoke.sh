@@ -8,18 +8,24 @@ set -euo pipefail
 bin=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf 'advance 1500\nscreenshot %s/window.png 2\nquit\n' "$work" >"$work/script.txt"
+# The window stays three seconds past its screenshot, so that a loaded
+# machine still finds it, icon set, before it goes.
+printf 'advance 1500\nscreenshot %s/window.png 2\nadvance 3000\nquit\n' "$work" >"$work/script.txt"
 # The window takes the maker's addresses; with no probe host it finds no
 # network at once and asks nothing of it.
 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     "$1" --documents "$2/docs" --setting probe.host= --script "$2/script.txt" & game=$!
     if command -v xprop >/dev/null && command -v xwininfo >/dev/null; then
-      for _ in $(seq 100); do
-        if xprop -name "Fizzlum Quirk" _NET_WM_ICON >"$2/icon.txt" 2>/dev/null; then
-          xwininfo -name "Fizzlum Quirk" >"$2/window.txt"
+      # xprop answers as soon as the window has its name, before its icon
+      # is set: look again until the icon is there or the game has gone.
+      for _ in $(seq 200); do
+        if xprop -name "Fizzlum Quirk" _NET_WM_ICON >"$2/icon.txt" 2>/dev/null &&
+           grep -q "Icon (" "$2/icon.txt" &&
+           xwininfo -name "Fizzlum Quirk" >"$2/window.txt" 2>/dev/null; then
           break
         fi
+        kill -0 $game 2>/dev/null || break
         sleep 0.05
       done
     fi
