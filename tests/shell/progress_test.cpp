@@ -469,21 +469,26 @@ TEST_F(ProgressFixture, ASaveKilledAtAnyStepLosesNoProgress) {
     }
 }
 
+// The two saves a full disk is tried on, and the standing each start after
+// must still have (won before the disk filled).
+struct FullDiskCase {
+    const char* what;
+    const char* damage;  // what the player's file holds before the start, or null
+    const char* mode;
+    int level;
+    double score;
+};
+const FullDiskCase kFullDiskCases[] = {
+    {"a save over a good file", nullptr, "2", 2, 400},
+    {"a save after putting a damaged file aside", "{\"2\": [", "2", 1, 300},
+};
+
 // A disk that is full (every write fails with ENOSPC, injected): the save,
 // or the start that puts a damaged file aside, says it cannot save; the game
 // plays on with the win in memory; and every start after it, on the full
 // disk and once there is room again, has the last completed save.
 TEST_F(ProgressFixture, AFullDiskNeverCostsTheStoredProgress) {
-    const struct Case {
-        const char* what;
-        const char* damage;
-        const char* mode;
-        int level;
-        double score;
-    } cases[] = {
-        {"a save over a good file", nullptr, "2", 2, 400},
-        {"a save after putting a damaged file aside", "{\"2\": [", "2", 1, 300},
-    };
+    const auto& cases = kFullDiskCases;
     for (const auto& c : cases) {
         SetUp();
         winTwo();
@@ -516,16 +521,7 @@ TEST_F(ProgressFixture, AFullRealDiskNeverCostsTheStoredProgress) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a small disk of the test's own is a tmpfs in a private mount namespace, which needs root; "
                         "AFullDiskNeverCostsTheStoredProgress covers the same with the failure injected";
-    const struct Case {
-        const char* what;
-        const char* damage;
-        const char* mode;
-        int level;
-        double score;
-    } cases[] = {
-        {"a save over a good file", nullptr, "2", 2, 400},
-        {"a save after putting a damaged file aside", "{\"2\": [", "2", 1, 300},
-    };
+    const auto& cases = kFullDiskCases;
     constexpr int kNoDisk = 3;
     fs::path docs = root / "docs";
     ChildEnd end = inChild([&](int pipe) {
