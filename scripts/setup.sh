@@ -9,12 +9,12 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libmpg123-dev
   nlohmann-json3-dev libcurl4-openssl-dev libfontconfig-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev zlib1g-dev
   fonts-roboto-slab fonts-comic-neue fonts-adf-gillius fonts-dejavu-core
   espeak-ng lame sox libsox-fmt-mp3
-  xvfb xauth
+  xvfb xauth x11-utils
   dpkg-dev desktop-file-utils
-  python3-matplotlib
+  python3-matplotlib python3-pil
   emscripten binaryen node-acorn chromium
 )
 

@@ -26,7 +26,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
-import { Browser, serve } from "../../tests/web/cdp.mjs";
+import { Browser, kOffline, serve } from "../../tests/web/cdp.mjs";
 
 const args = process.argv.slice(2);
 let rounds = 3;
@@ -109,7 +109,7 @@ async function realClock(page, url) {
   const expect = async (test, what) => {
     if (!(await page.waitFor(stateIs(test), 30000))) throw new Error(`the page did not get to ${what}`);
   };
-  await page.goto(url);
+  await page.goto(`${url}?${kOffline}`);
   await expect("s => s.screen === 'mainscreen' && s.time >= 10000", "the main screen");
   await phase("main screen");
   await rest(3000);

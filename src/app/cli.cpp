@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -107,6 +108,33 @@ std::string defaultResourceDir(const std::string& argv0, std::vector<std::string
     for (const std::string& p : resourceCandidates(executableDir(argv0))) {
         if (looked) looked->push_back(p);
         if (fs::is_directory(p, ec)) return p;
+    }
+    return "";
+}
+
+std::string findIcon(const std::string& resourceDir, const std::string& exeDir, std::vector<std::string>* looked) {
+    // The theme folder beside a resource folder, however it is spelt
+    // ("res", "res/", "a/./res").
+    auto themeBeside = [](const std::string& dir) {
+        fs::path p = fs::path(dir).lexically_normal();
+        if (!p.has_filename()) p = p.parent_path();
+        return p.parent_path() / "icons";
+    };
+    std::vector<fs::path> themes;
+    auto consider = [&](const std::string& dir) {
+        if (dir.empty()) return;
+        fs::path t = themeBeside(dir);
+        if (std::find(themes.begin(), themes.end(), t) == themes.end()) themes.push_back(t);
+    };
+    consider(resourceDir);
+    for (const std::string& c : resourceCandidates(exeDir)) consider(c);
+    std::error_code ec;
+    for (const fs::path& t : themes) {
+        if (looked) looked->push_back(t.string());
+        for (const char* size : {"128x128", "256x256", "64x64", "48x48"}) {
+            fs::path icon = t / "hicolor" / size / "apps" / "fizzlum-quirk.png";
+            if (fs::is_regular_file(icon, ec)) return icon.string();
+        }
     }
     return "";
 }

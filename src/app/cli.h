@@ -40,4 +40,14 @@ std::string executableDir(const std::string& argv0);
 // the folders looked in listed in `looked`.
 std::string defaultResourceDir(const std::string& argv0, std::vector<std::string>* looked = nullptr);
 
+// The game's icon for its window. The icon theme folder lies beside the
+// resource folder, in the build (build/icons beside build/resources) as in
+// an installation (share/icons beside share/fizzlum-quirk): the one beside
+// `resourceDir` first, then those beside the folders a binary in `exeDir`
+// takes its resources from (for a --resources folder elsewhere). In each,
+// hicolor/NxN/apps/fizzlum-quirk.png at 128 pixels, else 256, 64 or 48.
+// Empty when there is none, with the theme folders looked in in `looked`.
+std::string findIcon(const std::string& resourceDir, const std::string& exeDir,
+                     std::vector<std::string>* looked = nullptr);
+
 }  // namespace app

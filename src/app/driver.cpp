@@ -276,12 +276,25 @@ void Driver::passSplash() {
     for (int i = 0; i < 200 && app_.splashRunning() && !host_.runtime().quitRequested(); ++i) host_.advance(100);
 }
 
+// Every open alert, topmost first, is answered as a player dismissing it
+// would answer it, its answer run as for that button; an alert that an
+// answer asks for is answered in its turn. The bound only stops answers that
+// would ask for alerts without end.
+void Driver::dismissAlerts() {
+    Alerts& alerts = app_.alerts();
+    for (int i = 0; i < kMostAlerts && alerts.dismiss(); ++i) {
+    }
+}
+
 void Driver::beginPlay() {
     game::Level& level = app_.level();
     // The panel drops in; once it rests its resume button is pressed. A
     // full-screen ad over it then is closed first, as a player would.
     for (int i = 0; i < 200 && !level.boardLanded(); ++i) {
         host_.advance(100);
+        // An alert that came meanwhile (the answer of a probe asked for
+        // before the start) covers the panel and the ad: it goes first.
+        dismissAlerts();
         auto at = level.readout().closeObjectivesAt;
         if (!at) continue;
         if (app_.adClient().covering()) {
@@ -306,6 +319,7 @@ void Driver::start(const std::vector<std::string>& w) {
         throw ScriptError("LEVEL must be a level of the table (1 to " + std::to_string(app_.levels().count()) + "), not \"" +
                           w[2] + "\"");
     passSplash();
+    dismissAlerts();
     app_.startLevel(mode, static_cast<int>(*n));
     beginPlay();
 }
@@ -354,6 +368,7 @@ void Driver::board(const std::vector<std::string>& w) {
     drawn.def.expires = limits[1];
     drawn.def.scorecap = limits[2];
     passSplash();
+    dismissAlerts();
     app_.startDrawn(mode, drawn, levelNumber);
     beginPlay();
 }

@@ -45,6 +45,9 @@ private:
     // Closes the objectives panel as a player would and waits for the board.
     void beginPlay();
     void passSplash();
+    // Answers every open alert with its dismissing button, topmost first.
+    void dismissAlerts();
+    static constexpr int kMostAlerts = 100;
     // The next line of the script (for commands that read a block).
     bool nextLine(std::string& line);
 

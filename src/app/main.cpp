@@ -79,11 +79,22 @@ int main(int argc, char** argv) {
         if (opt.headless) {
             host = std::make_unique<eng::headless::HeadlessHost>(rt, opt.resourceDir, opt.documentsDir);
         } else {
-            auto window = std::make_unique<eng::sdl::WindowHost>(rt, opt.resourceDir, opt.documentsDir, "Fizzlum Quirk");
+            std::vector<std::string> themes;
+            std::string icon = app::findIcon(opt.resourceDir, app::executableDir(argv[0]), &themes);
+            auto window =
+                std::make_unique<eng::sdl::WindowHost>(rt, opt.resourceDir, opt.documentsDir, "Fizzlum Quirk", icon);
             if (!window->ok()) {
                 std::cerr << "fizzlum-quirk: " << window->error() << "\n"
                           << "(run with --headless where there is no display)\n";
                 return 1;
+            }
+            // The game plays on without an icon of its own.
+            if (icon.empty()) {
+                std::cerr << "fizzlum-quirk: no window icon: none in";
+                for (const auto& t : themes) std::cerr << " " << t;
+                std::cerr << "\n";
+            } else if (!window->iconError().empty()) {
+                std::cerr << "fizzlum-quirk: no window icon: " << window->iconError() << "\n";
             }
             host = std::move(window);
         }
@@ -101,6 +112,9 @@ int main(int argc, char** argv) {
             }
         }
         app::App game(rt, files, *audio);
+        // The window is the player's game, on the maker's network; a headless
+        // run has only the addresses its settings name.
+        if (!opt.headless) game.gameconfig().useBuildAddresses();
         auto unknown = game.gameconfig().applySettings(opt.settings);
         if (!unknown.empty()) {
             std::cerr << "fizzlum-quirk: unknown setting " << unknown.front() << "\n";

@@ -32,7 +32,7 @@ struct Game {
     Game(uint32_t seed, const app::Options& opt, eng::web::WebHost::Clock clock)
         : rt(seed),
           files(opt.documentsDir, opt.resourceDir),
-          host(rt, clock),
+          host(rt, clock, opt.documentsDir),
           audio(audioFor(rt, opt, clock)),
           game(rt, files, *audio) {}
     // A driver run is headless: its plays only end on the virtual clock. The
@@ -180,6 +180,9 @@ int main(int argc, char** argv) {
     uint32_t seed = opt.seed ? *opt.seed : static_cast<uint32_t>(emscripten_get_now() * 1000.0);
     using Clock = eng::web::WebHost::Clock;
     auto g = std::make_unique<Game>(seed, opt, bench ? Clock::Stepped : script ? Clock::Virtual : Clock::Real);
+    // The page a player plays is on the maker's network; a driver run and
+    // the benchmark have only the addresses their settings name.
+    if (!opt.headless && !bench) g->game.gameconfig().useBuildAddresses();
     auto unknown = g->game.gameconfig().applySettings(opt.settings);
     if (!unknown.empty()) {
         std::cerr << "fizzlum-quirk: unknown setting " << unknown.front() << "\n";

@@ -14,6 +14,10 @@ namespace {
 constexpr float kCentreX = 160, kCentreY = 240;
 constexpr float kPanelWidth = 260, kPad = 16, kGap = 10;
 constexpr float kButtonHeight = 36, kButtonGap = 12, kLoneButtonWidth = 140;
+// The panel keeps this far inside the 480 units of the screen's height: a
+// message too tall for the rest is shrunk, so that the buttons stay where a
+// finger can reach them.
+constexpr float kScreenHeight = 480, kScreenMargin = 8;
 // A pressed button grows a little, as the game's own buttons do.
 constexpr float kPressedScale = 1.1f;
 // The pop-in: from slightly small and faded to full size. Its start keeps
@@ -87,6 +91,7 @@ void Alerts::build() {
     blocker->setTouchListener([](const TouchEvent&) { return true; });
     auto dim = layer_->newRect(kCentreX, kCentreY, 1000, 1420);
     dim->fill = Paint::solid({0, 0, 0, 0.35f});
+    dim->isBackdrop = true;
 
     auto panel = layer_->newGroup();
     panel->x = kCentreX;
@@ -114,7 +119,14 @@ void Alerts::build() {
     }
     float height = kPad + kButtonHeight + kPad;
     if (title) height += titleHeight + kGap;
-    if (message) height += messageHeight + kGap * 1.5f;
+    if (message) {
+        float room = kScreenHeight - 2 * kScreenMargin - height - kGap * 1.5f;
+        if (messageHeight > room && room > 0) {
+            message->xScale = message->yScale = room / messageHeight;
+            messageHeight = room;
+        }
+        height += messageHeight + kGap * 1.5f;
+    }
     back->height = height;
 
     float y = -height / 2 + kPad;
@@ -157,25 +169,16 @@ void Alerts::buildButton(Group& panel, int index, const std::string& label, floa
     text->fill = Paint::solid(style_.buttonText);
     fitWidth(*text, w - 12);
 
+    // A button answers only a finger that went down on it and is lifted on
+    // it; one that began on the blocker and slid here does not.
     std::weak_ptr<Group> weak = button;
-    button->setTouchListener([this, weak, index](const TouchEvent& e) {
-        auto b = weak.lock();
-        if (!b) return true;
-        Input& in = rt_.input();
-        if (e.phase == TouchPhase::Began) {
-            in.setFocus(b, e.id);
-            b->xScale = b->yScale = kPressedScale;
-        } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
-            // Only a touch this button took when it began counts; one that
-            // began on the blocker and slid here does not.
-            bool held = in.focus(e.id) == b.get();
-            if (held) in.setFocus(nullptr, e.id);
-            b->xScale = b->yScale = 1;
-            // Last: the answer empties the layer and may end the alerts' life.
-            if (held && e.phase == TouchPhase::Ended) answer(index);
-        }
-        return true;
-    });
+    Press press;
+    press.look = [weak](bool pressed) {
+        if (auto b = weak.lock()) b->xScale = b->yScale = pressed ? kPressedScale : 1;
+    };
+    // The answer empties the layer and may end the alerts' life.
+    press.fire = [this, index] { answer(index); };
+    rt_.input().makePressable(button, std::move(press));
     buttons_.push_back(Button{label, button});
 }
 
@@ -183,6 +186,12 @@ void Alerts::clearLayer() {
     tweens_.cancelAll();
     buttons_.clear();
     while (layer_->numChildren() > 0) layer_->childRef(0)->removeSelf();
+}
+
+bool Alerts::dismiss() {
+    if (queue_.empty()) return false;
+    answer(static_cast<int>(queue_.front().view.buttons.size()) - 1);
+    return true;
 }
 
 void Alerts::answer(int index) {

@@ -2,6 +2,9 @@
 // everything in the style the game gives it. While an alert is open nothing
 // under it takes a touch or a key. Each alert is answered exactly once, with
 // the button pressed; alerts asked for while one is open wait their turn.
+// An alert's last button is the one that dismisses it: the lone "OK", or the
+// second of two, which is given the answer that leaves things as they are
+// ("Update later" beside "Update now").
 #pragma once
 
 #include <deque>
@@ -59,6 +62,10 @@ public:
     // How many alerts have been answered so far (the driver checks that its
     // press was taken).
     size_t answered() const { return answered_; }
+    // Answers the shown alert with its dismissing button (its last), exactly
+    // as a press of that button: the answer gets the button's index and
+    // label, and the next in line comes up. False when none is open.
+    bool dismiss();
 
 private:
     struct Pending {

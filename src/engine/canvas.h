@@ -9,6 +9,7 @@
 
 #include "engine/display.h"
 #include "engine/geometry.h"
+#include "engine/letterbox.h"
 
 namespace eng {
 
@@ -37,6 +38,10 @@ public:
     virtual Vec2 textPixels(const std::string& text, const TextStyle& style) = 0;
     virtual void text(const std::string& text, const TextStyle& style, const Quad& q, Color color,
                       BlendMode blend) = 0;
+    // What is given from now on shows only within `box` (device pixels),
+    // or anywhere when it is null; clear() and finish() drop the cut. A
+    // canvas that cannot cut draws everything whole.
+    virtual void clip(const PixelBox* box) { (void)box; }
     // Called once a frame has been drawn: a canvas may hold back what it was
     // given until then (to send it in fewer calls), and tidy its caches.
     virtual void finish() {}
@@ -45,7 +50,15 @@ public:
 // The colour under the letterbox bars and behind everything drawn.
 constexpr Color kBackdropColour{0, 0, 0, 1};
 
-// Draws the stage: contentToPixels maps content units onto the canvas.
+// Draws the stage: contentToPixels maps content units onto the canvas, and
+// whatever falls off the canvas is lost (a screenshot of the content area).
 void drawScene(const Stage& stage, Canvas& canvas, const Affine& contentToPixels);
+
+// Draws the stage letterboxed into a surface of w by h pixels (a window,
+// a page). Everything is cut exactly at the content's edge, but backdrops
+// (DisplayObject::isBackdrop): those go on into the bars out to the
+// surface's edges, so that on any shape of surface the bars show the
+// backdrop and nothing else stops at some edge of its own.
+void drawLetterboxed(const Stage& stage, Canvas& canvas, const Letterbox& box, int w, int h);
 
 }  // namespace eng

@@ -344,7 +344,7 @@ Bounds TextObject::contentLetteringBounds() const {
     Bounds out;
     Stage* s = stage();
     if (!s || !s->textMeasurer || text_.empty()) return out;
-    Vec2 lettering = s->textMeasurer->measure(text_, style);
+    Vec2 lettering = s->textMeasurer->letteringSize(text_, style);
     if (lettering.x <= 0 || lettering.y <= 0) return out;
     Bounds b = letteringBox(lettering);
     Affine m = contentTransform();

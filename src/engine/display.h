@@ -78,19 +78,32 @@ public:
     virtual ~TextMeasurer() = default;
     // Size in content units of `text` laid out in `style`.
     virtual Vec2 measure(const std::string& text, const TextStyle& style) = 0;
+    // The size of the lettering alone: a boxed text whose lettering is laid
+    // out across the box's whole width (the window's) is as wide as its
+    // widest line here.
+    virtual Vec2 letteringSize(const std::string& text, const TextStyle& style) { return measure(text, style); }
 };
 class AssetChecker {
 public:
     virtual ~AssetChecker() = default;
     // Reports, once, an image that cannot be found (newImage calls it).
     virtual void checkImage(Folder folder, const std::string& name) = 0;
-    // Whether the file is there and decodes as a picture at least a pixel
-    // across: how a downloaded picture is judged before it is shown. Only a
-    // plain file name is looked at; anything else is false. It tells a
-    // picture from what is none (an error page, an empty or cut PNG); a JPEG
-    // cut short still decodes, its missing part grey, so whether a download
-    // came whole is for the download to know.
+    // Whether the file is there and is a picture this backend shows: its
+    // header gives a size of at most kMostPicturePixels each way
+    // (engine/picture_header.h), and it decodes to a picture at least a
+    // pixel across. Only a plain file name is looked at; anything else is
+    // false. It tells a picture from what is none (an error page, an empty
+    // or cut PNG); a JPEG cut short still decodes, its missing part grey, so
+    // whether a download came whole is for the download to know. It decodes
+    // on the calling thread: a picture from outside is checked on a worker,
+    // through pictureCheck.
     virtual bool imageDecodes(Folder folder, const std::string& name) = 0;
+    // The same check of a file by its path, as a function that holds nothing
+    // of the checker's, so that any thread may run it at any time (a
+    // download's worker runs it on the file before it takes its place).
+    // Empty when it passes, else why the file is not shown.
+    using PictureCheck = std::function<std::string(const std::string& path)>;
+    virtual PictureCheck pictureCheck() = 0;
 };
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
@@ -115,6 +128,16 @@ public:
     // Kept above its siblings that are not: what is inserted or brought to
     // the front later still goes below it (an alert layer on the stage).
     bool staysOnTop = false;
+    // A backdrop (an image or a rectangle: a screen's background picture, a
+    // shade over the whole screen): in a letterboxed window or page it goes
+    // on beyond the content area into the bars, out to the surface's edges,
+    // where everything else is cut at the content's edge. A picture goes on
+    // as itself repeated, every other copy mirrored, so that copies meet
+    // edge to like edge; a rectangle goes on as its fill (square cornered,
+    // a gradient keeping its end colours). The object is drawn, hit and
+    // moved as any other; a backdrop in a group goes wherever the group
+    // takes it.
+    bool isBackdrop = false;
     // Where the object's position sits within its own box: 0,0 top left,
     // 0.5,0.5 centre (the default), 1,1 bottom right. Groups have no anchor.
     float anchorX = 0.5f, anchorY = 0.5f;
@@ -204,8 +227,9 @@ public:
     Ref<Group> newGroup();
     // An image file from the resource folder shown at w by h units, centred on (x, y).
     Ref<ImageObject> newImage(const std::string& file, float w, float h, float x = 0, float y = 0);
-    // The same from either folder. A documents image (a downloaded picture)
-    // has no "@2x" file, and is read again when the file changes on disk.
+    // The same from any folder. An image of the documents or the downloads
+    // folder (a downloaded picture) has no "@2x" file, and is read again
+    // when the file changes on disk.
     Ref<ImageObject> newImage(Folder folder, const std::string& file, float w, float h, float x = 0,
                               float y = 0);
     // A rectangle w by h centred on (x, y); corner radius 0 for square corners.

@@ -1,6 +1,8 @@
 // The HTTP client on libcurl's multi interface: every transfer is an easy
 // handle in one multi handle that the event thread steps. libcurl stays in
-// this file; the rest of the game sees the types of http.h alone.
+// this file; the rest of the game sees the types of http.h alone. A
+// download whose body has come is handed to the client's worker thread,
+// which flushes, checks and renames its file and delivers its outcome.
 //
 // libcurl is opened at the first request, not linked: it and the TLS stack,
 // name resolvers and compressors it brings are some twenty-five libraries
@@ -16,6 +18,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -182,12 +187,93 @@ struct Http::Impl {
         std::string tempPath;
         int fd = -1;
         int writeErrno = 0;
-        std::function<bool(const std::string&)> accept;
+        Accept accept;
         char errorText[CURL_ERROR_SIZE] = {};
+    };
+
+    // A download whose body has all come with a 2xx status, on its way to
+    // the worker with its open file.
+    struct Landing {
+        explicit Landing(WorkTicket t) : ticket(std::move(t)) {}
+        ~Landing() {
+            if (fd >= 0) ::close(fd);
+            if (!tempPath.empty()) ::unlink(tempPath.c_str());
+        }
+        Landing(const Landing&) = delete;
+        Landing& operator=(const Landing&) = delete;
+
+        WorkTicket ticket;
+        Done done;
+        HttpOutcome outcome;
+        int fd = -1;
+        std::string path;
+        std::string tempPath;
+        Accept accept;
+    };
+
+    // The thread that lands downloads, one after another, started with the
+    // first. Its work is work under way of the runtime (the landing's
+    // ticket), so a headless frame waits for it as for a transfer. When the
+    // client goes, landings not begun are dropped, and one under way is let
+    // finish its check and then dropped.
+    class Worker {
+    public:
+        ~Worker() {
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                stopping_ = true;
+            }
+            wake_.notify_all();
+            if (thread_.joinable()) thread_.join();
+        }
+        void add(std::unique_ptr<Landing> l) {
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                queue_.push_back(std::move(l));
+            }
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+            wake_.notify_one();
+        }
+
+    private:
+        void run() {
+            for (;;) {
+                std::unique_ptr<Landing> l;
+                {
+                    std::unique_lock<std::mutex> lock(m_);
+                    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                    if (stopping_) return;
+                    l = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                land(*l);
+            }
+        }
+        void land(Landing& l) {
+            HttpOutcome& o = l.outcome;
+            bool synced = ::fsync(l.fd) == 0;
+            int err = errno;
+            bool closed = ::close(l.fd) == 0;
+            if (!closed && synced) err = errno;
+            l.fd = -1;
+            if (!synced || !closed) o.error = http::systemError("cannot write", err);
+            bool take = http::downloadAccepted(o, l.tempPath, l.accept);
+            std::lock_guard<std::mutex> lock(m_);
+            if (stopping_) return;
+            if (take) http::replaceWithDownload(o, l.path, l.tempPath);
+            http::deliver(l.ticket, std::move(l.done), std::move(o));
+        }
+
+        std::mutex m_;
+        std::condition_variable wake_;
+        std::deque<std::unique_ptr<Landing>> queue_;
+        bool stopping_ = false;
+        std::thread thread_;
     };
 
     CURLM* multi = nullptr;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
+    Worker worker;
 
     ~Impl() {
         // Handles leave the multi handle before they are cleaned up; dropping
@@ -255,9 +341,9 @@ struct Http::Impl {
         return {};
     }
 
-    // The outcome of a transfer libcurl has finished with; a download's
-    // temporary file is taken or removed here.
-    static HttpOutcome conclude(Transfer& t, CURLcode result) {
+    // The outcome of a transfer libcurl has finished with, as the exchange
+    // left it.
+    static HttpOutcome exchangeOutcome(Transfer& t, CURLcode result) {
         HttpOutcome o;
         long code = 0;
         gCurl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
@@ -273,26 +359,31 @@ struct Http::Impl {
         } else if (o.status < 0) {
             o.error = "no answer";
         }
-        if (!t.toFile) {
-            if (o.error.empty()) o.body = std::move(t.body);
-            return o;
-        }
-        if (o.error.empty()) {
-            bool synced = ::fsync(t.fd) == 0;
-            int err = errno;
-            bool closed = ::close(t.fd) == 0;
-            if (!closed && synced) err = errno;
-            t.fd = -1;
-            if (!synced || !closed) o.error = http::systemError("cannot write", err);
-        }
-        http::takeDownload(o, t.path, t.tempPath, t.accept);
-        t.discardFile();
         return o;
     }
 
+    // A finished transfer's outcome goes out, or, for a download that may be
+    // taken, its file goes to the worker with it.
+    void conclude(std::unique_ptr<Transfer> t, CURLcode result) {
+        HttpOutcome o = exchangeOutcome(*t, result);
+        if (t->toFile && o.error.empty() && o.status >= 200 && o.status < 300) {
+            auto l = std::make_unique<Landing>(std::move(t->ticket));
+            l->done = std::move(t->done);
+            l->outcome = std::move(o);
+            l->fd = std::exchange(t->fd, -1);
+            l->path = t->path;
+            l->tempPath = std::exchange(t->tempPath, {});
+            l->accept = std::move(t->accept);
+            worker.add(std::move(l));
+            return;
+        }
+        if (!t->toFile && o.error.empty()) o.body = std::move(t->body);
+        t->discardFile();
+        http::deliver(t->ticket, std::move(t->done), std::move(o));
+    }
+
     void collect() {
-        // The finished ones are taken off first: an `accept` may start
-        // another request while they are concluded.
+        // The finished ones are taken off first, then concluded.
         std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> finished;
         int left = 0;
         while (CURLMsg* msg = gCurl->multi_info_read(multi, &left)) {
@@ -303,9 +394,7 @@ struct Http::Impl {
             finished.emplace_back(std::move(it->second), msg->data.result);
             transfers.erase(it);
         }
-        for (auto& [t, result] : finished) {
-            http::deliver(t->ticket, std::move(t->done), conclude(*t, result));
-        }
+        for (auto& [t, result] : finished) conclude(std::move(t), result);
     }
 };
 
@@ -316,7 +405,7 @@ Http::~Http() = default;
 int Http::active() const { return static_cast<int>(impl_->transfers.size()); }
 
 void Http::request(const std::string& url, std::size_t maxBytes, Done done, const std::string* path,
-                   std::function<bool(const std::string&)> accept) {
+                   Accept accept) {
     auto t = std::make_unique<Impl::Transfer>(rt_.startWork());
     t->done = std::move(done);
     t->maxBytes = maxBytes;

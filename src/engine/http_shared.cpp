@@ -21,9 +21,17 @@ std::string downloadTemporary(const std::string& path) {
 }
 
 void takeDownload(HttpOutcome& o, const std::string& path, std::string& tempPath,
-                  const std::function<bool(const std::string&)>& accept) {
-    bool take = o.error.empty() && o.status >= 200 && o.status < 300 && (!accept || accept(tempPath));
-    if (!take) return;
+                  const Http::Accept& accept) {
+    if (downloadAccepted(o, tempPath, accept)) replaceWithDownload(o, path, tempPath);
+}
+
+bool downloadAccepted(HttpOutcome& o, const std::string& tempPath, const Http::Accept& accept) {
+    if (!o.error.empty() || o.status < 200 || o.status >= 300) return false;
+    if (accept) o.refusal = accept(tempPath);
+    return o.refusal.empty();
+}
+
+void replaceWithDownload(HttpOutcome& o, const std::string& path, std::string& tempPath) {
     if (std::rename(tempPath.c_str(), path.c_str()) == 0) {
         tempPath.clear();
         o.saved = true;
@@ -52,7 +60,7 @@ void Http::get(const std::string& url, std::size_t maxBytes, Done done) {
 }
 
 void Http::download(const std::string& url, const std::string& path, std::size_t maxBytes, Done done,
-                    std::function<bool(const std::string&)> accept) {
+                    Accept accept) {
     request(url, maxBytes, std::move(done), &path, std::move(accept));
 }
 

@@ -25,8 +25,11 @@ std::string downloadTemporary(const std::string& path);
 // the target when the exchange completed with a 2xx status and `accept`
 // (when given) takes it. On success tempPath is cleared and whoever shows
 // the old file reads the new one; the caller removes a temporary left.
+// The two halves: whether it is to be taken, and its taking.
 void takeDownload(HttpOutcome& o, const std::string& path, std::string& tempPath,
-                  const std::function<bool(const std::string&)>& accept);
+                  const Http::Accept& accept);
+bool downloadAccepted(HttpOutcome& o, const std::string& tempPath, const Http::Accept& accept);
+void replaceWithDownload(HttpOutcome& o, const std::string& path, std::string& tempPath);
 
 // The outcome goes out with the transfer's work: it runs at the start of the
 // next frame, never inside the call that made it.

@@ -195,6 +195,67 @@ void Input::cancelTouches(double now) {
     }
 }
 
+bool Input::fingerOn(const DisplayObject& obj, Vec2 p) {
+    if (!obj.isAlive() || !takesTouches(obj)) return false;
+    Bounds b = obj.contentBounds();
+    return !b.empty && p.x >= b.xMin - kPressSlop && p.x <= b.xMax + kPressSlop && p.y >= b.yMin - kPressSlop &&
+           p.y <= b.yMax + kPressSlop;
+}
+
+void Input::makePressable(const Ref<DisplayObject>& obj, Press press) {
+    if (!obj) return;
+    // The finger that holds the control, and whether it shows pressed.
+    struct Hold {
+        int id = 0;
+        bool held = false;
+        bool pressed = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    std::weak_ptr<DisplayObject> weakObj = obj;
+    std::weak_ptr<Input> weakInput = weak();
+    obj->setTouchListener([weakObj, weakInput, hold, press = std::move(press)](const TouchEvent& e) {
+        auto o = weakObj.lock();
+        auto in = weakInput.lock();
+        if (!o || !in) return true;
+        auto show = [&](bool pressed) {
+            if (hold->pressed == pressed) return;
+            hold->pressed = pressed;
+            if (press.look) press.look(pressed);
+        };
+        // Still this control's finger: a capture taken away (cancelled
+        // touches, another object's capture) lets it go.
+        if (hold->held && in->focus(hold->id) != o.get()) {
+            hold->held = false;
+            show(false);
+        }
+        bool mine = hold->held && hold->id == e.id;
+        switch (e.phase) {
+            case TouchPhase::Began:
+                if (hold->held || (press.accepts && !press.accepts())) break;
+                hold->held = true;
+                hold->id = e.id;
+                in->setFocus(o, e.id);
+                show(true);
+                break;
+            case TouchPhase::Moved:
+                if (mine) show(fingerOn(*o, {e.x, e.y}));
+                break;
+            case TouchPhase::Ended:
+            case TouchPhase::Cancelled: {
+                if (!mine) break;
+                bool on = e.phase == TouchPhase::Ended && fingerOn(*o, {e.x, e.y});
+                hold->held = false;
+                in->setFocus(nullptr, e.id);
+                show(false);
+                // Last: what the control does may take it away.
+                if (on && (!press.accepts || press.accepts()) && press.fire) press.fire();
+                break;
+            }
+        }
+        return true;
+    });
+}
+
 TouchListenerHandle Input::addTouchListener(TouchListener fn) {
     touchListeners_.push_back({nextId_, std::move(fn), false});
     return TouchListenerHandle{nextId_++};

@@ -3,6 +3,8 @@
 // to the topmost visible object under the finger that listens, on down the
 // stack until one reports it handled, then to the runtime's own listeners. An
 // object can capture a touch; its later phases then go to that object alone.
+// Controls that act on a tap are made with makePressable, which gives them
+// the behaviour of a phone's buttons.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,17 @@ struct KeyEvent {
 
 // Returns true when the key was handled.
 using KeyListener = std::function<bool(const KeyEvent&)>;
+
+// What a control that acts on a tap does (see Input::makePressable).
+struct Press {
+    // Shows the control pressed (true) or at rest (false).
+    std::function<void(bool pressed)> look;
+    // Runs when a finger that went down on the control is lifted on it.
+    std::function<void()> fire;
+    // Asked when a touch begins and again before firing; while it says no,
+    // touches are swallowed and nothing fires. None: always yes.
+    std::function<bool()> accepts;
+};
 
 // Key listeners are asked tier by tier: the front tier (an alert, which
 // takes every key while it is open) before the screens' own.
@@ -53,6 +66,23 @@ public:
     // "cancelled" phase, and nothing sees the rest of those touches. Used
     // when something modal opens over what the finger is on.
     void cancelTouches(double now);
+
+    // Makes obj a control that acts when a finger is lifted on it, as a
+    // phone's buttons do. A touch that begins on it is captured and the
+    // control looks pressed; a finger that slides off takes the pressed look
+    // away, and one that slides back on brings it back. Lifted on the
+    // control, the look goes and `fire` runs; lifted anywhere else, or
+    // cancelled, the look goes and nothing fires. A touch that began
+    // elsewhere and ends on the control fires nothing either, and while one
+    // finger holds the control a second is swallowed. Every touch stops at
+    // the control. Replaces any touch listener obj had.
+    void makePressable(const Ref<DisplayObject>& obj, Press press);
+    // How far, in content units, outside what a control covers as drawn a
+    // finger still counts as on it: a finger wobbles as it lifts.
+    static constexpr float kPressSlop = 8;
+    // Whether a finger at content point p is on obj for a press: obj takes
+    // touches and p lies within kPressSlop of the box it covers.
+    static bool fingerOn(const DisplayObject& obj, Vec2 p);
 
     // Listeners of touches that no object handled.
     TouchListenerHandle addTouchListener(TouchListener fn);

@@ -1,6 +1,7 @@
 // The scene walk: every visible object, back to front, turned into triangles,
 // image quads and text quads for a Canvas. Shapes are tessellated here so that
-// all backends draw the same outlines.
+// all backends draw the same outlines. Letterboxed, the walk cuts everything
+// at the content's edge and carries backdrops on into the bars.
 #include <algorithm>
 #include <cmath>
 
@@ -67,11 +68,19 @@ struct Scratch {
     std::vector<Vec2> outline, outer, inner;
 };
 
+// One for each thread that draws (a window and a test may each draw).
+Scratch& scratchOfThisThread() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
 class Walker {
 public:
-    Walker(Canvas& canvas, Scratch& scratch)
+    // With `frame`, the walk is letterboxed: see drawLetterboxed.
+    Walker(Canvas& canvas, Scratch& scratch, const LetterboxPixels* frame = nullptr)
         : canvas_(canvas),
           scale_(canvas.pixelScale()),
+          frame_(frame),
           tris_(scratch.tris),
           outline_(scratch.outline),
           outer_(scratch.outer),
@@ -82,6 +91,10 @@ public:
         float alpha = parentAlpha * std::clamp(obj.alpha, 0.0f, 1.0f);
         if (alpha <= 0) return;
         Affine m = parent * obj.localTransform();
+        if (frame_ && !obj.isGroup()) {
+            if (obj.isBackdrop) beyond(obj, m, alpha);
+            clipTo(kContent);
+        }
         switch (obj.kind()) {
             case Kind::Group:
                 for (const auto& c : static_cast<const Group&>(obj).children()) draw(*c, m, alpha);
@@ -94,7 +107,91 @@ public:
         }
     }
 
+    // Lets whatever comes next show anywhere again.
+    void unclip() { clipTo(kNowhere); }
+
 private:
+    // What the canvas is cut to: nothing, the content, or bar i (0 to 3).
+    static constexpr int kNowhere = -2, kContent = -1;
+    void clipTo(int where) {
+        if (!frame_ || where == clip_) return;
+        clip_ = where;
+        canvas_.clip(where == kNowhere ? nullptr : where == kContent ? &frame_->content : &frame_->bars[where]);
+    }
+
+    // A backdrop carried on into each bar, cut to it.
+    void beyond(const DisplayObject& obj, const Affine& m, float alpha) {
+        if (obj.kind() != Kind::Image && obj.kind() != Kind::Rect) return;
+        if (!m.invertible()) return;
+        const auto& shape = static_cast<const ShapeObject&>(obj);
+        Bounds box = anchored(shape.width, shape.height, shape.anchorX, shape.anchorY);
+        if (box.width() <= 0 || box.height() <= 0) return;
+        Affine back = m.inverse();
+        for (int i = 0; i < frame_->barCount; ++i) {
+            const PixelBox& bar = frame_->bars[i];
+            // The bar in the object's own units.
+            Bounds there;
+            for (Vec2 p : {Vec2{float(bar.x0), float(bar.y0)}, Vec2{float(bar.x1), float(bar.y0)},
+                           Vec2{float(bar.x1), float(bar.y1)}, Vec2{float(bar.x0), float(bar.y1)}})
+                there.add(back.apply(p));
+            clipTo(i);
+            if (obj.kind() == Kind::Image)
+                repeatImage(static_cast<const ImageObject&>(obj), box, there, m, alpha);
+            else
+                continueFill(static_cast<const RectObject&>(obj), box, there, m, alpha);
+        }
+    }
+
+    // The picture over `area` (local units) as copies of itself side by
+    // side, those an odd number of places across mirrored across, those an
+    // odd number up or down mirrored up and down: every edge meets its own
+    // mirror image. A picture so small that its copies would run into the
+    // thousands is not carried on.
+    void repeatImage(const ImageObject& img, const Bounds& box, const Bounds& area, const Affine& m, float alpha) {
+        constexpr double kMostCopies = 256;
+        const double w = box.width(), h = box.height();
+        const double i0 = std::floor((area.xMin - box.xMin) / w), i1 = std::floor((area.xMax - box.xMin) / w);
+        const double j0 = std::floor((area.yMin - box.yMin) / h), j1 = std::floor((area.yMax - box.yMin) / h);
+        if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMostCopies) return;
+        const Color tint = withAlpha(img.fill.color, alpha);
+        // Each edge reckoned once, so that neighbours share it to the bit.
+        auto xAt = [&](double i) { return static_cast<float>(box.xMin + i * w); };
+        auto yAt = [&](double j) { return static_cast<float>(box.yMin + j * h); };
+        for (double j = j0; j <= j1; ++j) {
+            bool flipY = static_cast<long long>(j) % 2 != 0;
+            float top = yAt(flipY ? j + 1 : j), bottom = yAt(flipY ? j : j + 1);
+            for (double i = i0; i <= i1; ++i) {
+                bool flipX = static_cast<long long>(i) % 2 != 0;
+                float left = xAt(flipX ? i + 1 : i), right = xAt(flipX ? i : i + 1);
+                // Corners as the picture sees them: its top left first.
+                Quad q{{m.apply({left, top}), m.apply({right, top}), m.apply({right, bottom}), m.apply({left, bottom})}};
+                canvas_.image(img.folder, img.file, q, tint, img.blend);
+            }
+        }
+    }
+
+    // The rectangle's fill over `area` (local units): the area cut along the
+    // box's edges into up to nine, each filled with the paint at its
+    // corners, which a gradient holds at its end colours beyond the box.
+    void continueFill(const RectObject& r, const Bounds& box, const Bounds& area, const Affine& m, float alpha) {
+        auto within = [](float v, float lo, float hi) { return std::clamp(v, lo, hi); };
+        const float xs[4] = {area.xMin, within(box.xMin, area.xMin, area.xMax), within(box.xMax, area.xMin, area.xMax),
+                             area.xMax};
+        const float ys[4] = {area.yMin, within(box.yMin, area.yMin, area.yMax), within(box.yMax, area.yMin, area.yMax),
+                             area.yMax};
+        tris_.clear();
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+                Vec2 c[4] = {{xs[i], ys[j]}, {xs[i + 1], ys[j]}, {xs[i + 1], ys[j + 1]}, {xs[i], ys[j + 1]}};
+                Vertex v[4];
+                for (int k = 0; k < 4; ++k) v[k] = {m.apply(c[k]), paintAt(r.fill, box, c[k], alpha)};
+                tris_.insert(tris_.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+            }
+        }
+        canvas_.fill(tris_, r.blend);
+    }
+
     static Bounds anchored(float w, float h, float ax, float ay) {
         Bounds b;
         b.add(Vec2{-ax * w, -ay * h});
@@ -217,6 +314,8 @@ private:
 
     Canvas& canvas_;
     float scale_;
+    const LetterboxPixels* frame_;
+    int clip_ = kNowhere;
     std::vector<Vertex>& tris_;
     std::vector<Vec2>& outline_;
     std::vector<Vec2>& outer_;
@@ -226,10 +325,23 @@ private:
 }  // namespace
 
 void drawScene(const Stage& stage, Canvas& canvas, const Affine& contentToPixels) {
-    // One for each thread that draws (a window and a test may each draw).
-    thread_local Scratch scratch;
-    Walker w(canvas, scratch);
+    Walker w(canvas, scratchOfThisThread());
     w.draw(stage, contentToPixels, 1.0f);
+    canvas.finish();
+}
+
+void drawLetterboxed(const Stage& stage, Canvas& canvas, const Letterbox& box, int w, int h) {
+    const Affine contentToPixels = Affine::scaleOffset(box.scale, box.offsetX, box.offsetY);
+    const LetterboxPixels frame = letterboxPixels(box, w, h);
+    // The content fills the surface: its edge is the surface's, and nothing
+    // lies beyond it.
+    if (frame.barCount == 0) {
+        drawScene(stage, canvas, contentToPixels);
+        return;
+    }
+    Walker walk(canvas, scratchOfThisThread(), &frame);
+    walk.draw(stage, contentToPixels, 1.0f);
+    walk.unclip();
     canvas.finish();
 }
 

@@ -1,6 +1,6 @@
 // The simulated client's ads, in content units of the 320 by 480 area: the
-// card is an opaque backdrop far larger than the area, so that it covers the
-// letterbox too, with the lettering in the middle and the close button at
+// card is an opaque backdrop (DisplayObject::isBackdrop), so that it covers
+// the letterbox bars too, with the lettering in the middle and the close button at
 // the top right; the banner is a strip across the bottom of the area.
 #include "engine/sim_ads.h"
 
@@ -122,23 +122,10 @@ std::optional<Vec2> SimulatedAds::closeButtonCentre() const {
     return close->localToContent(0, 0);
 }
 
-void SimulatedAds::onTap(const Ref<DisplayObject>& obj, std::function<void(const TouchEvent&)> tapped) {
-    std::weak_ptr<DisplayObject> weak = obj;
-    obj->setTouchListener([this, weak, tapped = std::move(tapped)](const TouchEvent& e) {
-        auto o = weak.lock();
-        if (!o) return true;
-        Input& in = rt_.input();
-        if (e.phase == TouchPhase::Began) {
-            in.setFocus(o, e.id);
-        } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
-            // Only a touch the object took when it began counts.
-            bool held = in.focus(e.id) == o.get();
-            if (held) in.setFocus(nullptr, e.id);
-            // Last: what the tap does may take the object away.
-            if (held && e.phase == TouchPhase::Ended) tapped(e);
-        }
-        return true;
-    });
+void SimulatedAds::onTap(const Ref<DisplayObject>& obj, std::function<void()> tapped) {
+    Press press;
+    press.fire = std::move(tapped);
+    rt_.input().makePressable(obj, std::move(press));
 }
 
 void SimulatedAds::buildCard(const std::string& type) {
@@ -148,8 +135,9 @@ void SimulatedAds::buildCard(const std::string& type) {
     // Takes every touch; a tap on it is a click on the ad.
     auto backdrop = card_->newRect(kCentreX, kCentreY, kBackdropWidth, kBackdropHeight);
     backdrop->fill = Paint::solid(kBackdrop);
+    backdrop->isBackdrop = true;  // the card covers the whole window
     backdrop->isHitTestable = true;
-    onTap(backdrop, [this](const TouchEvent&) { post({"clicked", shownType_}); });
+    onTap(backdrop, [this] { post({"clicked", shownType_}); });
 
     auto text = card_->newText(settings_.adText, kCentreX, kCentreY, settings_.font, kTextSize);
     text->fill = Paint::solid(kText);
@@ -160,10 +148,8 @@ void SimulatedAds::buildCard(const std::string& type) {
 
     auto close = card_->newImage(settings_.closeImage, kCloseSize, kCloseSize, kCloseX, kCloseY);
     close_ = close;
-    onTap(close, [this](const TouchEvent& e) {
-        // A finger that slid off the button before lifting closes nothing.
-        if (e.target->contentBounds().contains({e.x, e.y})) closeCard();
-    });
+    // A finger that slid off the button before lifting closes nothing.
+    onTap(close, [this] { closeCard(); });
 
     // A finger already on the game lets go of it: the card is modal from
     // the first frame.
@@ -207,7 +193,7 @@ void SimulatedAds::buildBanner() {
     strip->fill = Paint::solid(kBannerFill);
     strip->strokeColor = kBannerEdge;
     strip->strokeWidth = 1;
-    onTap(strip, [this](const TouchEvent&) { post({"clicked", "banner"}); });
+    onTap(strip, [this] { post({"clicked", "banner"}); });
     auto text = banner_->newText(settings_.adText, 0, 0, settings_.smallFont, kBannerTextSize);
     text->fill = Paint::solid(kBannerText);
     if (testMode_) {

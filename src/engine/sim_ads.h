@@ -86,9 +86,8 @@ private:
         bool loaded = false;
     };
 
-    // Makes obj a button: it takes the touches that begin on it, and a touch
-    // it took that lifts is a tap.
-    void onTap(const Ref<DisplayObject>& obj, std::function<void(const TouchEvent&)> tapped);
+    // Makes obj a button: a touch that begins on it and lifts on it is a tap.
+    void onTap(const Ref<DisplayObject>& obj, std::function<void()> tapped);
     void finishLoad(const std::string& type, bool fails);
     void buildCard(const std::string& type);
     void buildBanner();

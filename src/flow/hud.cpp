@@ -151,6 +151,7 @@ void Level::showobjectives() {
     auto back = panel->newRect(0, 0, 300, 460, 10);
     back->fill = Paint::solid({0, 0, 0, 1});
     back->alpha = 0.8f;
+    gameconfig_.modalPlate(back);
     auto title = panel->newText(status_.levelmodelabel + " L-" + std::to_string(status_.levelid), 0, -230, fonts[1], 25);
     title->anchorY = 0;
     auto rule = panel->newLine(-140, -190, 140, -190);

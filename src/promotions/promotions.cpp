@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/links.h"
+#include "engine/picture_header.h"
 #include "shell/jsonfile.h"
 #include "shell/utilities.h"
 
@@ -45,6 +46,31 @@ bool isT(const nlohmann::json& record, const char* field) {
 std::string text(const nlohmann::json& record, const char* field) {
     auto it = record.find(field);
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string{};
+}
+
+// The most of a text from the feed that the card or the notice can show, in
+// bytes: a longer text is cut there, at a whole character and with "...",
+// before anything lays it out, so that a feed of any size costs the screens
+// no more than a text they can show (laying out 100 KB took seconds, and the
+// notice comes back at every visit of the main screen). Measured in the
+// game's fonts with the narrowest letters ("il il il ..."), which put the
+// most text in a space:
+//  - the title, one line of 15-unit condensed lettering, holds 54 bytes
+//    across the card's 164 units;
+//  - the pitch, 14-unit condensed lettering in a box 130 units wide (15 a
+//    line), holds 125 bytes in its box (three lines and a bit) and 209 down
+//    to the foot of the card, past which it would hang below the card;
+//  - update_txt follows the notice's own 122 bytes in the alert's message
+//    box, 228 units wide at 15 units (18 a line), and the alert still fits
+//    the screen's 480 units with 984 bytes of it (525 of ordinary words).
+// Each cap is the power of two above that, so that no text is cut where it
+// could still show.
+constexpr std::size_t kTitleBytes = 64, kPitchBytes = 256, kUpdateTextBytes = 1024;
+
+// A text of the record as the screens show it: cut to `cap` bytes.
+std::string shown(const nlohmann::json& record, const char* field, std::size_t cap) {
+    auto it = record.find(field);
+    return it != record.end() && it->is_string() ? cutText(it->get_ref<const std::string&>(), cap) : std::string{};
 }
 
 bool isRibbon(const std::string& word) {
@@ -150,13 +176,21 @@ void Promotions::onFeed(const HttpOutcome& got, bool logFailure) {
 }
 
 void Promotions::fetchPicture(const nlohmann::json& feed, const std::string& image, bool logFailure) {
-    std::string target = files_ ? files_->path(Folder::Documents, image) : std::string{};
-    if (target.empty()) {
+    // Pictures live in the downloads folder, apart from every file the game
+    // keeps: whatever name the feed gives, no file of the player's is named.
+    std::string target = files_ ? files_->path(Folder::Downloads, image) : std::string{};
+    if (target.empty() || !files_->makeDownloadsFolder()) {
+        if (!target.empty()) say("promotion picture not fetched: the folder " + files_->downloadsDir() + " cannot be made");
         fail("not_imged", logFailure);
         return;
     }
     AppConfig& cfg = gameconfig_.getAppConfig();
-    Stage* stage = &rt_.stage();
+    // A picture that does not decode never takes the place of one that
+    // does. The check decodes the picture, so the download runs it on its
+    // worker, off the game's thread; without a checker the picture's header
+    // is checked alone.
+    AssetChecker* checker = rt_.stage().assetChecker;
+    Http::Accept check = checker ? Http::Accept(checker->pictureCheck()) : Http::Accept(&pictureHeaderProblem);
     // The name is the last segment of the picture's address; encoded, a
     // name with a '?' or a '#' in it stays a name.
     http().download(
@@ -167,24 +201,24 @@ void Promotions::fetchPicture(const nlohmann::json& feed, const std::string& ima
             // does a success without a usable file, so that a fetch always
             // ends.
             bool refused = got.completed() && got.status >= 200 && got.status < 300 && !got.saved;
-            if (failed(got) || refused || !pictureUsable(image)) {
+            if (!got.refusal.empty())
+                say("promotion picture \"" + printable(image) + "\" refused: " + got.refusal);
+            if (failed(got) || refused || !(got.saved || pictureUsable(image))) {
                 fail("not_imged", logFailure);
                 return;
             }
             succeed(feed);
         },
-        // A picture that does not decode never takes the place of one that
-        // does. The download's temporary file lies beside its target.
-        [stage](const std::string& tempPath) {
-            std::string name = std::filesystem::path(tempPath).filename().string();
-            return !stage->assetChecker || stage->assetChecker->imageDecodes(Folder::Documents, name);
-        });
+        std::move(check));
 }
 
+// A picture of the downloads folder the card may show. Every picture there
+// was checked whole, decoded, by the download that brought it; a look here
+// only asks that it is still there and that its header still fits, so that
+// no decoding is done on the game's thread.
 bool Promotions::pictureUsable(const std::string& image) const {
-    if (!files_ || !files_->exists(Folder::Documents, image)) return false;
-    AssetChecker* checker = rt_.stage().assetChecker;
-    return !checker || checker->imageDecodes(Folder::Documents, image);
+    if (!files_ || !files_->exists(Folder::Downloads, image)) return false;
+    return readPictureHeaderOf(files_->path(Folder::Downloads, image)).fits();
 }
 
 // The client, with the time-outs the settings give at this moment.
@@ -239,7 +273,7 @@ Ref<Group> Promotions::parseImage(const Ref<Group>& parent, float x, float y, co
     if (isT(record, "show_image")) {
         std::string image = text(record, "image");
         if (pictureUsable(image)) {
-            body->newImage(Folder::Documents, image, 164, 79, -2, -2);
+            body->newImage(Folder::Downloads, image, 164, 79, -2, -2);
             drawn = true;
         }
     } else {
@@ -253,12 +287,12 @@ Ref<Group> Promotions::parseImage(const Ref<Group>& parent, float x, float y, co
         // never a light card through it, and the title keeps more than 4.5
         // to 1 over the bar on every card.
         bar->fill = Paint::linear({150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1}, {0, 0, 0, 1}, GradientDirection::Down);
-        auto title = body->newEmbossedText(text(record, "title"), 0, -30, fonts[2], 15);
+        auto title = body->newEmbossedText(shown(record, "title", kTitleBytes), 0, -30, fonts[2], 15);
         title->fill = Paint::solid({254 / 255.0f, 254 / 255.0f, 254 / 255.0f, 1});
         // Black on the light card: at least 4.8 to 1 even on the darkest
         // card the draw gives (151/255 in every channel, at 0.8 over
         // black); white falls short of 4.5 to 1 on every draw.
-        auto pitch = body->newBoxText(text(record, "pitch"), 6, 10, 130, 59, fonts[2], 14);
+        auto pitch = body->newBoxText(shown(record, "pitch", kPitchBytes), 6, 10, 130, 59, fonts[2], 14);
         pitch->fill = Paint::solid({0, 0, 0, 1});
         drawn = true;
     }
@@ -354,7 +388,7 @@ void Promotions::versionUpdate() {
     if (!readVersion(cfg.appversion, running)) return;
     if (!r->contains("appversion") || !readVersion((*r)["appversion"], announced)) return;
     if (!(running < announced)) return;
-    gameconfig_.alert(cfg.title + " - New Version Available", kUpdateMessage + text(*r, "update_txt"),
+    gameconfig_.alert(cfg.title + " - New Version Available", kUpdateMessage + shown(*r, "update_txt", kUpdateTextBytes),
                       {"Update now", "Update later"},
                       [this, life = std::weak_ptr<char>(life_)](int button, const std::string&) {
                           if (life.expired() || button != 0) return;

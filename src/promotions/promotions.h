@@ -1,6 +1,8 @@
 // promotions: the maker's other apps, promoted from a small JSON feed on the
 // maker's web server. The module fetches and checks the feed (and its
-// picture), builds the promotion card the screens show, carries out the
+// picture, kept in the downloads folder apart from every file of the
+// player's, and checked off the game's thread before it is taken), builds
+// the promotion card the screens show, carries out the
 // card's two taps, asks the player to update when the feed announces a newer
 // version of this game, and reports taps and feed failures to the maker's
 // server. Whether a promotion is ready, a fetch runs or the last one failed
@@ -57,7 +59,7 @@ public:
 
     // How a screen takes a part of the card: it registers its own touch
     // handling on `part` (whose "id" is "promote" or "closepromote") and
-    // runs `exec` when a touch ends on it.
+    // runs `exec` when a finger that went down on it is lifted on it.
     using Listen = std::function<void(const eng::Ref<eng::DisplayObject>& part, std::function<void()> exec)>;
 
     // Builds the card into `parent` at (x, y), at scale 0.01 (the screen

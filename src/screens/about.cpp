@@ -44,6 +44,7 @@ void About::display() {
     backdrop_ = panel_->newRect(160, 240, 800, 800);
     backdrop_->fill = Paint::solid({0, 0, 0, 1});
     backdrop_->alpha = 0.01f;
+    backdrop_->isBackdrop = true;  // the shade darkens the whole window
 
     auto panel = panel_->newRect(160, 240, 300, 400);
     panel->fill = Paint::solid({0.58f, 0.58f, 0.58f, 1});

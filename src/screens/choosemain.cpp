@@ -126,38 +126,27 @@ void ChooseMain::show() {
     effects_.droppov(screen_, tweens_);
 }
 
+// A plate comes to the front and grows while pressed; lifted on it, the
+// click plays and it acts. A press that slides off, or a touch taken away
+// from it, only shrinks it back.
 void ChooseMain::listen(const Ref<DisplayObject>& control, Action action, bool leaves) {
     std::weak_ptr<DisplayObject> weak = control;
-    control->setTouchListener([this, weak, leaves, action = std::move(action)](const TouchEvent& e) {
+    Press press;
+    press.look = [weak](bool pressed) {
         auto c = weak.lock();
-        if (!c) return true;
-        switch (e.phase) {
-            case TouchPhase::Began:
-                c->toFront();
-                rt_.input().setFocus(c, e.id);
-                c->xScale = c->yScale = kGrow;
-                break;
-            case TouchPhase::Ended:
-                keysound_.select();
-                rt_.input().setFocus(nullptr, e.id);
-                c->xScale = c->yScale = 1;
-                if (!leaves) {
-                    if (action) action();
-                } else {
-                    leave(action);
-                }
-                break;
-            case TouchPhase::Cancelled:
-                // A touch taken away from the control: it shrinks back and
-                // does nothing.
-                rt_.input().setFocus(nullptr, e.id);
-                c->xScale = c->yScale = 1;
-                break;
-            case TouchPhase::Moved:
-                break;
+        if (!c) return;
+        if (pressed) c->toFront();
+        c->xScale = c->yScale = pressed ? kGrow : 1;
+    };
+    press.fire = [this, leaves, action = std::move(action)] {
+        keysound_.select();
+        if (!leaves) {
+            if (action) action();
+        } else {
+            leave(action);
         }
-        return true;
-    });
+    };
+    rt_.input().makePressable(control, std::move(press));
 }
 
 // A second way out taken during the slide starts a slide of its own, but the

@@ -22,12 +22,11 @@ void ExitDialog::free() {
     box_ = root()->newGroup();
 }
 
+// The two answers act when a finger is lifted on them; they do not grow.
 void ExitDialog::listen(const Ref<DisplayObject>& control) {
-    std::weak_ptr<DisplayObject> weak = control;
-    control->setTouchListener([this, weak](const TouchEvent& e) {
-        auto c = weak.lock();
-        return c ? touch(c, e) : true;
-    });
+    Press press;
+    press.fire = [this, id = control->props.str("id")] { act(id); };
+    rt_.input().makePressable(control, std::move(press));
 }
 
 void ExitDialog::show() {
@@ -70,18 +69,14 @@ void ExitDialog::out() {
     if (onClosed) onClosed();
 }
 
-// Acts when the touch ends; every touch stops here.
-bool ExitDialog::touch(const Ref<DisplayObject>& control, const TouchEvent& e) {
-    if (e.phase != TouchPhase::Ended) return true;
+void ExitDialog::act(const std::string& id) {
     keysound_.select();
-    const std::string id = control->props.str("id");
     if (id == "OK") {
         if (onQuit) onQuit();
     } else if (id == "CANCEL") {
         gameconfig_.getAppConfig().modaled = false;
         out();
     }
-    return true;
 }
 
 bool ExitDialog::onKey(const KeyEvent& k) {

@@ -35,7 +35,7 @@ public:
 
 private:
     void listen(const eng::Ref<eng::DisplayObject>& control);
-    bool touch(const eng::Ref<eng::DisplayObject>& control, const eng::TouchEvent& e);
+    void act(const std::string& id);
 
     GameConfig& gameconfig_;
     KeySound& keysound_;

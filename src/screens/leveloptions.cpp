@@ -76,6 +76,7 @@ void LevelOptions::build() {
     shade_ = menu_->newRect(0, 0, 800, 800);
     shade_->fill = Paint::solid({0, 0, 0, 1});
     shade_->alpha = 0.01f;
+    shade_->isBackdrop = true;  // the shade darkens the whole window
 
     auto panel = menu_->newRect(0, 0, 300, 400);
     panel->fill = Paint::solid({0.58f, 0.58f, 0.58f, 1});

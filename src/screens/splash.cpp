@@ -137,6 +137,8 @@ void Splash::show() {
     preloadBoardImages();
     auto backdrop = base_->newImage("bg2.jpg", 500, 710, 160, 240);
     backdrop->alpha = 0.01f;
+    // The background of every screen, on any shape of window out to its edges.
+    backdrop->isBackdrop = true;
     // The largest picture, nearly transparent as yet: read for the second
     // frame, ahead of the specks.
     backdrop->isVisible = false;

@@ -15,10 +15,9 @@ AppConfig::AppConfig()
       otherappurl(std::string("market://search?q=pub:") + queryEscaped(build::kPublisher)) {
     options.iosAppId = build::kIosAppId;
     options.nookEan = build::kNookEan;
-    promotions.url = build::kPromotionUrl;
+    // The addresses the game connects to start empty: the window and the
+    // player's page take the build's (GameConfig::useBuildAddresses).
     promotions.key = std::string(build::kStorePackage) + "_google";
-    promotions.log_pr = build::kLogPrUrl;
-    promotions.log_error = build::kLogErrorUrl;
     adkeys.appid = build::kAdAppId;
     adkeys.banner_id = build::kAdBannerId;
     adkeys.interstitial_id = build::kAdInterstitialId;

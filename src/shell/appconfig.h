@@ -16,6 +16,8 @@ struct StoreOptions {
     std::vector<std::string> androidStores{"nook"};
 };
 
+// The three addresses (and the probe's host, in gameconfig) are the game's
+// network: empty, nothing is asked of it.
 struct PromotionSettings {
     std::string url;  // setting: the promotion server's base address, ending in "promote/"
     std::string key;  // setting: this app's entry in the feed ("<package>_google")
@@ -54,7 +56,7 @@ struct AdSimulation {
 };
 
 struct AppConfig {
-    AppConfig();  // takes the build's settings
+    AppConfig();  // takes the build's settings, but for the network addresses
 
     std::string appversion = "7.0";
     std::string title = "Fizzlum Quirk";

@@ -9,10 +9,17 @@
 namespace game {
 
 GameConfig::GameConfig(eng::Files* files, eng::Runtime* rt)
-    : files_(files), rt_(rt), probeHost_(build::kProbeHost), probePort_(std::atoi(build::kProbePort)) {
+    : files_(files), rt_(rt), probePort_(std::atoi(build::kProbePort)) {
     console = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     if (rt_) kitTweens_ = std::make_unique<eng::TweenList>(rt_->tweens());
     if (rt_) kitTimers_ = std::make_unique<eng::TimerList>(rt_->timers());
+}
+
+void GameConfig::useBuildAddresses() {
+    probeHost_ = build::kProbeHost;
+    config_.promotions.url = build::kPromotionUrl;
+    config_.promotions.log_pr = build::kLogPrUrl;
+    config_.promotions.log_error = build::kLogErrorUrl;
 }
 
 std::vector<std::string> GameConfig::applySettings(const std::map<std::string, std::string>& settings) {
@@ -101,6 +108,12 @@ void GameConfig::setEnv(const std::string& os) {
 void GameConfig::testNetworkConnection(std::function<void(bool)> then) {
     if (!rt_) {
         if (then) then(false);
+        return;
+    }
+    if (probeHost_.empty()) {
+        rt_->post([then = std::move(then)] {
+            if (then) then(false);
+        });
         return;
     }
     auto ticket = std::make_shared<eng::WorkTicket>(rt_->startWork());

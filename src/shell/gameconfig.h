@@ -37,8 +37,16 @@ public:
     AppConfig& getAppConfig() { return config_; }
     const AppConfig& getAppConfig() const { return config_; }
 
+    // The network addresses (the probe's host, the promotion server, the
+    // two logs) start empty, and with no probe host the game is offline: no
+    // name is looked up and nothing connects. The window and the page a
+    // player plays take the build's addresses through this, before the
+    // settings; a headless run, a test or a tool has only those its
+    // settings name.
+    void useBuildAddresses();
+
     // Applies --setting NAME=VALUE overrides of the build's settings;
-    // returns the names it does not know.
+    // returns the names it does not know. An address given empty is unset.
     std::vector<std::string> applySettings(const std::map<std::string, std::string>& settings);
 
     // The main screen's top-row offsets for the platform the game runs on.
@@ -56,7 +64,9 @@ public:
     // Whether the network can be reached: a connection to the probe host,
     // given up after 2.5 s. The probe runs off the event thread; `then` gets
     // the answer on the event thread, frames going on meanwhile. Callers
-    // whose screen may go before the answer guard `then`.
+    // whose screen may go before the answer guard `then`. Without a probe
+    // host the answer is no, at the start of the next frame as any answer,
+    // with no lookup, no connection and no thread.
     void testNetworkConnection(std::function<void(bool reachable)> then);
     static constexpr int kProbeTimeoutMs = 2500;
 
@@ -163,12 +173,22 @@ public:
     int danceAngle() const { return danceAngle_; }
 
     // The game's buttons: the touch is taken when it begins and the object
-    // grows to `grow`; when the touch ends it shrinks back and, for a touch
-    // that ended (not one cancelled), `onRelease` runs. The touch never
-    // passes on to what lies below. While `accepts` (when given) says no,
-    // every touch is swallowed and nothing else happens.
+    // grows to `grow`; a finger that slides off shrinks it back (and one
+    // that slides back on grows it again). When the finger is lifted the
+    // object shrinks back, and `onRelease` runs only when it was lifted on
+    // the object; a press that slid off, or was cancelled, does nothing.
+    // The touch never passes on to what lies below. While `accepts` (when
+    // given) says no, every touch is swallowed and nothing fires.
     void makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
                     std::function<bool()> accepts = nullptr);
+
+    // The backing plate of a panel that a screen shows over its own
+    // controls (the level's objectives panel over its options button):
+    // every touch that lands on the plate stops there, so nothing under the
+    // panel reacts, while the panel's own controls, above the plate, take
+    // theirs. The navigator's modal windows need none: its blocker lies
+    // under each of them.
+    void modalPlate(const eng::Ref<eng::DisplayObject>& plate);
 
     // ---- display helpers ----
 
@@ -186,7 +206,23 @@ public:
 private:
     void emptyLevel(eng::Group& g, int depth);
     nlohmann::json startingProgress() const;
-    nlohmann::json shippedProgress();
+    nlohmann::json shippedProgress(bool* good = nullptr);
+    // The progress table the game goes by, and whether it is levels.json as
+    // the player's file holds it (the only kind kept as the backup).
+    struct HeldProgress {
+        nlohmann::json table;
+        bool fromPlayersFile = false;
+    };
+    // What a documents file gave: its table when it is one, else why not.
+    struct FoundTable {
+        std::optional<nlohmann::json> table;
+        eng::Files::Kind kind = eng::Files::Kind::Missing;
+        std::string problem;
+    };
+    static FoundTable findTable(const eng::Files& files, const char* name);
+    HeldProgress readProgress();
+    HeldProgress recoverProgress(const FoundTable& main, FoundTable backup);
+    HeldProgress firstProgress();
     void storeProgress(const nlohmann::json& table, const nlohmann::json* replaced);
     void say(const std::string& line) const {
         if (console) console(line);

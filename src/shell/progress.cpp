@@ -1,13 +1,19 @@
 // The progress store: for each mode, each level's best score and whether it
 // can be started, in levels.json of the documents folder, copied from the
-// shipped default on first use. The player's progress is what they care
-// about most, so:
-// - every write is atomic, and the good copy it replaces is kept first as
-//   levels.json.bak;
-// - a documents copy that cannot be decoded, or is not the shape of the
-//   table, is put aside (levels.json.bad, .bad.1 ...) with one console line,
-//   and levels.json.bak takes its place if it is good, else the shipped
-//   default; play goes on;
+// shipped default on a first start (neither levels.json nor its backup
+// there). The player's progress is what they care about most, so:
+// - every write is atomic, and the player's table it replaces is kept first
+//   as levels.json.bak. Only a table read from levels.json is ever kept, and
+//   only one with progress in it: a shipped or starting table never becomes
+//   the backup, nor replaces one;
+// - when levels.json cannot be used, whatever is in its place (nothing, a
+//   folder, a named pipe, a link, a file that cannot be read, is not JSON or
+//   is not the shape of the table), levels.json.bak takes its place if it is
+//   good, else the shipped default, with one console line; play goes on. A
+//   thing in the way is first put aside (levels.json.bad, .bad.1 ...), never
+//   written over, and only a plain file is ever opened, never through a
+//   link. So a save killed at any step, or one that found the disk full,
+//   leaves either the last whole levels.json or the backup to start from;
 // - a missing mode or level reads as locked with score 0, a score that is
 //   not a number as 0, and level 1 of every mode is always playable;
 // - a write that fails is a console line: the progress stays in memory, is
@@ -42,7 +48,59 @@ std::string shapeProblem(const json& table) {
 
 std::string levelKey(int level) { return std::to_string(level); }
 
+// Why a thing that is not a plain file cannot be the progress table.
+std::string kindProblem(eng::Files::Kind kind) {
+    switch (kind) {
+    case eng::Files::Kind::Missing:
+        return "it is missing";
+    case eng::Files::Kind::Folder:
+        return "it is a folder, not a file";
+    case eng::Files::Kind::Link:
+        return "it is a link, and the game keeps its progress in a plain file";
+    case eng::Files::Kind::Pipe:
+        return "it is a named pipe, not a file";
+    case eng::Files::Kind::Other:
+        return "it is a device or a socket, not a file";
+    case eng::Files::Kind::Unknown:
+        return "it cannot be looked at";
+    case eng::Files::Kind::File:
+        break;
+    }
+    return "";
+}
+
+// Whether a table holds anything a fresh player has not: a score, or an
+// open level past the first. The shipped and starting tables hold none.
+bool holdsProgress(const json& table) {
+    for (const auto& [mode, levels] : table.items()) {
+        if (!levels.is_object()) continue;
+        for (const auto& [level, entry] : levels.items()) {
+            if (!entry.is_object()) continue;
+            auto score = entry.find("score");
+            if (score != entry.end() && score->is_number() && score->get<double>() != 0) return true;
+            auto unlocked = entry.find("unlocked");
+            if (unlocked != entry.end() && *unlocked == "T" && level != levelKey(1)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+// A progress table from a documents file, its type looked at first: only a
+// plain file is opened, never through a link.
+GameConfig::FoundTable GameConfig::findTable(const eng::Files& files, const char* name) {
+    FoundTable found;
+    found.kind = files.kindOf(eng::Folder::Documents, name);
+    if (found.kind != eng::Files::Kind::File) {
+        found.problem = kindProblem(found.kind);
+        return found;
+    }
+    JsonRead<json> got = readJsonFile<json>(files, eng::Folder::Documents, name, kProgressCaps);
+    found.problem = got.ok() ? shapeProblem(got.value) : got.error;
+    if (found.problem.empty()) found.table = std::move(got.value);
+    return found;
+}
 
 // The table a fresh player starts from, should even the shipped one fail.
 json GameConfig::startingProgress() const {
@@ -66,45 +124,83 @@ GameConfig::LevelStanding GameConfig::standing(const json& table, const std::str
     return s;
 }
 
-json GameConfig::openLevelMenuStats() {
-    if (unsavedProgress_) return *unsavedProgress_;
-    if (!files_) return startingProgress();
-    if (!files_->exists(eng::Folder::Documents, kProgressFile) && !CopyToDocuments(kProgressFile))
-        return startingProgress();
+json GameConfig::openLevelMenuStats() { return readProgress().table; }
 
-    auto read = [&](const char* name, std::string& problem) -> std::optional<json> {
-        JsonRead<json> got = readJsonFile<json>(*files_, eng::Folder::Documents, name, kProgressCaps);
-        problem = got.ok() ? shapeProblem(got.value) : got.error;
-        if (!problem.empty()) return std::nullopt;
-        return std::move(got.value);
-    };
-    std::string problem;
-    if (auto table = read(kProgressFile, problem)) return std::move(*table);
-
-    std::string reason, kept = putAside(kProgressFile, reason);
-    std::string backupProblem;
-    std::optional<json> backup = read(kProgressBackup, backupProblem);
-    const char* source = backup ? kProgressBackup : "the shipped default";
-    if (kept.empty()) {
-        // The player's file cannot be moved out of the way: nothing writes
-        // over it; the game plays on a copy in memory.
-        say(std::string(kProgressFile) + " could not be used (" + problem + ") and could not be put aside (" + reason +
-            "); it is left as it is and the progress of " + source + " is kept in memory");
-        unsavedProgress_ = backup ? std::move(*backup) : shippedProgress();
-        progressLeftAlone_ = true;
-        return *unsavedProgress_;
+GameConfig::HeldProgress GameConfig::readProgress() {
+    if (unsavedProgress_) return {*unsavedProgress_, false};
+    if (!files_) return {startingProgress(), false};
+    FoundTable main = findTable(*files_, kProgressFile);
+    if (main.table && holdsProgress(*main.table)) return {std::move(*main.table), true};
+    FoundTable backup = findTable(*files_, kProgressBackup);
+    if (main.table) {
+        // A table without progress beside a backup with some is what a copy
+        // of the shipped table over the player's file leaves (as earlier
+        // versions of the game made when levels.json was missing): nothing
+        // in it is lost when the backup's table takes its place.
+        if (!backup.table || !holdsProgress(*backup.table)) return {std::move(*main.table), true};
+        say(std::string(kProgressFile) + " holds no progress while " + kProgressBackup + " does; the progress of " +
+            kProgressBackup + " is used");
+        storeProgress(*backup.table, nullptr);
+        return {std::move(*backup.table), false};
     }
-    say(std::string(kProgressFile) + " could not be used (" + problem + "); it was kept as " + kept +
-        " and the progress of " + source + " is used");
-    json table = backup ? std::move(*backup) : shippedProgress();
-    storeProgress(table, nullptr);
-    return table;
+    if (main.kind == eng::Files::Kind::Missing && backup.kind == eng::Files::Kind::Missing) return firstProgress();
+    return recoverProgress(main, std::move(backup));
+}
+
+// levels.json cannot be used, or is missing beside a backup: the backup's
+// table takes its place when it is good, else the shipped default. A thing
+// in the way is put aside first and never written over; the backup is only
+// read, so it stays whatever happens to the write after.
+GameConfig::HeldProgress GameConfig::recoverProgress(const FoundTable& main, FoundTable backup) {
+    json standIn = backup.table ? std::move(*backup.table) : shippedProgress();
+    std::string source = std::string("the progress of ") + (backup.table ? kProgressBackup : "the shipped default");
+    std::string backupTold;
+    if (!backup.table && backup.kind != eng::Files::Kind::Missing)
+        backupTold = std::string(kProgressBackup) + " cannot be used (" + backup.problem + ")";
+
+    if (main.kind == eng::Files::Kind::Missing) {
+        // What a save cut short between putting a file aside and writing
+        // its successor leaves, or a disk too full for that write.
+        say(std::string(kProgressFile) + " is missing" + (backupTold.empty() ? "" : " and " + backupTold) + "; " +
+            source + " is used");
+        storeProgress(standIn, nullptr);
+        return {standIn, false};
+    }
+    std::string besides = backupTold.empty() ? "" : ", " + backupTold + ",";
+    std::string reason, kept = putAside(kProgressFile, reason);
+    if (kept.empty()) {
+        // The thing in the way cannot be moved: nothing writes over it; the
+        // game plays on a copy in memory.
+        say(std::string(kProgressFile) + " could not be used (" + main.problem + ") and could not be put aside (" +
+            reason + "); it is left as it is" + besides + " and " + source + " is kept in memory");
+        unsavedProgress_ = standIn;
+        progressLeftAlone_ = true;
+        return {standIn, false};
+    }
+    say(std::string(kProgressFile) + " could not be used (" + main.problem + "); it was kept as " + kept + besides +
+        " and " + source + " is used");
+    storeProgress(standIn, nullptr);
+    return {standIn, false};
+}
+
+// A first start: the shipped default is copied in, quietly. When it cannot
+// be (the disk is full, the folder read-only) the game plays on it from
+// memory and the first won level tries to write again.
+GameConfig::HeldProgress GameConfig::firstProgress() {
+    bool shippedGood = false;
+    json table = shippedProgress(&shippedGood);
+    if (!shippedGood)
+        storeProgress(table, nullptr);
+    else if (!CopyToDocuments(kProgressFile))
+        unsavedProgress_ = table;
+    return {table, false};
 }
 
 // The shipped default as read from the resource folder, or the starting
 // table when it is missing or broken.
-json GameConfig::shippedProgress() {
+json GameConfig::shippedProgress(bool* good) {
     JsonRead<json> got = readJsonFile<json>(*files_, eng::Folder::Resources, kProgressFile, kProgressCaps);
+    if (good) *good = got.ok() && shapeProblem(got.value).empty();
     if (got.ok() && shapeProblem(got.value).empty()) return std::move(got.value);
     say(std::string("the shipped ") + kProgressFile + " cannot be used (" +
         (got.ok() ? shapeProblem(got.value) : got.error) + "); every mode starts at level 1");
@@ -130,8 +226,8 @@ std::optional<int> GameConfig::HasNextLevel(const std::string& level) const {
 
 json GameConfig::UpdateLevelCompletion(const std::string& mode, int level, double score) {
     json result = {{"hiscore", "F"}};
-    json before = openLevelMenuStats();
-    json table = before;
+    HeldProgress before = readProgress();
+    json table = before.table;
     std::string n = levelKey(level);
     bool changed = false;
 
@@ -154,19 +250,24 @@ json GameConfig::UpdateLevelCompletion(const std::string& mode, int level, doubl
             changed = true;
         }
     }
-    if (changed) storeProgress(table, &before);
+    // Only the player's own table, as their file held it, is kept as the
+    // backup, and only when it holds some progress: a fresh table has
+    // nothing to keep, and a good backup stays rather than give way to it.
+    bool keep = before.fromPlayersFile && holdsProgress(before.table);
+    if (changed) storeProgress(table, keep ? &before.table : nullptr);
     return result;
 }
 
-// Writes the table: the good copy it replaces goes to levels.json.bak first.
-// A failed write keeps the table in memory for the game to read and for the
-// next write to try again.
+// Writes the table: `replaced`, when given, goes to levels.json.bak first,
+// so that a good copy is always on disk whichever write a kill or a full
+// disk cuts short. A failed write keeps the table in memory for the game to
+// read and for the next write to try again.
 void GameConfig::storeProgress(const json& table, const json* replaced) {
     if (!files_ || progressLeftAlone_) {
         unsavedProgress_ = table;
         return;
     }
-    if (replaced && !unsavedProgress_ && !files_->writeText(kProgressBackup, replaced->dump()))
+    if (replaced && !files_->writeText(kProgressBackup, replaced->dump()))
         say(std::string("cannot keep the previous progress as ") + kProgressBackup);
     if (files_->writeText(kProgressFile, table.dump())) {
         unsavedProgress_.reset();

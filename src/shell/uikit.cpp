@@ -107,20 +107,17 @@ void GameConfig::makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow,
                             std::function<bool()> accepts) {
     if (!rt_ || !obj) return;
     std::weak_ptr<eng::DisplayObject> weak = obj;
-    eng::Runtime* rt = rt_;
-    obj->setTouchListener([rt, weak, grow, onRelease, accepts](const eng::TouchEvent& e) {
-        auto b = weak.lock();
-        if (!b || (accepts && !accepts())) return true;
-        if (e.phase == eng::TouchPhase::Began) {
-            rt->input().setFocus(b, e.id);
-            b->xScale = b->yScale = grow;
-        } else if (e.phase == eng::TouchPhase::Ended || e.phase == eng::TouchPhase::Cancelled) {
-            rt->input().setFocus(nullptr, e.id);
-            b->xScale = b->yScale = 1;
-            if (e.phase == eng::TouchPhase::Ended && onRelease) onRelease();
-        }
-        return true;
-    });
+    eng::Press press;
+    press.look = [weak, grow](bool pressed) {
+        if (auto b = weak.lock()) b->xScale = b->yScale = pressed ? grow : 1;
+    };
+    press.fire = std::move(onRelease);
+    press.accepts = std::move(accepts);
+    rt_->input().makePressable(obj, std::move(press));
+}
+
+void GameConfig::modalPlate(const eng::Ref<eng::DisplayObject>& plate) {
+    if (plate) plate->setTouchListener([](const eng::TouchEvent&) { return true; });
 }
 
 void GameConfig::initdancefruit(const eng::Ref<eng::Group>& logo) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -86,6 +87,45 @@ TEST(ResourceFolder, AnInstalledBinaryLooksBesideItselfThenInThePrefix) {
     // A binary in a folder beside the build's is no build binary either.
     c = app::resourceCandidates((fs::path(FQ_TEST_BINARY_DIR) / "tests").string());
     EXPECT_EQ(std::find(c.begin(), c.end(), std::string(FQ_TEST_RESOURCE_DIR)), c.end());
+    fs::remove_all(tmp);
+}
+
+// The window's icon, from the icon theme folder beside the resource folder:
+// an installation's share/icons, the build's icons/, or, for a resource
+// folder given elsewhere, beside the folders the binary would take.
+TEST(WindowIcon, FoundBesideTheResourceFolderAtTheSizeItPrefers) {
+    const fs::path tmp = fs::temp_directory_path() / ("fq_icon_" + std::to_string(getpid()));
+    const fs::path prefix = tmp / "prefix", themes = prefix / "share" / "icons" / "hicolor";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "fizzlum-quirk");
+    auto draw = [&](const char* size) {
+        fs::create_directories(themes / size / "apps");
+        std::ofstream(themes / size / "apps" / "fizzlum-quirk.png") << "png";
+        return (themes / size / "apps" / "fizzlum-quirk.png").string();
+    };
+    const std::string res = (prefix / "share" / "fizzlum-quirk").string(), bin = (prefix / "bin").string();
+    std::string at48 = draw("48x48"), at256 = draw("256x256");
+    EXPECT_EQ(app::findIcon(res, bin), at256) << "the larger one over 48";
+    draw("64x64");
+    std::string at128 = draw("128x128");
+    EXPECT_EQ(app::findIcon(res, bin), at128) << "128 first";
+    EXPECT_EQ(app::findIcon(res + "/", bin), at128) << "the folder spelt with a slash";
+    EXPECT_EQ(app::findIcon((prefix / "bin" / ".." / "share" / "fizzlum-quirk").string(), bin), at128);
+    // A resource folder elsewhere: the icon the binary's own folders have.
+    EXPECT_EQ(app::findIcon((tmp / "mine").string(), bin), at128);
+
+    // The build's icon, beside the build's resources.
+    const std::string built = (fs::path(FQ_TEST_BINARY_DIR) / "icons/hicolor/128x128/apps/fizzlum-quirk.png").string();
+    EXPECT_EQ(app::findIcon(FQ_TEST_RESOURCE_DIR, FQ_TEST_BINARY_DIR), built);
+    EXPECT_EQ(app::findIcon((tmp / "mine").string(), FQ_TEST_BINARY_DIR), built);
+
+    // None: the theme folders looked in, the given resource folder's first.
+    std::vector<std::string> looked;
+    std::string found = app::findIcon((tmp / "nowhere" / "res").string(), (tmp / "bare" / "bin").string(), &looked);
+    ASSERT_GE(looked.size(), 2u);
+    EXPECT_EQ(looked[0], (tmp / "nowhere" / "icons").string());
+    EXPECT_EQ(looked[1], (tmp / "bare" / "share" / "icons").string());
+    if (!fs::exists(fs::path(FQ_TEST_INSTALL_DATA_DIR).parent_path() / "icons")) EXPECT_EQ(found, "");
     fs::remove_all(tmp);
 }
 

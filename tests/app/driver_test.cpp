@@ -10,7 +10,9 @@
 #include "app/driver.h"
 #include "engine/backends/headless/headless_host.h"
 #include "engine/null_audio.h"
+#include "support/http_server.h"
 #include "support/loopback.h"
+#include "support/promotion_record.h"
 
 #include <array>
 #include <cstdio>
@@ -47,13 +49,10 @@ struct ScratchCleanup : ::testing::Environment {
 const auto* const kScratchCleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
 // Runs the game headless on `script`; the binary is the one this build made.
-// The network never leaves the machine: unless a test points the probe
-// elsewhere, it goes to a loopback port where nothing listens, so the main
-// screen's promotion fetch finds no network and sends nothing.
-GameRun play(const std::string& script, std::string extra = "") {
-    if (extra.find("probe.host") == std::string::npos)
-        extra += " --setting probe.host=127.0.0.1 --setting probe.port=" +
-                 std::to_string(testsupport::Loopback::closedPort());
+// A headless run has no network address but those its settings name, so
+// unless a test names its loopback servers, the probe finds no network at
+// once and nothing is sent.
+GameRun play(const std::string& script, const std::string& extra = "") {
     fs::path dir = scratch();
     fs::path scriptFile = dir / "script.txt", errFile = dir / "err.txt";
     std::ofstream(scriptFile) << script;
@@ -402,6 +401,19 @@ TEST(Driver, TheWayInLeadsFromTheSplashThroughTheMenusIntoALevel) {
     EXPECT_EQ(out[10]["panel"], "objectives");
 }
 
+// A finger that goes down on the play button and slides off before lifting
+// opens nothing and clicks nothing, as on a phone; a tap still plays.
+TEST(Driver, APressThatSlidesOffThePlayButtonLeavesTheMainScreenShown) {
+    GameRun r = play("advance 9000\nsounds\ndrag 160 320 300 60\nadvance 1000\nstate\nsounds\n"
+                     "press image:playbtn.png\nadvance 1000\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u) << r.out;
+    EXPECT_EQ(out[1]["screen"], "mainscreen");
+    EXPECT_EQ(out[2]["played"], nlohmann::json::array());
+    EXPECT_EQ(out[3]["screen"], "choosemain");
+}
+
 // The options menu over a level: the state shows it and the paused status;
 // closed, play goes on; restart starts the level afresh; home leaves it.
 TEST(Driver, TheOptionsMenuPausesTheLevelAndLeadsOutOfIt) {
@@ -612,6 +624,32 @@ TEST_F(GameInProcess, AnOpenAlertKeepsThePlayerOffTheScreenBelow) {
     EXPECT_EQ(answers, (std::vector<std::string>{"Wait:0:Fine"}));
 }
 
+// `start` and `board` answer every alert open, topmost first, each with its
+// dismissing button (its last), its answer run as for a press of it; an
+// alert that an answer asks for is answered in its turn.
+TEST_F(GameInProcess, StartAndBoardAnswerEveryQueuedAlertWithItsDismissingButton) {
+    const std::string begins[] = {"start 3 1\n", "board\na c d e a\nc d e a c\na b d b b\nd e a c d\ne a c d e\nend\n"};
+    for (const std::string& begin : begins) {
+        SCOPED_TRACE(begin.substr(0, begin.find('\n')));
+        answers.clear();
+        run("advance 9000\n");
+        ask("Update", {"Update now", "Update later"});
+        game.gameconfig().alert("Chain", "", {"OK"}, [this](int i, const std::string& label) {
+            answers.push_back("Chain:" + std::to_string(i) + ":" + label);
+            ask("Asked by an answer", {"Yes", "No"});
+        });
+        ask("Last", {});
+        auto out = run(begin + "state\n");
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(answers, (std::vector<std::string>{"Update:1:Update later", "Chain:0:OK", "Last:0:OK",
+                                                     "Asked by an answer:1:No"}));
+        EXPECT_FALSE(out[0].contains("alert")) << out[0].dump();
+        EXPECT_EQ(out[0]["screen"], "level");
+        EXPECT_EQ(out[0]["panel"], "");
+        EXPECT_EQ(out[0]["level"]["status"], "playing");
+    }
+}
+
 // A downloaded picture in the documents folder, as the game will show one:
 // a screenshot has it, and a script presses it by its file name.
 TEST_F(GameInProcess, ADocumentsPictureIsDrawnAndPressedByItsName) {
@@ -690,6 +728,55 @@ TEST(Driver, TheProbesAnswerComesAtTheNextFrameAndTheAlertIsAnswered) {
     EXPECT_EQ(out[2]["opened"], nlohmann::json::array());
 }
 
+// An alert open when `start` or `board` comes, over whatever the game shows,
+// or one whose probe answers while the level is being begun, is answered as
+// a player dismissing it would answer it, and the level begins and plays.
+TEST(Driver, StartAndBoardAnswerTheOpenAlertAndPlay) {
+    const std::string grid = "a c d e a\nc d e a c\na b d b b\nd e a c d\ne a c d e\nend\n";
+    struct Case {
+        const char* over;
+        std::string before;
+        bool openBefore;  // the alert is up when the command comes
+    } cases[] = {
+        {"the main screen", "advance 9000\npress image:fb.png\nadvance 100\n", true},
+        {"the main screen, the probe still to answer", "advance 9000\npress image:fb.png\n", false},
+        {"the about panel", "advance 9000\npress About\nadvance 800\npress image:fb.png\nadvance 100\n", true},
+        {"a level's options menu", "start 3 1\npress Options\nadvance 800\npress image:fb.png\nadvance 100\n", true},
+        {"the game-over dialog",
+         "board moves=1 target=100000\n" + grid + "swap 8 right\nsettle\nadvance 4000\npress image:fblike.png\nadvance 100\n",
+         true},
+    };
+    struct Begin {
+        std::string command, swap;
+    } begins[] = {{"start 3 1\n", "swap 40 right\n"}, {"board moves=5 target=100000\n" + grid, "swap 8 right\n"}};
+    for (const auto& c : cases) {
+        for (const auto& b : begins) {
+            SCOPED_TRACE(std::string(c.over) + ", then " + b.command.substr(0, b.command.find('\n')));
+            GameRun r = play(c.before + "state\n" + b.command + "state\n" + b.swap + "state\nsettle\nstate\nlinks\n");
+            ASSERT_EQ(r.status, 0) << r.err;
+            // The lines of the script's own, then those of what the case did first.
+            auto all = lines(r.out);
+            ASSERT_GE(all.size(), 6u) << r.out;
+            std::vector<nlohmann::json> out(all.end() - 6, all.end());
+            EXPECT_EQ(out[0].contains("alert"), c.openBefore) << out[0].dump();
+            if (c.openBefore) {
+                EXPECT_EQ(out[0]["alert"]["title"], "Notification");
+            }
+            EXPECT_FALSE(out[1].contains("alert")) << out[1].dump();
+            EXPECT_EQ(out[1]["screen"], "level");
+            EXPECT_EQ(out[1]["panel"], "");
+            EXPECT_EQ(out[1]["level"]["status"], "playing");
+            EXPECT_TRUE(out[2]["level"]["swapping"]) << "the swap was taken";
+            EXPECT_EQ(out[3]["settled"], true);
+            if (b.swap == "swap 8 right\n") {
+                EXPECT_EQ(out[4]["level"]["movesleft"], 4);
+                EXPECT_EQ(out[4]["level"]["scorebuffer"], 150);
+            }
+            EXPECT_EQ(out[5]["opened"], nlohmann::json::array());
+        }
+    }
+}
+
 TEST(Driver, ScreenshotHasTheAskedScale) {
     fs::path shot = scratch() / "shot.png";
     GameRun r = play("advance 100\nscreenshot " + shot.string() + " 2\n");
@@ -716,6 +803,46 @@ TEST(Driver, BadCommandLineIsRefusedWithUsage) {
 }
 
 }  // namespace
+
+// The notice of a newer version, from a promotion feed on 127.0.0.1: `start`
+// and `board` answer it "Update later", which leaves the store page shut,
+// where "Update now" (pressed by a script) opens it once the probe answers.
+TEST(DriverOverAFeed, StartAndBoardAnswerTheUpdateNoticeUpdateLater) {
+    nlohmann::json record = testsupport::promotionRecord();
+    record["appversion"] = "7.5";
+    record["nag_version_update"] = "T";
+    record["log_view"] = "F";
+    const std::string feed = nlohmann::json{{testsupport::kPromotionKey, record}}.dump();
+    testsupport::HttpServer server([&feed](httplib::Server& s) {
+        s.Get("/promote/prfizzlumquirk_google.txt",
+              [&feed](const httplib::Request&, httplib::Response& res) { res.set_content(feed, "text/plain"); });
+    });
+    const std::string settings = " --setting promotions.url=" + server.url("/promote/") +
+                                 " --setting probe.host=127.0.0.1 --setting probe.port=" + std::to_string(server.port());
+    const std::string notice = "Fizzlum Quirk - New Version Available";
+
+    GameRun pressed = play("advance 13500\nstate\nalert Update now\nnetwait\nadvance 100\nlinks\n", settings);
+    ASSERT_EQ(pressed.status, 0) << pressed.err;
+    auto p = lines(pressed.out);
+    ASSERT_EQ(p.size(), 3u) << pressed.out;
+    ASSERT_EQ(p[0]["alert"]["title"], notice) << p[0].dump();
+    EXPECT_EQ(p[0]["alert"]["buttons"], nlohmann::json::array({"Update now", "Update later"}));
+    EXPECT_EQ(p[2]["opened"], nlohmann::json::array({"market://details?id=com.quillory.fizzlumquirk"}));
+
+    const std::string begins[] = {"start 3 1\n", "board\na c d e a\nc d e a c\na b d b b\nd e a c d\ne a c d e\nend\n"};
+    for (const std::string& begin : begins) {
+        SCOPED_TRACE(begin.substr(0, begin.find('\n')));
+        GameRun r = play("advance 13500\nstate\n" + begin + "state\nnetwait\nadvance 2000\nstate\nlinks\n", settings);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto out = lines(r.out);
+        ASSERT_EQ(out.size(), 5u) << r.out;
+        ASSERT_EQ(out[0]["alert"]["title"], notice) << out[0].dump();
+        EXPECT_FALSE(out[1].contains("alert")) << out[1].dump();
+        EXPECT_EQ(out[1]["level"]["status"], "playing");
+        EXPECT_FALSE(out[3].contains("alert")) << "no answer asked for the store: " << out[3].dump();
+        EXPECT_EQ(out[4]["opened"], nlohmann::json::array());
+    }
+}
 
 // Ads on the desktop's simulated network, through the driver: the
 // interstitial prepared on the main screen is shown when a level starts and

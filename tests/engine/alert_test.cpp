@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +227,30 @@ TEST_F(AlertFixture, AnAnswerMayAskForTheNextAlertBehindTheOnesWaiting) {
     EXPECT_EQ(alerts->answered(), 4u);
 }
 
+// A dismissal is the answer of the alert's last button, as a press of it:
+// the lone one, or the second of two; a finger already on the first lets go
+// of it without answering; with no alert open nothing happens.
+TEST_F(AlertFixture, DismissingAnswersWithTheLastButtonAsItsPressWould) {
+    EXPECT_FALSE(alerts->dismiss());
+    alerts->show("Notice", "", {"Update now", "Update later"}, logAnswer("notice"));
+    alerts->show("Lone", "", {}, [this](int index, const std::string& label) {
+        log.push_back("lone:" + std::to_string(index) + ":" + label);
+        alerts->show("Asked", "", {"Yes", "No"}, logAnswer("asked"));
+    });
+    touch(TouchPhase::Began, centreOf("Update now"));
+    EXPECT_TRUE(alerts->dismiss());
+    touch(TouchPhase::Ended, centreOf("OK"));
+    EXPECT_EQ(log, (std::vector<std::string>{"notice:1:Update later"})) << "the finger's release answered nothing";
+    EXPECT_EQ(alerts->current()->title, "Lone");
+    EXPECT_TRUE(alerts->dismiss());
+    EXPECT_TRUE(alerts->dismiss());
+    EXPECT_FALSE(alerts->dismiss());
+    EXPECT_EQ(log, (std::vector<std::string>{"notice:1:Update later", "lone:0:OK", "asked:1:No"}));
+    EXPECT_EQ(alerts->answered(), 3u);
+    ASSERT_NE(layer(), nullptr);
+    EXPECT_EQ(layer()->numChildren(), 0);
+}
+
 TEST_F(AlertFixture, ButtonsAreOneOrTwo) {
     alerts->show("None", "", {}, logAnswer("none"));
     EXPECT_EQ(alerts->current()->buttons, (std::vector<std::string>{"OK"}));
@@ -251,6 +277,47 @@ TEST_F(AlertFixture, AButtonTakesATapAtItsRestingCentreFromTheFirstFrame) {
         tap(resting[answer == "a:0:Yes" ? 0 : 1]);  // the pop-in has just begun
         EXPECT_EQ(log, std::vector<std::string>{answer});
     }
+}
+
+// Lines of 30 characters, 18 units each, in a box; one line otherwise.
+struct LinesMeasurer : TextMeasurer {
+    Vec2 measure(const std::string& text, const TextStyle& style) override {
+        float lines = style.boxWidth > 0 ? std::ceil(static_cast<float>(text.size()) / 30) : 1;
+        return {std::min(style.boxWidth > 0 ? style.boxWidth : 1e9f, 7.0f * static_cast<float>(text.size())),
+                18 * lines};
+    }
+};
+
+// A message too tall for the screen is shrunk to the room the panel has on
+// it, so that the buttons stay within reach; one that fits keeps its size.
+TEST_F(AlertFixture, AMessageTooTallForTheScreenShrinksAndTheButtonsStayOnIt) {
+    LinesMeasurer lines;
+    rt.stage().textMeasurer = &lines;
+    for (size_t length : {40, 540, 1500, 20000}) {
+        SCOPED_TRACE(length);
+        alerts->show("Title", std::string(length, 'x'), {"Yes", "No"}, logAnswer("a"));
+        advance(500);  // the pop-in is over
+        const TextObject* message = nullptr;
+        const Group* panel = nullptr;
+        for (const auto& c : layer()->children())
+            if (c->isGroup()) panel = static_cast<const Group*>(c.get());
+        ASSERT_TRUE(panel);
+        for (const auto& c : panel->children())
+            if (c->kind() == Kind::Text && static_cast<const TextObject&>(*c).text().size() == length)
+                message = static_cast<const TextObject*>(c.get());
+        ASSERT_TRUE(message);
+        Bounds drawn = panel->contentBounds();
+        EXPECT_GE(drawn.yMin, 0);
+        EXPECT_LE(drawn.yMax, 480);
+        for (const char* b : {"Yes", "No"}) {
+            EXPECT_GT(centreOf(b).y, 0);
+            EXPECT_LT(centreOf(b).y + 18, 480);
+        }
+        if (length <= 540) EXPECT_FLOAT_EQ(message->yScale, 1) << "fits as it is";
+        else EXPECT_LT(message->yScale, 1);
+        press("Yes");
+    }
+    rt.stage().textMeasurer = nullptr;
 }
 
 TEST_F(AlertFixture, AlertsThatGoWhileOpenTakeTheirLayerAndNeverAnswer) {

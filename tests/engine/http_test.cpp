@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 #include <chrono>
 #include <filesystem>
@@ -487,7 +490,7 @@ TEST(HttpDownload, ACompleteDownloadReplacesTheFile) {
         EXPECT_NE(temp, target);
         EXPECT_EQ(contents(temp), kBig);
         EXPECT_EQ(contents(target), kEarlier);
-        return true;
+        return "";
     });
     settle(rt);
     ASSERT_EQ(seen.calls, 1);
@@ -547,7 +550,7 @@ TEST(HttpDownload, AFailedDownloadLeavesTheEarlierFileAlone) {
         rt.http().download(cases[i].url, folder.path(names.back()), cases[i].cap, record(rt, seen[i]),
                            [&checks, i, accept = cases[i].accept](const std::string&) {
                                ++checks[i];
-                               return accept;
+                               return std::string(accept ? "" : "not a picture");
                            });
     }
     settle(rt, 3000);
@@ -556,6 +559,7 @@ TEST(HttpDownload, AFailedDownloadLeavesTheEarlierFileAlone) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(seen[i].calls, 1);
         EXPECT_FALSE(seen[i].outcome.saved);
+        EXPECT_EQ(seen[i].outcome.refusal, c.accept ? "" : "not a picture") << "the check's reason comes back";
         EXPECT_EQ(seen[i].outcome.status, c.status);
         if (c.error) {
             EXPECT_EQ(seen[i].outcome.error, c.error);
@@ -569,6 +573,102 @@ TEST(HttpDownload, AFailedDownloadLeavesTheEarlierFileAlone) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(folder.names(), names) << "no temporary file is left";
     EXPECT_EQ(Files::documentsGeneration(), generation) << "no file was replaced";
+}
+
+// Once its body has come, a download's file is checked (a check may decode
+// a large picture) and saved off the event thread: frames go on while a slow
+// check runs, a wait for work covers it, and the outcome comes at the start
+// of the frame after the wait, as any other.
+TEST(HttpDownload, ItsCheckRunsOffTheEventThreadWhileFramesGoOn) {
+    Server server;
+    TempFolder folder;
+    Runtime rt{1};
+    const std::string target = folder.path("picture.png");
+    put(target, kEarlier);
+    std::mutex m;
+    std::condition_variable changed;
+    bool begun = false, released = false;
+    std::thread::id checkThread;
+    Seen seen;
+    rt.http().download(server.url("/ok"), target, 1000, record(rt, seen), [&](const std::string& temp) {
+        std::unique_lock<std::mutex> lock(m);
+        checkThread = std::this_thread::get_id();
+        begun = true;
+        changed.notify_all();
+        // On the event thread this would hold the frame; bounded, so that
+        // a client that does so fails here instead of hanging.
+        changed.wait_for(lock, std::chrono::seconds(3), [&] { return released; });
+        return std::string(contents(temp) == "hello" ? "" : "not the body");
+    });
+    auto start = Clock::now();
+    auto hasBegun = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return begun;
+    };
+    while (!hasBegun() && msSince(start) < 5000) {
+        rt.frame(rt.now() + Runtime::kFrameMs);
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_TRUE(hasBegun()) << "the transfer never ended";
+    EXPECT_NE(checkThread, std::this_thread::get_id()) << "the check ran on the event thread";
+
+    // Frames while the check is held: none waits for it, none has the outcome.
+    double longest = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto before = Clock::now();
+        rt.frame(rt.now() + Runtime::kFrameMs);
+        longest = std::max(longest, msSince(before));
+    }
+    EXPECT_LT(longest, 500) << "a frame waited for the check";
+    EXPECT_EQ(seen.calls, 0);
+    EXPECT_TRUE(rt.workPending()) << "the check is work under way";
+    EXPECT_EQ(rt.http().active(), 0) << "with nothing left to step";
+    EXPECT_FALSE(rt.waitForWork(30));
+    EXPECT_EQ(contents(target), kEarlier) << "not replaced before its check has taken it";
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+    }
+    changed.notify_all();
+    settle(rt);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.frame, rt.frameCount());
+    EXPECT_TRUE(seen.outcome.saved);
+    EXPECT_EQ(contents(target), "hello");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"picture.png"});
+}
+
+// A runtime that goes while a download's check runs lets the check finish
+// and then drops the download: no `done`, the earlier file whole, no
+// temporary file left.
+TEST(HttpLifetime, ARuntimeDestroyedMidCheckIsClean) {
+    Server server;
+    TempFolder folder;
+    const std::string target = folder.path("picture.png");
+    put(target, kEarlier);
+    auto calls = std::make_shared<int>(0);
+    std::atomic<bool> begun{false}, ended{false};
+    {
+        Runtime rt{1};
+        rt.http().download(server.url("/ok"), target, 1000, [calls](const HttpOutcome&) { ++*calls; },
+                           [&](const std::string&) {
+                               begun = true;
+                               std::this_thread::sleep_for(milliseconds(200));
+                               ended = true;
+                               return std::string();
+                           });
+        auto start = Clock::now();
+        while (!begun && msSince(start) < 5000) {
+            rt.frame(rt.now() + Runtime::kFrameMs);
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        ASSERT_TRUE(begun);
+    }
+    EXPECT_TRUE(ended) << "the runtime went before the check was over";
+    EXPECT_EQ(*calls, 0);
+    EXPECT_EQ(calls.use_count(), 1) << "the `done` was let go";
+    EXPECT_EQ(contents(target), kEarlier);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"picture.png"});
 }
 
 // A download under way writes a temporary file named like the documents

@@ -1,9 +1,11 @@
 // Touch and key dispatch: topmost first, on down until handled, capture,
-// removal of a capturing object, and the unhandled back key.
+// removal of a capturing object, the unhandled back key, and controls that
+// act as a phone's buttons do.
 #include "engine/input.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,119 @@ TEST_F(InputFixture, KeysGoToTheLatestListenerFirstAndUnhandledBackEndsTheApp) {
     input.deliver(0);
     EXPECT_TRUE(input.backUnhandled());
     input.removeListener(newer);
+}
+
+// A control made pressable: what a finger's path does to its look ("+"
+// pressed, "-" at rest) and whether it fires. The control is 40 units
+// across, centred on (100, 100); a plain listener lies at (200, 100).
+TEST_F(InputFixture, APressableControlFiresOnlyWhenTheFingerIsLiftedOnIt) {
+    using P = TouchPhase;
+    struct Step {
+        P phase;
+        float x, y;
+        int finger = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> path;
+        std::string looks;
+        int fires;
+    } cases[] = {
+        {"a tap", {{P::Began, 100, 100}, {P::Ended, 100, 100}}, "+-", 1},
+        {"a wobble within the slop", {{P::Began, 100, 100}, {P::Moved, 127, 100}, {P::Ended, 127, 73}}, "+-", 1},
+        {"slid off and lifted there", {{P::Began, 100, 100}, {P::Moved, 200, 100}, {P::Ended, 200, 100}}, "+-", 0},
+        {"lifted off it without a move", {{P::Began, 100, 100}, {P::Ended, 100, 129}}, "+-", 0},
+        {"slid off and back on",
+         {{P::Began, 100, 100}, {P::Moved, 200, 100}, {P::Moved, 110, 90}, {P::Ended, 110, 90}},
+         "+-+-",
+         1},
+        {"slid back on and off again",
+         {{P::Began, 100, 100}, {P::Moved, 200, 100}, {P::Moved, 100, 100}, {P::Moved, 100, 300}, {P::Ended, 100, 300}},
+         "+-+-",
+         0},
+        {"began beside it and slid on", {{P::Began, 200, 100}, {P::Moved, 100, 100}, {P::Ended, 100, 100}}, "", 0},
+        {"a second finger while the first holds it",
+         {{P::Began, 100, 100, 1}, {P::Began, 100, 100, 2}, {P::Ended, 100, 100, 2}, {P::Ended, 300, 300, 1}},
+         "+-",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        auto control = stage->newRect(100, 100, 40, 40);
+        listening(*stage, "beside", 200, 100, true);
+        std::string looks;
+        int fires = 0;
+        input.makePressable(control, {[&](bool pressed) { looks += pressed ? "+" : "-"; }, [&] { ++fires; }, nullptr});
+        for (const Step& s : c.path) {
+            input.queueTouch(s.phase, s.finger, s.x, s.y);
+            input.deliver(0);
+        }
+        EXPECT_EQ(looks, c.looks);
+        EXPECT_EQ(fires, c.fires);
+        // A touch that began on the control never reached what it slid to.
+        if (c.path.front().x == 100) {
+            EXPECT_TRUE(log.empty());
+        }
+        EXPECT_EQ(input.focus(0), nullptr);
+        while (stage->numChildren() > 0) stage->childRef(0)->removeSelf();
+    }
+}
+
+// A press taken away (something modal opened over the control), a control
+// that stops accepting while it is held, and one that went meanwhile: the
+// look goes and nothing fires; the next tap fires again.
+TEST_F(InputFixture, APressThatIsCancelledOrRefusedOrWhoseControlWentFiresNothing) {
+    auto control = stage->newRect(100, 100, 40, 40);
+    std::string looks;
+    int fires = 0;
+    bool accepting = true;
+    input.makePressable(control, {[&](bool pressed) { looks += pressed ? "+" : "-"; }, [&] { ++fires; },
+                                  [&] { return accepting; }});
+
+    touch(TouchPhase::Began, 100, 100);
+    input.cancelTouches(0);
+    touch(TouchPhase::Ended, 100, 100);
+    EXPECT_EQ(looks, "+-");
+
+    touch(TouchPhase::Began, 100, 100);
+    accepting = false;
+    touch(TouchPhase::Ended, 100, 100);
+    EXPECT_EQ(looks, "+-+-") << "a press that began is let go whatever the control says";
+    touch(TouchPhase::Began, 100, 100);
+    touch(TouchPhase::Ended, 100, 100);
+    EXPECT_EQ(looks, "+-+-") << "a refused touch does not press it";
+    EXPECT_EQ(fires, 0);
+
+    accepting = true;
+    touch(TouchPhase::Began, 100, 100);
+    touch(TouchPhase::Ended, 100, 100);
+    EXPECT_EQ(fires, 1);
+
+    touch(TouchPhase::Began, 100, 100);
+    control->removeSelf();
+    touch(TouchPhase::Ended, 100, 100);
+    EXPECT_EQ(fires, 1);
+}
+
+// The pressed look may grow the control: a finger on the grown control is
+// on it; once it has slid off and the control shrank, the shrunk one counts.
+TEST_F(InputFixture, AFingerIsOnAControlAsTheControlIsDrawn) {
+    auto control = stage->newRect(100, 100, 40, 40);
+    int fires = 0;
+    input.makePressable(control, {[&](bool pressed) { control->xScale = control->yScale = pressed ? 2.0f : 1.0f; },
+                                  [&] { ++fires; }, nullptr});
+    touch(TouchPhase::Began, 100, 100);
+    touch(TouchPhase::Moved, 145, 100);
+    EXPECT_FLOAT_EQ(control->xScale, 2) << "45 units off the centre lies on the grown control";
+    touch(TouchPhase::Moved, 200, 100);
+    EXPECT_FLOAT_EQ(control->xScale, 1);
+    touch(TouchPhase::Ended, 145, 100);
+    EXPECT_EQ(fires, 0) << "the control that shrank back ends at 128";
+    touch(TouchPhase::Began, 100, 100);
+    touch(TouchPhase::Ended, 145, 100);
+    EXPECT_EQ(fires, 1);
+    EXPECT_FLOAT_EQ(control->xScale, 1);
 }
 
 }  // namespace

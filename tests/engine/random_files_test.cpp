@@ -1,7 +1,9 @@
 // Random numbers (ranges, seeding) and the two folders (plain names only,
-// atomic writes, reads with a size cap, renames that never replace, and the
-// leftovers of killed writes).
+// atomic writes, reads with a size cap, renames that never replace, named
+// pipes refused at once, what a name stands for, the order of a write's
+// steps, and the leftovers of killed writes).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/random.h"
@@ -109,6 +113,38 @@ TEST_F(FilesFixture, ChangesToTheDocumentsMoveTheirChangeCount) {
         c.act();
         EXPECT_EQ(Files::documentsGeneration() != before, c.moves) << c.what;
     }
+}
+
+// The downloads folder lies inside the documents folder and is made only
+// when asked for; names in it are plain names there, and the game's writes,
+// renames and removals never reach into it.
+TEST_F(FilesFixture, TheDownloadsFolderIsOneOfItsOwn) {
+    Files files((root / "docs").string(), (root / "res").string());
+    const fs::path downloads = root / "docs" / "downloads";
+    EXPECT_EQ(files.downloadsDir(), downloads.string());
+    EXPECT_EQ(Files::downloadsDirOf((root / "docs").string()), downloads.string());
+    EXPECT_FALSE(fs::exists(downloads)) << "made only when a download needs it";
+    EXPECT_EQ(files.path(Folder::Downloads, "levels.json"), (downloads / "levels.json").string());
+    for (const char* bad : {"../levels.json", "a/b.png", "..", "", "."})
+        EXPECT_EQ(files.path(Folder::Downloads, bad), "") << bad;
+    ASSERT_TRUE(files.makeDownloadsFolder());
+    EXPECT_TRUE(fs::is_directory(downloads));
+    EXPECT_TRUE(files.makeDownloadsFolder()) << "a second time: it is there";
+    std::ofstream(downloads / "levels.json") << "a picture";
+    ASSERT_TRUE(files.writeText("levels.json", "the progress"));
+    EXPECT_EQ(*files.readText(Folder::Documents, "levels.json"), "the progress");
+    EXPECT_EQ(*files.readText(Folder::Downloads, "levels.json"), "a picture");
+    EXPECT_TRUE(files.remove("levels.json"));
+    EXPECT_TRUE(files.exists(Folder::Downloads, "levels.json"));
+
+    // A file, or a link, of the folder's name is no downloads folder.
+    Files other((root / "other").string(), (root / "res").string());
+    std::ofstream(root / "other" / "downloads") << "a file of the player's";
+    EXPECT_FALSE(other.makeDownloadsFolder());
+    fs::remove(root / "other" / "downloads");
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", root / "other" / "downloads");
+    EXPECT_FALSE(other.makeDownloadsFolder());
 }
 
 TEST_F(FilesFixture, FailedWriteLeavesThePreviousFileIntact) {
@@ -231,6 +267,97 @@ TEST_F(FilesFixture, OnlyTheLeftoversOfEndedProcessesAreRemoved) {
     EXPECT_TRUE(fs::is_directory(docs / ("pictures.tmp" + ended))) << "only plain files are removed";
     EXPECT_TRUE(fs::is_symlink(docs / ("link.json.tmp" + ended))) << "only plain files are removed";
     EXPECT_EQ(files.removeLeftoverTemporaries(), 0);
+
+    // Downloads leave theirs beside their targets, in the downloads folder.
+    ASSERT_TRUE(files.makeDownloadsFolder());
+    const fs::path downloads = docs / "downloads";
+    std::ofstream(downloads / ("promo1.png.dl3.tmp" + ended)) << "half a picture";
+    std::ofstream(downloads / Files::temporaryName("promo1.png.dl4")) << "a download of this run";
+    std::ofstream(downloads / "promo1.png") << "a picture";
+    EXPECT_EQ(files.removeLeftoverTemporaries(), 1);
+    EXPECT_FALSE(fs::exists(downloads / ("promo1.png.dl3.tmp" + ended)));
+    EXPECT_TRUE(fs::exists(downloads / Files::temporaryName("promo1.png.dl4")));
+    EXPECT_TRUE(fs::exists(downloads / "promo1.png"));
+}
+
+// What a name stands for, told without following a link; and nothing Files
+// opens can wait: a named pipe under the name read, behind a link, or where
+// a write's temporary file goes is refused at once. A child process does
+// the opening, under an alarm that ends it should anything wait.
+TEST_F(FilesFixture, KindsAreToldWithoutFollowingLinksAndPipesNeverHoldTheGameUp) {
+    Files files((root / "docs").string(), (root / "res").string());
+    const fs::path docs = root / "docs";
+    std::ofstream(docs / "plain.json") << "{}";
+    fs::create_directories(docs / "folder.json");
+    fs::create_symlink("plain.json", docs / "link.json");
+    fs::create_symlink("nowhere.json", docs / "dangling.json");
+    ASSERT_EQ(::mkfifo((docs / "pipe.json").c_str(), 0644), 0);
+    fs::create_symlink("pipe.json", docs / "pipelink.json");
+    using K = Files::Kind;
+    const struct {
+        const char* name;
+        K kind;
+    } kinds[] = {
+        {"plain.json", K::File},    {"folder.json", K::Folder},  {"link.json", K::Link},   {"dangling.json", K::Link},
+        {"pipe.json", K::Pipe},     {"pipelink.json", K::Link},  {"absent.json", K::Missing}, {"../plain.json", K::Unknown},
+    };
+    for (const auto& k : kinds) EXPECT_EQ(files.kindOf(Folder::Documents, k.name), k.kind) << k.name;
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(5);
+        const std::string tmp = (docs / Files::temporaryName("levels.json")).string();
+        bool ok = ::mkfifo(tmp.c_str(), 0644) == 0;
+        ok = ok && !files.readText(Folder::Documents, "pipe.json");
+        ok = ok && files.readTextUpTo(Folder::Documents, "pipelink.json", 100).status == Files::CappedText::Status::Unreadable;
+        ok = ok && !files.writeText("levels.json", "never");
+        ok = ok && !fs::exists(docs / "levels.json");
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "a named pipe held the process until its alarm (signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
+std::vector<std::string>* gStepsSeen = nullptr;
+
+int seeStep(const char* step, const char* path) {
+    if (gStepsSeen) gStepsSeen->push_back(std::string(step) + " " + fs::path(path).filename().string());
+    return 0;
+}
+
+// The steps of a write, a rename and a rename to a free name as the test
+// hook sees them: the temporary file is written and synced before its
+// rename, and the folder is synced after every rename, so that a save lasts
+// through a power cut and not only through a crash.
+TEST_F(FilesFixture, TheFolderIsSyncedAfterEveryRename) {
+    Files files((root / "docs").string(), (root / "res").string());
+    std::vector<std::string> seen;
+    gStepsSeen = &seen;
+    Files::setStepHookForTests(&seeStep);
+    const std::string tmp = Files::temporaryName("save.json");
+    const struct {
+        const char* what;
+        std::function<bool()> act;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"a write", [&] { return files.writeText("save.json", "one"); },
+         {"open to write " + tmp, "write " + tmp, "sync " + tmp, "close " + tmp, "rename save.json", "sync folder docs"}},
+        {"a rename", [&] { return files.rename("save.json", "moved.json"); }, {"rename moved.json", "sync folder docs"}},
+        {"a rename to a free name",
+         [&] { return files.renameIfFree("moved.json", "kept.json") == Files::RenameOutcome::Renamed; },
+         {"rename kept.json", "sync folder docs"}},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        EXPECT_TRUE(c.act()) << c.what;
+        EXPECT_EQ(seen, c.steps) << c.what;
+    }
+    Files::setStepHookForTests(nullptr);
+    gStepsSeen = nullptr;
+    EXPECT_EQ(*files.readText(Folder::Documents, "kept.json"), "one");
 }
 
 }  // namespace

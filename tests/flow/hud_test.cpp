@@ -81,4 +81,41 @@ TEST_F(HudFixture, BoxValuesStandWhereTheHudPutsThemFirstAndLater) {
     EXPECT_FLOAT_EQ(score.centre().x, 50);
 }
 
+// The objectives panel lies over the options button: a touch that lands
+// anywhere on the panel reaches nothing below it, neither to open the menu
+// nor to press the button. Once the panel has gone the button works.
+TEST_F(HudFixture, TheObjectivesPanelTakesEveryTouchThatLandsOnIt) {
+    int asked = 0;
+    level->onOptions = [&](const eng::Ref<eng::Group>&) { ++asked; };
+    startDrawn(kBoard, 10, -1, 100000, false);
+    advance(600);  // the panel has dropped in
+    ASSERT_TRUE(level->readout().objectivesOpen);
+    eng::DisplayObject* button = level->layer(Level::OptionsButton)->child(0);
+    ASSERT_NE(button, nullptr);
+    struct {
+        const char* name;
+        float x1, y1, x2, y2;
+    } touches[] = {
+        {"a tap where the button lies", 50, 70, 50, 70},
+        {"a drag that begins there", 50, 70, 200, 300},
+        {"a drag over the panel that ends there", 160, 240, 50, 70},
+        {"a tap on the panel's edge over the button", 12, 60, 12, 60},
+    };
+    for (const auto& t : touches) {
+        SCOPED_TRACE(t.name);
+        rt.input().queueTouch(eng::TouchPhase::Began, 0, t.x1, t.y1);
+        step();
+        EXPECT_FLOAT_EQ(button->xScale, 1) << "the button under the panel is not pressed";
+        rt.input().queueTouch(eng::TouchPhase::Moved, 0, t.x2, t.y2);
+        rt.input().queueTouch(eng::TouchPhase::Ended, 0, t.x2, t.y2);
+        step();
+        EXPECT_EQ(asked, 0);
+    }
+    EXPECT_TRUE(level->readout().objectivesOpen);
+
+    closeObjectives();
+    touch(50, 70, 50, 70);
+    EXPECT_EQ(asked, 1);
+}
+
 }  // namespace

@@ -10,13 +10,15 @@
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 #include "engine/alert.h"
 #include "engine/backends/sdl/sdl_canvas.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
+#include "support/png_file.h"
 #include "support/promotion_record.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +28,7 @@ using eng::Ref;
 namespace {
 
 const char* kKey = testsupport::kPromotionKey;
+constexpr size_t kPictureBytesForTests = Promotions::kPictureBytes;
 
 nlohmann::json goodRecord() { return testsupport::promotionRecord(); }
 
@@ -48,6 +51,8 @@ struct Answers {
 
 struct PromotionsTest : ::testing::Test {
     fs::path root = fs::temp_directory_path() / ("fq-promotions-" + std::to_string(::getpid()));
+    // Where the game keeps downloaded pictures: made by the game when missing.
+    fs::path downloads = root / "docs" / "downloads";
     Answers answers;
     // Before the runtime, so that the client's connections close first and
     // the server goes at once.
@@ -288,13 +293,15 @@ TEST_F(PromotionsTest, PictureNamesThatAreNotPlainFileNamesAreRefusedBeforeAnyRe
     EXPECT_FALSE(fs::exists(root / "x.png"));
 }
 
-TEST_F(PromotionsTest, APictureIsDownloadedIntoTheDocumentsFolder) {
+TEST_F(PromotionsTest, APictureIsDownloadedIntoTheDownloadsFolder) {
     nlohmann::json r = goodRecord();
     r["show_image"] = "T";
     feed(r);
+    ASSERT_FALSE(fs::exists(downloads));
     fetch();
     EXPECT_EQ(flagText(), "TFF");
-    EXPECT_EQ(readBytes(root / "docs" / "promo1.png"), answers.pictureBody);
+    EXPECT_EQ(readBytes(downloads / "promo1.png"), answers.pictureBody);
+    EXPECT_FALSE(fs::exists(root / "docs" / "promo1.png"));
     EXPECT_EQ(asked("/promote/promo1.png").size(), 1u);
 }
 
@@ -323,8 +330,9 @@ TEST_F(PromotionsTest, PictureFailuresEndTheFetchAndKeepAnEarlierPicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(root / "docs" / "promo1.png");
-        if (c.earlierPicture) std::ofstream(root / "docs" / "promo1.png", std::ios::binary) << earlier;
+        fs::remove(downloads / "promo1.png");
+        fs::create_directories(downloads);
+        if (c.earlierPicture) std::ofstream(downloads / "promo1.png", std::ios::binary) << earlier;
         {
             std::lock_guard<std::mutex> lock(answers.m);
             answers.pictureStatus = c.status;
@@ -338,15 +346,156 @@ TEST_F(PromotionsTest, PictureFailuresEndTheFetchAndKeepAnEarlierPicture) {
             EXPECT_NE(errorLogs().back().find("msg=not_imged"), std::string::npos);
         }
         if (c.earlierPicture) {
-            EXPECT_EQ(readBytes(root / "docs" / "promo1.png"), earlier);
+            EXPECT_EQ(readBytes(downloads / "promo1.png"), earlier);
         }
-        for (auto& e : fs::directory_iterator(root / "docs"))
+        for (auto& e : fs::directory_iterator(downloads))
             EXPECT_EQ(e.path().filename().string().find("promo1.png."), std::string::npos) << "a temporary was left";
     }
 }
 
+// Every file the game keeps in the documents folder, named by the feed as
+// its picture, two fetches in a row (two visits of the main screen): the
+// picture lands in the downloads folder under that name, and the player's
+// file is left byte for byte.
+TEST_F(PromotionsTest, NoPictureNameReachesAFileTheGameKeeps) {
+    const std::string kept[] = {
+        "settings.json",          // the sound switches
+        "settings.json.bad",      // a damaged copy put aside, and later ones
+        "settings.json.bad.1",
+        "settings.json.bad.99",
+        "levels.json",            // the progress
+        "levels.json.bak",        // the copy it replaced at the last win
+        "levels.json.bad",
+        "levels.json.bad.7",
+        "leveldefs.json",         // the editor's table
+        eng::Files::temporaryName("settings.json"),  // saves under way
+        eng::Files::temporaryName("levels.json"),
+        eng::Files::temporaryName("levels.json.bak"),
+        eng::Files::temporaryName("leveldefs.json"),
+        "downloads",              // the downloads folder's own name
+    };
+    for (const std::string& name : kept)
+        if (name != "downloads") std::ofstream(root / "docs" / name, std::ios::binary) << "the player's " << name;
+    for (const std::string& name : kept) {
+        SCOPED_TRACE(name);
+        nlohmann::json r = goodRecord();
+        r["image"] = name;
+        r["show_image"] = "T";
+        feed(r);
+        for (int visit = 0; visit < 2; ++visit) {
+            fetch();
+            EXPECT_EQ(flagText(), "TFF") << "visit " << visit;
+        }
+        EXPECT_TRUE(readBytes(downloads / name) == answers.pictureBody) << "the picture is in the downloads folder";
+        EXPECT_EQ(asked("/promote/" + name).size(), 2u);
+        auto card = promotions->parseObj(rt.stage().newGroup(), 0, 0, nullptr);
+        ASSERT_TRUE(card);
+        auto& picture = static_cast<eng::ImageObject&>(*static_cast<eng::Group&>(*card->childRef(0)).childRef(0));
+        EXPECT_EQ(picture.file, name);
+        EXPECT_EQ(picture.folder, eng::Folder::Downloads);
+    }
+    std::set<std::string> found;
+    for (auto& e : fs::directory_iterator(root / "docs")) found.insert(e.path().filename().string());
+    EXPECT_EQ(found, std::set<std::string>(std::begin(kept), std::end(kept))) << "nothing else in the documents folder";
+    for (const std::string& name : kept) {
+        if (name == "downloads") continue;
+        EXPECT_EQ(readBytes(root / "docs" / name), "the player's " + name) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(downloads));
+}
+
+// A picture is measured by its header before anything decodes it: the
+// largest the game shows (4096 by 4096) is taken, one pixel more either way
+// is refused as a bad picture, and so is a small file that says it is
+// 40,000 pixels square (it would take gigabytes to decode). A refused one
+// leaves the earlier picture in place and says why.
+TEST_F(PromotionsTest, APictureLargerThanAnyTheGameShowsIsRefusedByItsHeader) {
+    nlohmann::json r = goodRecord();
+    r["show_image"] = "T";
+    feed(r);
+    const std::string earlier = readBytes(fs::path(FQ_TEST_RESOURCE_DIR) / "exit.png");
+    const struct {
+        const char* what;
+        std::string picture;
+        const char* flagsAfter;
+        const char* why;  // the console's reason for a refusal
+    } cases[] = {
+        {"4096 by 4096", testsupport::greyPng(4096, 4096, 4096), "TFF", nullptr},
+        {"4097 by 4096", testsupport::greyPng(4097, 4096, 4096), "FFT", "it is 4097 by 4096 pixels, more than 4096 by 4096"},
+        {"4096 by 4097", testsupport::greyPng(4096, 4097, 4097), "FFT", "it is 4096 by 4097 pixels, more than 4096 by 4096"},
+        {"40000 by 40000 in a few bytes", testsupport::greyPng(40000, 40000, 0), "FFT",
+         "it is 40000 by 40000 pixels, more than 4096 by 4096"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.picture.size(), kPictureBytesForTests) << "the picture must pass the download's cap";
+        fs::create_directories(downloads);
+        std::ofstream(downloads / "promo1.png", std::ios::binary | std::ios::trunc) << earlier;
+        {
+            std::lock_guard<std::mutex> lock(answers.m);
+            answers.pictureBody = c.picture;
+        }
+        flags().promotionerror = "F";
+        console.clear();
+        fetch();
+        EXPECT_EQ(flagText(), c.flagsAfter);
+        if (c.why) {
+            EXPECT_NE(errorLogs().back().find("msg=not_imged"), std::string::npos);
+            EXPECT_TRUE(readBytes(downloads / "promo1.png") == earlier) << "the earlier picture is kept";
+            EXPECT_EQ(console, std::vector<std::string>{std::string("promotion picture \"promo1.png\" refused: ") + c.why});
+            EXPECT_FALSE(promotions->showInMainScreen());
+        } else {
+            EXPECT_TRUE(readBytes(downloads / "promo1.png") == c.picture) << "the picture is taken";
+            EXPECT_TRUE(promotions->showInMainScreen());
+        }
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(downloads)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"promo1.png"}) << "no temporary is left";
+    }
+}
+
+// The check of a downloaded picture decodes it: it runs on the download's
+// worker, never on the game's thread, and nothing else the promotion does
+// (the outcome, the card) decodes the picture there.
+TEST_F(PromotionsTest, ThePictureIsDecodedOffTheGameThread) {
+    struct Watched : eng::AssetChecker {
+        eng::AssetChecker& inner;
+        std::mutex m;
+        std::vector<std::thread::id> checks;
+        int decodesHere = 0;
+        explicit Watched(eng::AssetChecker& i) : inner(i) {}
+        void checkImage(eng::Folder f, const std::string& n) override { inner.checkImage(f, n); }
+        bool imageDecodes(eng::Folder f, const std::string& n) override {
+            ++decodesHere;
+            return inner.imageDecodes(f, n);
+        }
+        PictureCheck pictureCheck() override {
+            return [this, check = inner.pictureCheck()](const std::string& path) {
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    checks.push_back(std::this_thread::get_id());
+                }
+                return check(path);
+            };
+        }
+    } watched(*images);
+    rt.stage().assetChecker = &watched;
+    nlohmann::json r = goodRecord();
+    r["show_image"] = "T";
+    feed(r);
+    fetch();
+    ASSERT_EQ(flagText(), "TFF");
+    EXPECT_TRUE(promotions->parseObj(rt.stage().newGroup(), 0, 0, nullptr));
+    rt.stage().assetChecker = images.get();
+    std::lock_guard<std::mutex> lock(watched.m);
+    ASSERT_EQ(watched.checks.size(), 1u);
+    EXPECT_NE(watched.checks[0], std::this_thread::get_id());
+    EXPECT_EQ(watched.decodesHere, 0);
+}
+
 TEST_F(PromotionsTest, OfflineNoRequestIsSentAndNoPromotionShown) {
-    std::ofstream(root / "docs" / "promo1.png", std::ios::binary) << answers.pictureBody;
+    fs::create_directories(downloads);
+    std::ofstream(downloads / "promo1.png", std::ios::binary) << answers.pictureBody;
     fetch();
     ASSERT_EQ(flagText(), "TFF");
     size_t before = server.requests().size();
@@ -357,7 +506,7 @@ TEST_F(PromotionsTest, OfflineNoRequestIsSentAndNoPromotionShown) {
     EXPECT_EQ(flagText(), "FFF");
     EXPECT_FALSE(promotions->showInMainScreen());
     EXPECT_FALSE(promotions->showInEndlevelChoose());
-    EXPECT_TRUE(fs::exists(root / "docs" / "promo1.png")) << "the picture of an earlier run stays";
+    EXPECT_TRUE(fs::exists(downloads / "promo1.png")) << "the picture of an earlier run stays";
 }
 
 TEST_F(PromotionsTest, CallersStartNoSecondFetchWhileOneIsUnderWay) {
@@ -476,13 +625,14 @@ TEST_F(CardTest, ThePictureCardShowsTheDownloadedPictureOrNothing) {
     use(r);
     EXPECT_FALSE(card()) << "no picture in the documents folder: no card";
     EXPECT_EQ(parent->numChildren(), 0);
-    std::ofstream(root / "docs" / "promo1.png", std::ios::binary) << answers.pictureBody;
+    fs::create_directories(downloads);
+    std::ofstream(downloads / "promo1.png", std::ios::binary) << answers.pictureBody;
     auto c = card();
     ASSERT_TRUE(c);
     auto& body = static_cast<eng::Group&>(*c->childRef(0));
     auto& picture = static_cast<eng::ImageObject&>(*body.childRef(0));
     EXPECT_EQ(picture.file, "promo1.png");
-    EXPECT_EQ(picture.folder, eng::Folder::Documents);
+    EXPECT_EQ(picture.folder, eng::Folder::Downloads);
     EXPECT_FLOAT_EQ(picture.width, 164);
     EXPECT_FLOAT_EQ(picture.height, 79);
     EXPECT_FLOAT_EQ(picture.x, -2);

@@ -143,10 +143,13 @@ TEST_F(HowToTest, ControlsGrowWhilePressedAndClickWhenLetGo) {
     EXPECT_EQ(howto.page(), 2);
     EXPECT_EQ(count(played(), "select"), 1);
 
-    // Pressed on the control and let go elsewhere: the bound touch still acts.
+    // Pressed on the control and let go elsewhere: the press is given up,
+    // the control shrinks back and nothing turns or clicks.
     press(nextAt());
     release({160, 240});
-    EXPECT_EQ(howto.page(), 3);
+    EXPECT_FLOAT_EQ(next->xScale, 1);
+    EXPECT_EQ(howto.page(), 2);
+    EXPECT_EQ(count(played(), "select"), 0);
 }
 
 TEST_F(HowToTest, SnowStopsWhileOpenAndFallsAgainAfterTheCloseSlide) {

@@ -17,6 +17,7 @@
 #include "engine/net.h"
 #include "engine/runtime.h"
 #include "support/loopback.h"
+#include "shell/build_settings.h"
 #include "shell/gameconfig.h"
 
 using namespace game;
@@ -68,6 +69,22 @@ TEST(AppConfigRecord, OneSharedRecordWithItsDefaultsAndSettings) {
     EXPECT_EQ(a.promotions.url, "http://127.0.0.1:9/promote/");
     EXPECT_EQ(a.adkeys.appid, "app-1");
     EXPECT_EQ(unknown, (std::vector<std::string>{"nosuch", "probe.port (not a port number)"}));
+}
+
+// The network addresses start empty; the window and the player's page take
+// the build's, which the settings then override, an empty one unsetting it.
+TEST(AppConfigRecord, TheNetworkAddressesAreTheBuildsOnlyWhenTakenAndSettingsOverrideThem) {
+    GameConfig gc;
+    const PromotionSettings& p = gc.getAppConfig().promotions;
+    EXPECT_EQ(p.url + p.log_pr + p.log_error, "");
+    gc.useBuildAddresses();
+    EXPECT_EQ(p.url, build::kPromotionUrl);
+    EXPECT_EQ(p.log_pr, build::kLogPrUrl);
+    EXPECT_EQ(p.log_error, build::kLogErrorUrl);
+    EXPECT_TRUE(gc.applySettings({{"promotions.url", "http://127.0.0.1:9/promote/"}, {"promotions.log_pr", ""}}).empty());
+    EXPECT_EQ(p.url, "http://127.0.0.1:9/promote/");
+    EXPECT_EQ(p.log_pr, "");
+    EXPECT_EQ(p.log_error, build::kLogErrorUrl);
 }
 
 // The store addresses made from the build's names can be opened: the
@@ -144,6 +161,26 @@ TEST_F(ProbeFixture, AnswersOnTheEventThreadAtTheNextFrame) {
     ASSERT_TRUE(rt.waitForWork(5000));
     frame();
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+// With no probe host (a headless run, a test, a tool that names none) the
+// answer is no, at the next frame as any answer, and nothing ran meanwhile:
+// no lookup, no connect, no thread for a frame to wait for.
+TEST_F(ProbeFixture, WithoutAProbeHostTheAnswerIsNoAtTheNextFrameWithNothingUnderWay) {
+    std::vector<bool> answers;
+    gc.testNetworkConnection([&](bool ok) { answers.push_back(ok); });
+    EXPECT_FALSE(rt.workPending()) << "no probe is under way";
+    EXPECT_TRUE(answers.empty()) << "delivered only by a frame";
+    frame();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+
+    testsupport::Loopback listener;
+    aimAt(listener.port());
+    gc.applySettings({{"probe.host", ""}});
+    gc.testNetworkConnection([&](bool ok) { answers.push_back(ok); });
+    EXPECT_FALSE(rt.workPending()) << "a host given empty is no host";
+    frame();
+    EXPECT_EQ(answers, (std::vector<bool>{false, false}));
 }
 
 // A connect that hangs (the server's accept queue is full) holds no frame:

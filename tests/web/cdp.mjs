@@ -47,6 +47,12 @@ export async function serve(root, extra = {}, routes = {}, headers = {}, over = 
   return { url: `http://127.0.0.1:${server.address().port}/`, bytes, close: () => server.close() };
 }
 
+// The query of a page kept off the network: the page a player opens takes
+// the maker's addresses, and with no probe host it finds no network at once
+// and asks nothing of it (a driver run and the benchmark have no address
+// but those their settings name).
+export const kOffline = "setting=" + encodeURIComponent("probe.host=");
+
 // WebGL on SwiftShader, Chromium's own rasteriser on the CPU.
 export const kSwiftShader = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
 

@@ -3,7 +3,8 @@
 // scripts of scripts/ (seed 7) run natively (headless) and in headless
 // Chromium (?script=ADDRESS&seed=N&setting=NAME=VALUE), and both end alike:
 // the same exit status, the same lines, and for a refused script the same
-// message. A text's position may differ by rounding, within one unit.
+// message. A text's position may differ by rounding, within one unit, and
+// the width and height of its lettering within two units or 3 %.
 // The browser letters the same font files as the desktop's FreeType, but a
 // line may come out a pixel wider or narrower; the main screen's logo flings
 // its letters far beyond the screen when it goes, which makes that pixel
@@ -89,10 +90,14 @@ const offScreen = (t) => typeof t.text === "string" && typeof t.x === "number" &
   (t.x < 0 || t.x > 320 || t.y < 0 || t.y > 480);
 
 // Where two decoded lines part, as a path and the two values; null when they
-// agree. Positions (x and y) may differ by one unit.
+// agree. Positions (x and y) may differ by one unit, a lettering's w and h by
+// two units or 3 %.
 function difference(a, b, path = "") {
   if (typeof a === "number" && typeof b === "number") {
-    const slack = /\.(x|y)$/.test(path) ? 1 : 0;
+    // A lettering's drawn box (w, h): the browser's glyphs may come out a
+    // pixel wider or narrower each, so a long line by a few units.
+    const lettering = /\.texts\[\d+\]\.(w|h)$/.test(path);
+    const slack = /\.(x|y)$/.test(path) ? 1 : lettering ? Math.max(2, 0.03 * Math.max(a, b)) : 0;
     return Math.abs(a - b) <= slack ? null : { path, a, b };
   }
   if (Array.isArray(a) && Array.isArray(b)) {

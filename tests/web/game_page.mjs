@@ -40,6 +40,31 @@ export const figures = (src, box = null) => `(async () => {
   return { mean, cells, colours: seen.size };
 })()`;
 
+// Whether a PNG is mirrored about the upright line x = `seam` (in its
+// pixels) below row `top`: the largest channel gap between the mean colours
+// of the columns seam - 1 - k and seam + k, for k below `span`, and the mean
+// colour of them all.
+export const mirrorFigures = (src, seam, span, top) => `(async () => {
+  const img = new Image(); img.src = ${JSON.stringify(src)}; await img.decode();
+  const c = document.createElement("canvas"); c.width = img.width; c.height = img.height;
+  const g = c.getContext("2d"); g.drawImage(img, 0, 0);
+  const seam = ${Math.round(seam)}, span = ${span}, top = ${top}, rows = img.height - top;
+  const d = g.getImageData(seam - span, top, 2 * span, rows).data;
+  const column = (x) => {
+    const m = [0, 0, 0];
+    for (let y = 0; y < rows; y++) for (let k = 0; k < 3; k++) m[k] += d[(y * 2 * span + x) * 4 + k] / rows;
+    return m;
+  };
+  let gap = 0;
+  const mean = [0, 0, 0];
+  for (let k = 0; k < span; k++) {
+    const a = column(span - 1 - k), b = column(span + k);
+    gap = Math.max(gap, ...a.map((v, i) => Math.abs(v - b[i])));
+    a.forEach((v, i) => { mean[i] += (v + b[i]) / (2 * span); });
+  }
+  return { gap, mean };
+})()`;
+
 // Figures of the page's screen as it is now, over the game's content (the
 // letterbox the page reports in data-content, in CSS pixels, times the
 // device's pixel ratio).

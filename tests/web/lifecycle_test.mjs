@@ -19,11 +19,12 @@
 //   before, and the screen is drawn as before.
 // - A new size of the page (a turned phone, full screen on or off): the
 //   canvas takes the new size at the device's pixel ratio, the letterbox
-//   follows and draws the same screen, and a touch lands where the letterbox
-//   now puts the button.
+//   follows and draws the same screen, the bars beside it show the backdrop
+//   carried on mirrored, and a touch lands where the letterbox now puts the
+//   button.
 //   node lifecycle_test.mjs WEB_DIR
-import { Browser, serve } from "./cdp.mjs";
-import { gaps, rest, screenFigures, sleep, stateIs, storedDocument, texts } from "./game_page.mjs";
+import { Browser, kOffline, serve } from "./cdp.mjs";
+import { gaps, mirrorFigures, rest, screenFigures, sleep, stateIs, storedDocument, texts } from "./game_page.mjs";
 
 const [webDir] = process.argv.slice(2);
 const failures = [];
@@ -55,7 +56,7 @@ try {
   const open = async () => {
     const page = await browser.newPage({ width: 360, height: 640, ratio, touch: true });
     pages.push(page);
-    await page.goto(server.url);
+    await page.goto(`${server.url}?${kOffline}`);
     return page;
   };
 
@@ -246,6 +247,19 @@ try {
   check(wide && clear(turned, box, 640, 360) && turned.x >= box[0] + box[2] && w.ok,
         `a phone turned: the letterbox (${box}) stands in the middle and draws the same screen (${w.say}),` +
         " the control in the bar on its right");
+  // The bars beside the content show the backdrop (500 by 710 units about
+  // the content's middle) and, past its sides, its copies mirrored; the
+  // panels and the board stop at the content's edge.
+  {
+    const shot = "data:image/png;base64," + (await b.screenshot()).toString("base64");
+    const unit = (box[2] * ratio) / 320, edges = [box[0] * ratio - 90 * unit, box[0] * ratio + 410 * unit];
+    const seams = [];
+    for (const x of edges) seams.push(await b.eval(mirrorFigures(shot, x, 40, 100 * ratio)));
+    const sky = (m) => m[2] > 150 && m[2] > m[0];  // the backdrop's blue, not the black under the bars
+    check(seams.every((f) => f.gap < 6 && sky(f.mean)),
+          "the bars show the backdrop, carried on mirrored past its sides (" +
+          seams.map((f) => `gap ${f.gap.toFixed(1)}, mean ${f.mean.map((v) => v.toFixed(0))}`).join("; ") + ")");
+  }
   await b.tap(...at(box, 160, 432));  // the resume button, where this letterbox puts it
   check(await b.waitFor(stateIs("s => s.panel === '' && s.level.status === 'playing'"), 20000),
         "a touch lands on the resume button where the turned letterbox puts it");

@@ -14,9 +14,11 @@
 //   the new ones unanswered) fails by the connect time-out alone, the total
 //   time-out a minute away, before the run's netwait gives up on it.
 // - Played on the real clock, the page probes, fetches the feed and the
-//   picture, keeps the picture in its documents folder and draws it on the
-//   main screen's card, and draws it anew once the folder's change count
-//   has moved; a tap on the card opens the promoted address in a new tab.
+//   picture, keeps the picture in the downloads folder inside its documents
+//   folder and draws it on the main screen's card, and draws it anew once
+//   the folder's change count has moved; a tap on the card opens the
+//   promoted address in a new tab. The browser's storage keeps the downloads
+//   folder with the rest: a new page, offline, finds the picture there.
 //   node net_test.mjs WEB_DIR NATIVE_BINARY
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
@@ -46,6 +48,11 @@ const picture = readFileSync(join(webDir, "res", "playbtn.png"));
 // bytes after its end, which a decoder passes over. (The feed's cap is its
 // parser's too, so a large feed would fail even if the client took it.)
 const bigPicture = Buffer.concat([picture, Buffer.alloc(2200 * 1024)]);
+// A few bytes of PNG whose header says 40,000 pixels square: refused by its
+// header before anything decodes it, natively and in the page alike.
+const be32 = (v) => { const b = Buffer.alloc(4); b.writeUInt32BE(v); return b; };
+const hugePicture = Buffer.concat([Buffer.from("89504e470d0a1a0a", "hex"), be32(13), Buffer.from("IHDR"), be32(40000),
+                                   be32(40000), Buffer.from([8, 0, 0, 0, 0]), be32(0), be32(0), Buffer.from("IEND"), be32(0)]);
 
 const held = new Set();
 const routes = {};
@@ -56,7 +63,7 @@ const at = (folder, file, answer) => {
 at("offline", feedFile, (req, res) => { res.writeHead(200, { "Content-Type": "text/plain" }); res.end(feed); });
 for (const folder of ["ok", "slow", "moved"])
   at(folder, "promo1.png", (req, res) => { res.writeHead(200, { "Content-Type": "image/png" }); res.end(picture); });
-for (const folder of ["ok", "huge", "stream"])
+for (const folder of ["ok", "huge", "stream", "toobig"])
   at(folder, feedFile, (req, res) => { res.writeHead(200, { "Content-Type": "text/plain" }); res.end(feed); });
 // The good feed, but after 2 s: the game's time-outs are 400 ms for it.
 at("slow", feedFile, (req, res) => {
@@ -74,6 +81,7 @@ at("stream", "promo1.png", (req, res) => {
   for (let i = 0; i < bigPicture.length; i += 65536) res.write(bigPicture.subarray(i, i + 65536));
   res.end();
 });
+at("toobig", "promo1.png", (req, res) => { res.writeHead(200, { "Content-Type": "image/png" }); res.end(hugePicture); });
 at("moved", feedFile, (req, res) => { res.writeHead(302, { Location: `/ok/${feedFile}` }); res.end("moved"); });
 
 const work = mkdtempSync(join(tmpdir(), "fq-net-"));
@@ -132,6 +140,7 @@ try {
     ["slow", "a feed slower than the time-out fails", "F"],
     ["huge", "a picture stating a length above the cap is refused", "F"],
     ["stream", "a picture stating no length is refused once its bytes pass the cap", "F"],
+    ["toobig", "a picture whose header says it is 40,000 pixels square is refused", "F"],
     ["moved", "a redirect is not followed", "F"],
     ["unanswered", "a connection never taken fails by the connect time-out, the total one a minute away", "F"],
     ["offline", "a probe that reaches nothing fetches nothing", "none"],
@@ -157,8 +166,10 @@ try {
     const err = done === "0" && b !== "none" ? "" : " " + out.join("|").slice(0, 400) + " " + (await page.eval("document.getElementById('driver-err').textContent"));
     check(done === "0" && a === b && took, `${what}: natively ${a}, in the page ${b} (${ms} ms)${err}` + (done === "0" ? "" : ` status ${done}`));
     if (folder === "ok") {
-      const saved = await page.eval("(() => { try { return Module.FS.stat('/documents/promo1.png').size; } catch { return -1; } })()");
-      check(saved === picture.length, `the picture is saved in the page's documents folder (${saved} bytes)`);
+      const saved = await page.eval("(() => { try { return Module.FS.stat('/documents/downloads/promo1.png').size; } catch { return -1; } })()");
+      const beside = await page.eval("(() => { try { return Module.FS.stat('/documents/promo1.png').size; } catch { return -1; } })()");
+      check(saved === picture.length && beside === -1,
+            `the picture is saved in the page's downloads folder (${saved} bytes), not beside the player's files`);
     }
   }
 
@@ -173,7 +184,7 @@ try {
   check(promoted, "on the real clock the promotion arrives");
   const drawn = await page.waitFor("Number(document.body.dataset.documentsPictures || 0) >= 1", 20000);
   check(drawn && (await page.eval("document.body.dataset.documentsPicture")) === "promo1.png 90x90",
-        "the main screen's card draws the downloaded picture from the documents folder");
+        "the main screen's card draws the downloaded picture from the downloads folder");
   // A tap on the card, once the probe has found the network, opens the
   // promoted app's address in a new tab with no hold on the game's.
   const css = (x, y) => [x * 1.125, y * 1.125 + 50];
@@ -186,11 +197,21 @@ try {
   // folder's change count moves (here by the sound switch's save).
   await page.eval(`(async () => {
     const bytes = new Uint8Array(await (await fetch("res/bar2.png")).arrayBuffer());
-    Module.FS.writeFile("/documents/promo1.png", bytes);
+    Module.FS.writeFile("/documents/downloads/promo1.png", bytes);
   })()`);
+  const storedBefore = Number(await page.eval("document.body.dataset.stored || 0"));
   await page.tap(...css(70, 22));  // the loudspeaker
   const replaced = await page.waitFor("document.body.dataset.documentsPicture === 'promo1.png 320x10'", 20000);
   check(replaced, "a replaced picture shows once the documents folder has changed");
+  // Stored with the sound switch's save; a new page that finds no network
+  // reads the downloads folder back from the browser's storage.
+  await page.waitFor(`Number(document.body.dataset.stored || 0) > ${storedBefore}`, 20000);
+  const offline = settings("offline").map((s) => "setting=" + encodeURIComponent(s)).join("&");
+  await page.goto(`${server.url}?${offline}`);
+  await page.waitFor(stateIs("s => s.screen === 'splash' || s.screen === 'mainscreen'"), 60000);
+  const kept = await page.eval("(() => { try { return Module.FS.stat('/documents/downloads/promo1.png').size; } catch { return -1; } })()");
+  const barBytes = readFileSync(join(webDir, "res", "bar2.png")).length;
+  check(kept === barBytes, `the browser's storage keeps the downloads folder (${kept} bytes, ${barBytes} stored)`);
   check(page.errors.length === 0, "the page reports no error" + (page.errors.length ? ": " + page.errors.join("; ") : ""));
   status = failures.length ? 1 : 0;
 } finally {

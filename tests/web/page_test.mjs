@@ -15,7 +15,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Browser, serve } from "./cdp.mjs";
+import { Browser, kOffline, serve } from "./cdp.mjs";
 import { figures, rest as restOn, sleep, stateIs, storedDocument, texts } from "./game_page.mjs";
 
 const [webDir, nativeBinary, screenshotOut] = process.argv.slice(2);
@@ -37,7 +37,7 @@ let status = 1;
 try {
   const page = await browser.newPage({ width: 360, height: 640, ratio: 2, touch: true });
   const t0 = Date.now();
-  await page.goto(server.url);
+  await page.goto(`${server.url}?${kOffline}`);
   const rest = (ms) => restOn(page, ms);
   const first = await page.waitFor("(document.getElementById('game-state') || {}).textContent", 20000);
   const firstMs = Date.now() - t0;
@@ -219,7 +219,7 @@ try {
   }
 
   // Read again from the browser's storage by a new page.
-  await page.goto(server.url);
+  await page.goto(`${server.url}?${kOffline}`);
   const again = await page.waitFor(stateIs("s => s.screen === 'mainscreen'"), 20000);
   const kept = again && (await page.state()).config.soundstate;
   check(kept === "off", `after a reload the sound is still off (${kept})`);
@@ -247,6 +247,17 @@ try {
   await page.tap(...css(98, 48));  // the box of level 2
   const second = await page.waitFor(stateIs("s => s.screen === 'level' && s.panel === 'objectives' && s.level.levelid === 2"), 20000);
   check(second, "a touch on level 2 shows its objectives");
+
+  // A text of any length lays out, in a time that grows with its length: one
+  // of 200 000 lines (more widths than one call of Math.max takes) and 100 KB
+  // of words, in the alert's box at two pixels a unit.
+  const laidOut = await page.eval(`(() => {
+    const lines = FQPage.textSize("\\n".repeat(200000), "Architects Daughter", 30, 456, 1);
+    const words = FQPage.textSize("pop balloons ".repeat(7900), "Architects Daughter", 30, 456, 1);
+    return [lines[1], words[0], words[1]];
+  })()`);
+  check(laidOut[0] > 100000 && laidOut[1] > 400 && laidOut[1] <= 456 && laidOut[2] > 10000,
+        `long texts lay out in the page (${laidOut.join(" by ")})`);
 
   // The game's own complaints (a sound or picture it cannot have) go to #driver-err.
   const complaints = (await page.eval("document.getElementById('driver-err').textContent")).trim();

@@ -215,4 +215,63 @@ TEST(CanvasDocuments, APictureReplacedWithinAFrameKeepsWhatWasQueued) {
     fs::remove_all(docs);
 }
 
+// A cut (the content's edge in a letterboxed window) holds each piece given
+// under it, batched or not: pieces under two cuts never go out in one call,
+// and an opaque picture over the whole target hides only what lies in its
+// own cut; an empty cut shows nothing.
+TEST(CanvasCuts, EachPieceShowsWithinItsOwnCut) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    sdl::FontLibrary fonts;
+    sdl::ImageFiles images(FQ_TEST_RESOURCE_DIR, "");
+    const Quad whole{{{0, 0}, {200, 0}, {200, 100}, {0, 100}}};
+    auto box = [](float x0, float x1, Color c) {
+        std::vector<Vertex> v;
+        for (Vec2 p : {Vec2{x0, 0}, Vec2{x1, 0}, Vec2{x1, 100}, Vec2{x0, 0}, Vec2{x1, 100}, Vec2{x0, 100}})
+            v.push_back({p, c});
+        return v;
+    };
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    for (bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "batched" : "one at a time");
+        sdl::SdlCanvas canvas(renderer, fonts, images);
+        canvas.setBatching(batched);
+        canvas.clear({0, 0, 0, 1});
+        const PixelBox left{0, 0, 50, 100}, right{150, 0, 200, 100}, middle{75, 0, 125, 100};
+        canvas.clip(&left);
+        canvas.fill(box(0, 200, red), BlendMode::Normal);
+        canvas.clip(&right);
+        canvas.fill(box(0, 200, red), BlendMode::Normal);
+        canvas.clip(&middle);
+        canvas.image(Folder::Resources, "bg2.jpg", whole, {1, 1, 1, 1}, BlendMode::Normal);
+        const PixelBox empty{100, 0, 100, 100};  // shows nothing (SDL would take it for no cut)
+        canvas.clip(&empty);
+        canvas.fill(box(0, 200, green), BlendMode::Normal);
+        canvas.clip(nullptr);
+        canvas.fill(box(60, 70, green), BlendMode::Normal);
+        canvas.finish();
+        SDL_RenderPresent(renderer);
+        auto at = [&](int x) {
+            Uint8 r, g, b;
+            SDL_GetRGB(static_cast<Uint32*>(target->pixels)[50 * (target->pitch / 4) + x], target->format, &r, &g, &b);
+            return std::array<int, 3>{r, g, b};
+        };
+        const std::array<int, 3> black{0, 0, 0}, redPixel{255, 0, 0}, greenPixel{0, 255, 0};
+        EXPECT_EQ(at(0), redPixel);
+        EXPECT_EQ(at(49), redPixel);
+        EXPECT_EQ(at(50), black);
+        EXPECT_EQ(at(65), greenPixel);
+        EXPECT_EQ(at(74), black);
+        std::array<int, 3> sky = at(100);
+        EXPECT_GT(sky[2], sky[0]) << "the backdrop's sky";
+        EXPECT_EQ(at(125), black);
+        EXPECT_EQ(at(149), black);
+        EXPECT_EQ(at(150), redPixel);
+        EXPECT_EQ(at(199), redPixel);
+        if (batched) EXPECT_EQ(canvas.drawCalls(), 4) << "two cuts of red, the picture, the green";
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+}
+
 }  // namespace

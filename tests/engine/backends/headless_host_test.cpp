@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/picture_header.h"
+#include "support/png_file.h"
+
 using namespace eng;
 namespace fs = std::filesystem;
 
@@ -448,6 +451,11 @@ TEST_F(HeadlessFixture, ImageDecodesOnlyForAWholePictureUnderAPlainName) {
     fs::create_directories(docs / "sub");
     writeSolidPng(docs / "sub" / "inner.png", 8, 8, 255, 0, 0);
     writeSolidPng(root / "outside.png", 8, 8, 255, 0, 0);
+    fs::create_directories(docs / "downloads");
+    writeSolidPng(docs / "downloads" / "fetched.png", 20, 10, 0, 0, 255);
+    writeBytes(docs / "downloads" / "huge.png", testsupport::greyPng(40000, 40000, 0));
+    writeBytes(docs / "downloads" / "largest.png", testsupport::greyPng(4096, 4096, 4096));
+    writeBytes(docs / "downloads" / "wider.png", testsupport::greyPng(4097, 1, 1));
 
     AssetChecker* checker = rt.stage().assetChecker;
     ASSERT_NE(checker, nullptr);
@@ -474,16 +482,92 @@ TEST_F(HeadlessFixture, ImageDecodesOnlyForAWholePictureUnderAPlainName) {
         {Folder::Resources, "broken.png", false},
         {Folder::Resources, "promo.png", false},
         {Folder::Resources, "../docs/promo.png", false},
+        // The downloads folder holds its own files, and no others.
+        {Folder::Downloads, "fetched.png", true},
+        {Folder::Downloads, "promo.png", false},
+        {Folder::Downloads, "../promo.png", false},
+        {Folder::Documents, "fetched.png", false},
+        {Folder::Documents, "downloads", false},
+        // Measured before it is decoded: a picture larger than any the game
+        // shows is none, whatever it holds.
+        {Folder::Downloads, "largest.png", true},
+        {Folder::Downloads, "wider.png", false},
+        {Folder::Downloads, "huge.png", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(checker->imageDecodes(c.folder, c.name), c.decodes)
-            << (c.folder == Folder::Documents ? "documents " : "resources ") << '"' << c.name << '"';
+            << static_cast<int>(c.folder) << " \"" << c.name << '"';
+
+    // The check a worker runs: the same answers by path, with the reason.
+    AssetChecker::PictureCheck check = checker->pictureCheck();
+    EXPECT_EQ(check((docs / "downloads" / "fetched.png").string()), "");
+    EXPECT_EQ(check((docs / "downloads" / "huge.png").string()), "it is 40000 by 40000 pixels, more than 4096 by 4096");
+    EXPECT_EQ(check((docs / "downloads" / "largest.png").string()), "");
+    EXPECT_NE(check((docs / "cut.png").string()), "");
+    EXPECT_NE(check((docs / "missing.png").string()), "");
 
     // A host without a documents folder has no documents images at all.
     Runtime other{1};
     headless::HeadlessHost bare(other, res.string(), "");
     EXPECT_TRUE(other.stage().assetChecker->imageDecodes(Folder::Resources, "tile.png"));
     EXPECT_FALSE(other.stage().assetChecker->imageDecodes(Folder::Documents, "tile.png"));
+}
+
+// The size a header gives is the size the decoder makes, for files the
+// image library writes itself and a GIF as the smallest encoders write it.
+TEST_F(HeadlessFixture, AHeaderMeasuresWhatTheDecoderMakes) {
+    SDL_Surface* photo = SDL_CreateRGBSurfaceWithFormat(0, 37, 23, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(photo, nullptr, SDL_MapRGB(photo->format, 200, 100, 30));
+    ASSERT_EQ(IMG_SavePNG(photo, (root / "a.png").c_str()), 0);
+    ASSERT_EQ(IMG_SaveJPG(photo, (root / "a.jpg").c_str(), 90), 0);
+    ASSERT_EQ(SDL_SaveBMP(photo, (root / "a.bmp").c_str()), 0);
+    SDL_FreeSurface(photo);
+    writeBytes(root / "a.gif", std::string("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0,\0\0\0\0"
+                                           "\x01\0\x01\0\0\x02\x02\x44\x01\0;",
+                                           43));
+    writeBytes(root / "grey.png", testsupport::greyPng(300, 7, 7));
+    for (const char* name : {"a.png", "a.jpg", "a.bmp", "a.gif", "grey.png"}) {
+        SCOPED_TRACE(name);
+        std::string path = (root / name).string(), why;
+        PictureHeader h = readPictureHeaderOf(path);
+        ASSERT_TRUE(h.fits()) << h.problem;
+        SDL_Surface* s = sdl::ImageFiles::decodeFile(path, why);
+        ASSERT_NE(s, nullptr) << why;
+        EXPECT_EQ(static_cast<uint32_t>(s->w), h.width);
+        EXPECT_EQ(static_cast<uint32_t>(s->h), h.height);
+        SDL_FreeSurface(s);
+    }
+}
+
+// A picture whose header says it is huge is never decoded (it would take
+// gigabytes): it draws as nothing, said once, and the screenshot is whole.
+TEST_F(HeadlessFixture, APictureTooLargeForItsHeaderDrawsNothing) {
+    fs::create_directories(docs / "downloads");
+    writeBytes(docs / "downloads" / "huge.png", testsupport::greyPng(40000, 40000, 0));
+    writeSolidPng(docs / "downloads" / "small.png", 20, 20, 255, 0, 0);
+    rt.stage().newRect(160, 240, 320, 480)->setFillColor(1, 1, 1);
+    rt.stage().newImage(Folder::Downloads, "huge.png", 164, 79, 160, 100);
+    rt.stage().newImage(Folder::Downloads, "small.png", 20, 20, 160, 300);
+    ::testing::internal::CaptureStderr();
+    for (int round = 0; round < 2; ++round) {
+        SDL_Surface* s = draw(1);
+        ASSERT_NE(s, nullptr);
+        Pixel p = at(s, 160, 100), q = at(s, 160, 300);
+        EXPECT_TRUE(p.r == 255 && p.g == 255 && p.b == 255) << "round " << round;
+        EXPECT_EQ(q.r, 255) << "round " << round;
+        EXPECT_EQ(q.g + q.b, 0) << "round " << round;
+        SDL_FreeSurface(s);
+    }
+    fs::path shot = root / "shot.png";
+    std::string error;
+    ASSERT_TRUE(host->screenshot(shot.string(), 2, error)) << error;
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "downloaded image huge.png: cannot be decoded: it is 40000 by 40000 pixels, more than 4096 by 4096\n");
+    SDL_Surface* written = IMG_Load(shot.c_str());
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->w, 640);
+    EXPECT_EQ(written->h, 960);
+    SDL_FreeSurface(written);
 }
 
 TEST_F(HeadlessFixture, TextIsDrawnInsideItsMeasuredBox) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/alpha_outline.h"
+#include "engine/picture_header.h"
 
 namespace eng::sdl {
 
@@ -86,8 +87,15 @@ bool misreadAsRectangle(const SDL_Vertex* prev, const Vertex* next) {
 
 // ---- ImageFiles ----
 
+ImageFiles::ImageFiles(std::string resourceDir, std::string documentsDir)
+    : resources_(std::move(resourceDir)), documents_(std::move(documentsDir)) {
+    if (!documents_.empty()) downloads_ = Files::downloadsDirOf(documents_);
+}
+
 std::string ImageFiles::fileIn(Folder folder, const std::string& name) const {
-    const std::string& dir = folder == Folder::Documents ? documents_ : resources_;
+    const std::string& dir = folder == Folder::Documents   ? documents_
+                             : folder == Folder::Downloads ? downloads_
+                                                           : resources_;
     if (dir.empty() || !Files::isPlainName(name)) return {};
     return dir + "/" + name;
 }
@@ -115,10 +123,51 @@ bool ImageFiles::stampOf(const std::string& path, FileStamp& out) const {
     return true;
 }
 
-SDL_Surface* ImageFiles::decode(const std::string& path) const {
+SDL_Surface* ImageFiles::decode(const std::string& path, std::string& why) const {
     ++looks_;
-    return IMG_Load(path.c_str());
+    return decodeFile(path, why);
 }
+
+SDL_Surface* ImageFiles::decodeFile(const std::string& path, std::string& why) {
+    // The kind the header was measured as is the kind decoded: the loader's
+    // own guess (by the name's extension, among others) never gets a say.
+    PictureHeader header = readPictureHeaderOf(path);
+    if (!header.fits()) {
+        why = header.problem;
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Surface* s = nullptr;
+    switch (header.kind) {
+        case PictureKind::Png: s = IMG_LoadPNG_RW(rw); break;
+        case PictureKind::Jpeg: s = IMG_LoadJPG_RW(rw); break;
+        case PictureKind::Gif: s = IMG_LoadGIF_RW(rw); break;
+        case PictureKind::Bmp: s = IMG_LoadBMP_RW(rw); break;
+        case PictureKind::WebP: s = IMG_LoadWEBP_RW(rw); break;
+        case PictureKind::Unknown: break;
+    }
+    SDL_RWclose(rw);
+    if (!s) why = IMG_GetError();
+    return s;
+}
+
+namespace {
+
+// The whole check of a picture file: "" when it shows.
+std::string pictureProblem(const std::string& path) {
+    std::string why;
+    SDL_Surface* s = ImageFiles::decodeFile(path, why);
+    if (!s) return why.empty() ? "it does not decode" : why;
+    bool shown = s->w > 0 && s->h > 0;
+    SDL_FreeSurface(s);
+    return shown ? "" : "it decodes to nothing";
+}
+
+}  // namespace
 
 void ImageFiles::checkImage(Folder folder, const std::string& name) {
     if (reported_.count({folder, name})) return;
@@ -131,17 +180,23 @@ void ImageFiles::checkImage(Folder folder, const std::string& name) {
 bool ImageFiles::imageDecodes(Folder folder, const std::string& name) {
     std::string path = pathFor(folder, name, 1);
     if (path.empty()) return false;
-    SDL_Surface* s = decode(path);
-    if (!s) return false;
-    bool ok = s->w > 0 && s->h > 0;
-    SDL_FreeSurface(s);
-    return ok;
+    ++looks_;
+    return pictureProblem(path).empty();
+}
+
+AssetChecker::PictureCheck ImageFiles::pictureCheck() {
+    // The image library's decoders start here, on the caller's thread, so
+    // that a worker's check finds them started and only reads that they are.
+    IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_WEBP);
+    return &pictureProblem;
 }
 
 void ImageFiles::reportOnce(Folder folder, const std::string& name, const std::string& what) {
     if (!reported_.insert({folder, name}).second) return;
-    std::fprintf(stderr, "%s %s: %s\n", folder == Folder::Documents ? "documents image" : "image", name.c_str(),
-                 what.c_str());
+    const char* kind = folder == Folder::Documents   ? "documents image"
+                       : folder == Folder::Downloads ? "downloaded image"
+                                                     : "image";
+    std::fprintf(stderr, "%s %s: %s\n", kind, name.c_str(), what.c_str());
 }
 
 // ---- SdlCanvas ----
@@ -166,8 +221,9 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& ima
 SdlCanvas::~SdlCanvas() {
     for (auto& [k, l] : loaded_)
         if (l.tex) SDL_DestroyTexture(l.tex);
-    for (auto& [k, d] : documents_)
-        if (d.loaded.tex) SDL_DestroyTexture(d.loaded.tex);
+    for (auto& known : documents_)
+        for (auto& [k, d] : known)
+            if (d.loaded.tex) SDL_DestroyTexture(d.loaded.tex);
     for (auto& [k, t] : texts_)
         if (t.tex) SDL_DestroyTexture(t.tex);
     for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
@@ -178,6 +234,7 @@ void SdlCanvas::setBatching(bool on) {
     if (batching_) {
         drawBatches();
         resetBatches();
+        applyClip(clipped_, clip_);
     } else {
         flushFills();
     }
@@ -188,6 +245,9 @@ void SdlCanvas::clear(Color c) {
     pending_.clear();
     resetBatches();
     outlined_ = 0;
+    // The renderer's cut as it is (a new target has its own): none.
+    clipped_ = rendererClipped_ = false;
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_Rect vp{0, 0, 0, 0};
     SDL_RenderGetViewport(renderer_, &vp);
     targetW_ = static_cast<float>(vp.w);
@@ -200,9 +260,10 @@ void SdlCanvas::clear(Color c) {
 
 SdlCanvas::Loaded SdlCanvas::load(const std::string& path, Folder folder, const std::string& file) {
     Loaded l;
-    SDL_Surface* s = images_.decode(path);
+    std::string why;
+    SDL_Surface* s = images_.decode(path, why);
     if (!s) {
-        images_.reportOnce(folder, file, std::string("cannot be decoded: ") + IMG_GetError());
+        images_.reportOnce(folder, file, "cannot be decoded: " + why);
         return l;
     }
     l.tex = SDL_CreateTextureFromSurface(renderer_, s);
@@ -260,7 +321,7 @@ void SdlCanvas::findOutline(SDL_Surface* s, Loaded& l) const {
 }
 
 const SdlCanvas::Loaded* SdlCanvas::imageTexture(Folder folder, const std::string& file) {
-    if (folder == Folder::Documents) return documentsTexture(file);
+    if (folder != Folder::Resources) return documentsTexture(folder, file);
     bool hires = scale_ >= 2;
     auto& names = resources_[hires ? 1 : 0];
     auto it = names.find(file);
@@ -282,25 +343,26 @@ const SdlCanvas::Loaded* SdlCanvas::resolveResource(const std::string& file, boo
     return found;
 }
 
-const SdlCanvas::Loaded* SdlCanvas::documentsTexture(const std::string& file) {
+const SdlCanvas::Loaded* SdlCanvas::documentsTexture(Folder folder, const std::string& file) {
     uint64_t generation = Files::documentsGeneration();
-    auto it = documents_.find(file);
-    if (it != documents_.end()) {
+    auto& known = documents_[folder == Folder::Downloads ? 1 : 0];
+    auto it = known.find(file);
+    if (it != known.end()) {
         const DocumentImage& d = it->second;
         if (!d.plainName) return nullptr;
         if (d.generation == generation) return d.loaded.tex ? &d.loaded : nullptr;
     } else {
-        it = documents_.emplace(file, DocumentImage{}).first;
+        it = known.emplace(file, DocumentImage{}).first;
     }
     // The first draw of the name, or the folder has changed since the last
     // look. The count is taken before the file is looked at: a download
     // that lands while it is read moves it, and the file is looked at again.
     DocumentImage& d = it->second;
     d.generation = generation;
-    std::string path = images_.fileIn(Folder::Documents, file);
+    std::string path = images_.fileIn(folder, file);
     if (path.empty()) {
         d.plainName = false;
-        images_.checkImage(Folder::Documents, file);
+        images_.checkImage(folder, file);
         return nullptr;
     }
     ImageFiles::FileStamp stamp;
@@ -312,11 +374,11 @@ const SdlCanvas::Loaded* SdlCanvas::documentsTexture(const std::string& file) {
         d.read = false;
     }
     if (!there) {
-        images_.reportOnce(Folder::Documents, file, "missing");
+        images_.reportOnce(folder, file, "missing");
         return nullptr;
     }
     if (!d.read) {
-        d.loaded = load(path, Folder::Documents, file);
+        d.loaded = load(path, folder, file);
         d.stamp = stamp;
         d.read = true;
     }
@@ -432,12 +494,16 @@ SdlCanvas::Box SdlCanvas::boxOf(const Vec2* p, size_t n, float reach) const {
 }
 
 bool SdlCanvas::outside(const Box& b) const {
+    if (clipped_ && (clip_.w <= 0 || clip_.h <= 0 ||
+                     !overlaps(b, Box{float(clip_.x), float(clip_.y), float(clip_.x + clip_.w), float(clip_.y + clip_.h)})))
+        return true;
     if (targetW_ <= 0 || targetH_ <= 0) return false;  // a frame not cleared: the target is not known
     return !overlaps(b, Box{0, 0, targetW_, targetH_});
 }
 
 bool SdlCanvas::covers(const Quad& q) const {
-    if (targetW_ <= 0 || targetH_ <= 0) return false;
+    // A cut piece hides only what lies within its cut.
+    if (clipped_ || targetW_ <= 0 || targetH_ <= 0) return false;
     // Every corner of the target (widened by the margin) inside the quad,
     // which is convex: on one side of each of its edges.
     const float m = coverMargin_;
@@ -475,7 +541,7 @@ SdlCanvas::Batch& SdlCanvas::batchFor(SDL_Texture* tex, BlendMode blend, const B
     size_t tests = 0;
     for (size_t i = batchCount_, back = 0; i-- > 0 && back < kMostCallsBack; ++back) {
         Batch& b = batches_[i];
-        if (!copy && !b.copy && b.tex == tex && b.blend == blend) {
+        if (!copy && !b.copy && b.tex == tex && b.blend == blend && sameClip(b)) {
             b.bounds = {std::min(b.bounds.x0, box.x0), std::min(b.bounds.y0, box.y0), std::max(b.bounds.x1, box.x1),
                         std::max(b.bounds.y1, box.y1)};
             return b;
@@ -496,6 +562,8 @@ SdlCanvas::Batch& SdlCanvas::batchFor(SDL_Texture* tex, BlendMode blend, const B
     b.tex = tex;
     b.blend = blend;
     b.copy = copy;
+    b.clipped = clipped_;
+    b.clip = clip_;
     b.bounds = box;
     return b;
 }
@@ -576,9 +644,40 @@ void SdlCanvas::queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode
         b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+void SdlCanvas::applyClip(bool clipped, const SDL_Rect& r) {
+    if (clipped == rendererClipped_ &&
+        (!clipped || (r.x == rendererClip_.x && r.y == rendererClip_.y && r.w == rendererClip_.w && r.h == rendererClip_.h)))
+        return;
+    rendererClipped_ = clipped;
+    rendererClip_ = r;
+    // SDL takes an empty cut for none: one off the target stands for it.
+    const SDL_Rect nowhere{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer_, !clipped ? nullptr : r.w > 0 && r.h > 0 ? &r : &nowhere);
+}
+
+void SdlCanvas::clip(const PixelBox* box) {
+    bool clipped = box != nullptr;
+    SDL_Rect r{};
+    if (box) {
+        r = {box->x0, box->y0, std::max(0, box->x1 - box->x0), std::max(0, box->y1 - box->y0)};
+        // A cut around the whole target cuts nothing.
+        if (targetW_ > 0 && targetH_ > 0 && r.x <= 0 && r.y <= 0 && r.x + r.w >= targetW_ && r.y + r.h >= targetH_)
+            clipped = false;
+    }
+    if (!clipped) r = {};
+    clipped_ = clipped;
+    clip_ = r;
+    if (!batching_) {
+        // One piece at a time: what is pending goes out under the cut it was given in.
+        flushFills();
+        applyClip(clipped_, clip_);
+    }
+}
+
 void SdlCanvas::drawBatches() {
     for (size_t i = 0; i < batchCount_; ++i) {
         Batch& b = batches_[i];
+        applyClip(b.clipped, b.clip);
         if (b.copy) {
             SDL_SetTextureBlendMode(b.tex, sdlBlend(b.blend));
             copyTexture(b.tex, b.quad, b.tint);
@@ -682,6 +781,8 @@ void SdlCanvas::finish() {
     } else {
         flushFills();
     }
+    clipped_ = false;
+    applyClip(false, {});
     for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
     retired_.clear();
     lastCalls_ = calls_;

@@ -4,11 +4,14 @@
 // Images: a name resolves to its texture once for each folder and kind of
 // scale (the "@2x" file or not), and a name that cannot be shown resolves
 // once to nothing, reported once; no frame looks at the file system.
-// Resource images never change while the game runs. Documents images
-// (downloaded pictures) can be replaced by a new download of the same name:
-// their file is looked at again only once the documents folder's change
-// count (Files::documentsGeneration) has moved, and read again when it has
-// changed. Text textures are cached and dropped when unused.
+// Resource images never change while the game runs. Images of the documents
+// and downloads folders (downloaded pictures) can be replaced by a new
+// download of the same name: their file is looked at again only once the
+// documents folder's change count (Files::documentsGeneration) has moved,
+// and read again when it has changed. Every picture is measured by its
+// header before it is decoded, and one larger than kMostPicturePixels
+// either way is never decoded (engine/picture_header.h). Text textures are
+// cached and dropped when unused.
 //
 // Drawing: what a frame asks for is queued and handed to the renderer when
 // the frame is finished, in as few calls as the picture allows. Fills and
@@ -22,7 +25,8 @@
 // alpha when it is loaded, see engine/alpha_outline.h), with the texture
 // places of the same points of the rectangle: the pixels left out would
 // only have taken transparent texels, so the picture is the same and the
-// rasteriser covers less. setBatching(false) draws every piece at once with
+// rasteriser covers less. A cut (clip) goes with each call, and pieces of
+// different cuts never share one. setBatching(false) draws every piece at once with
 // its own call, as the renderer's plain copy where it can, and
 // setOutlines(false) sends batched pictures as whole rectangles: the pixel
 // tests compare them.
@@ -42,14 +46,14 @@
 
 namespace eng::sdl {
 
-// Where the images of the two folders are found. An empty documents folder
-// means there is none: documents images are then never loaded. Every look
-// at the file system made here is counted (fileLooks), so that tests can
-// tell that frames make none.
+// Where the images of the folders are found: the resources, the documents
+// folder and the downloads folder inside it. An empty documents folder
+// means there is none: images of the documents and downloads folders are
+// then never loaded. Every look at the file system made here is counted
+// (fileLooks), so that tests can tell that frames make none.
 class ImageFiles : public AssetChecker {
 public:
-    ImageFiles(std::string resourceDir, std::string documentsDir)
-        : resources_(std::move(resourceDir)), documents_(std::move(documentsDir)) {}
+    ImageFiles(std::string resourceDir, std::string documentsDir);
     // Where a plain name lies in a folder, whether or not the file is there;
     // empty for any other name (or documents without a documents folder).
     std::string fileIn(Folder folder, const std::string& name) const;
@@ -73,11 +77,16 @@ public:
     };
     // False when there is no regular file at path.
     bool stampOf(const std::string& path, FileStamp& out) const;
-    // The picture at path, decoded (caller frees it), or null.
-    SDL_Surface* decode(const std::string& path) const;
+    // The picture at path, decoded (caller frees it), or null with the
+    // reason in `why`: a picture its header says is too large, or of a kind
+    // that cannot be measured, is never decoded.
+    SDL_Surface* decode(const std::string& path, std::string& why) const;
+    // The same, for any thread: it looks at nothing but the file.
+    static SDL_Surface* decodeFile(const std::string& path, std::string& why);
 
     void checkImage(Folder folder, const std::string& name) override;
     bool imageDecodes(Folder folder, const std::string& name) override;
+    PictureCheck pictureCheck() override;
     // Reports a problem with an image once; later reports of it are dropped.
     void reportOnce(Folder folder, const std::string& name, const std::string& what);
     // How many times the file system has been asked about an image file or
@@ -87,6 +96,7 @@ public:
 private:
     std::string resources_;
     std::string documents_;
+    std::string downloads_;
     std::set<std::pair<Folder, std::string>> reported_;
     mutable uint64_t looks_ = 0;
 };
@@ -109,6 +119,7 @@ public:
     void image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) override;
     Vec2 textPixels(const std::string& text, const TextStyle& style) override;
     void text(const std::string& text, const TextStyle& style, const Quad& q, Color color, BlendMode blend) override;
+    void clip(const PixelBox* box) override;
     void finish() override;
 
     SDL_Renderer* renderer() const { return renderer_; }
@@ -134,7 +145,8 @@ private:
         std::vector<SDL_FPoint> outline;
         std::vector<int> cut;  // the outline in triangles, three corners each
     };
-    // A documents image: what was read, and the file as it was then.
+    // An image of the documents or downloads folder: what was read, and the
+    // file as it was then.
     struct DocumentImage {
         Loaded loaded;
         bool read = false;           // loaded holds what the file gave (maybe nothing)
@@ -153,6 +165,8 @@ private:
         SDL_Texture* tex = nullptr;
         BlendMode blend = BlendMode::Normal;
         bool copy = false;
+        bool clipped = false;
+        SDL_Rect clip{};  // when clipped
         Quad quad{};  // copy only
         Color tint{};  // copy only
         Box bounds{};
@@ -163,7 +177,7 @@ private:
 
     const Loaded* imageTexture(Folder folder, const std::string& file);
     const Loaded* resolveResource(const std::string& file, bool hires);
-    const Loaded* documentsTexture(const std::string& file);
+    const Loaded* documentsTexture(Folder folder, const std::string& file);
     Loaded load(const std::string& path, Folder folder, const std::string& file);
 
     // Unbatched: the way every piece went out one by one.
@@ -182,6 +196,12 @@ private:
     void findOutline(SDL_Surface* s, Loaded& l) const;
     void drawBatches();
     void resetBatches();
+    // Sets the renderer's cut, when it is not that already.
+    void applyClip(bool clipped, const SDL_Rect& r);
+    bool sameClip(const Batch& b) const {
+        return b.clipped == clipped_ &&
+               (!clipped_ || (b.clip.x == clip_.x && b.clip.y == clip_.y && b.clip.w == clip_.w && b.clip.h == clip_.h));
+    }
 
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;
@@ -195,6 +215,11 @@ private:
     int outlined_ = 0, lastOutlined_ = 0;
     // The target's size, taken when the frame is cleared (0: not known).
     float targetW_ = 0, targetH_ = 0;
+    // The cut given last (clip), and the one the renderer has.
+    bool clipped_ = false;
+    SDL_Rect clip_{};
+    bool rendererClipped_ = false;
+    SDL_Rect rendererClip_{};
     // How far beyond its box a piece's pixels may lie (see the constructor).
     float reach_ = 0, copyReach_ = 0, coverMargin_ = 0;
 
@@ -208,7 +233,8 @@ private:
     // Resource images by name, at scales below 2 and at 2 and more; null
     // for a name with nothing to show.
     std::unordered_map<std::string, const Loaded*> resources_[2];
-    std::unordered_map<std::string, DocumentImage> documents_;  // by name
+    // Images of the documents folder [0] and of the downloads folder [1], by name.
+    std::unordered_map<std::string, DocumentImage> documents_[2];
     std::unordered_map<TextKey, TextTexture, TextKeyHash, TextKeyEqual> texts_;
 };
 

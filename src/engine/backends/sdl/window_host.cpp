@@ -8,13 +8,12 @@
 
 namespace eng::sdl {
 
-int defaultWindowMultiple(int screenW, int screenH) {
-    int n = std::min(screenW / 320, screenH / 480);
-    return std::max(1, n);
+int defaultWindowMultiple(int usableW, int usableH) {
+    return wholeMultipleWithin(usableW - kWindowFrameWidth, usableH - kWindowFrameHeight);
 }
 
 WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& documentsDir,
-                       const std::string& title)
+                       const std::string& title, const std::string& iconFile)
     : runtime_(runtime), images_(resourceDir, documentsDir) {
     // Touch screens send finger events; the mouse copies of them would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -29,9 +28,11 @@ WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const s
     // and once a second thread exists every one of those reads takes the
     // stream's lock (two and a half times as slow).
     fonts_.prepare();
+    // The screen less the desktop's panels and docks, else the whole screen.
     int multiple = 1;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) multiple = defaultWindowMultiple(usable.w, usable.h - 40);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 || SDL_GetDisplayBounds(0, &usable) == 0)
+        multiple = defaultWindowMultiple(usable.w, usable.h);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * multiple,
                                480 * multiple, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -39,6 +40,7 @@ WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const s
         return;
     }
     SDL_SetWindowMinimumSize(window_, 160, 240);
+    if (!iconFile.empty()) setIcon(iconFile);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
@@ -62,15 +64,19 @@ WindowHost::~WindowHost() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
+void WindowHost::setIcon(const std::string& file) {
+    SDL_Surface* icon = IMG_Load(file.c_str());
+    if (!icon) {
+        iconError_ = "cannot read the icon " + file + ": " + IMG_GetError();
+        return;
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+}
+
 void WindowHost::toggleFullscreen() {
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
-void WindowHost::fit() {
-    int dw = 0, dh = 0;
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-    box_ = fitContent(dw, dh);
 }
 
 void WindowHost::pumpEvents() {
@@ -135,12 +141,18 @@ void WindowHost::pumpEvents() {
     }
 }
 
-void WindowHost::draw() {
+void WindowHost::paint() {
     // The drawable as it is now, also when no frame has run since it changed.
-    fit();
+    int dw = 0, dh = 0;
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    box_ = fitContent(dw, dh);
     canvas_->setPixelScale(box_.scale);
     canvas_->clear(kBackdropColour);
-    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
+    drawLetterboxed(runtime_.stage(), *canvas_, box_, dw, dh);
+}
+
+void WindowHost::draw() {
+    paint();
     SDL_RenderPresent(renderer_);
 }
 

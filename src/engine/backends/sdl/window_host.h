@@ -1,8 +1,10 @@
 // The windowed host: the 320 by 480 portrait content area letterboxed into a
-// resizable window (nothing is clipped at the content edge, so a backdrop
-// larger than the content covers the bars), a real clock at 60 frames per
+// resizable window (everything cut at the content's edge but the backdrops,
+// which fill the bars: drawLetterboxed), a real clock at 60 frames per
 // second, the mouse and touch screens as the finger, Escape/Backspace/AC Back
-// as "back", F1/Menu as "menu", and F11 for full screen.
+// as "back", F1/Menu as "menu", and F11 for full screen. The window opens at
+// the largest whole multiple of the content that fits the screen's usable
+// area (defaultWindowMultiple), with the icon it is given.
 #pragma once
 
 #include <SDL.h>
@@ -20,19 +22,29 @@ namespace eng::sdl {
 // The content fits the window as it fits the page (engine/letterbox.h).
 using eng::Letterbox;
 using eng::fitContent;
-// The largest whole multiple of 320 by 480 that fits a usable screen area.
-int defaultWindowMultiple(int screenW, int screenH);
+// Room the window's frame takes around what it shows, in screen points: a
+// title bar and borders, which the usable area of a screen (without the
+// desktop's panels and docks) does not leave out yet. About what common
+// desktops draw (a title bar of 24 to 40, borders of up to 8 each side).
+constexpr int kWindowFrameWidth = 16, kWindowFrameHeight = 48;
+// The largest whole multiple of 320 by 480, at least 1, whose window fits
+// a screen's usable area of w by h points, frame included.
+int defaultWindowMultiple(int usableW, int usableH);
 
 class WindowHost : public Host {
 public:
     // Images come from the two folders: the read-only resources, and the
     // player's documents (downloaded pictures); an empty documentsDir
-    // means there are no documents images.
+    // means there are no documents images. The window shows the picture
+    // iconFile as its icon (none when empty).
     WindowHost(Runtime& runtime, const std::string& resourceDir, const std::string& documentsDir,
-               const std::string& title);
+               const std::string& title, const std::string& iconFile = "");
     ~WindowHost() override;
     bool ok() const { return renderer_ != nullptr; }
     const std::string& error() const { return error_; }
+    // Why the icon was not set ("" when it was, or none was given); the
+    // window opens without it.
+    const std::string& iconError() const { return iconError_; }
 
     Runtime& runtime() override { return runtime_; }
     void advance(double ms) override;
@@ -41,12 +53,16 @@ public:
     bool screenshot(const std::string& path, float scale, std::string& error) override;
     // Draws and presents the current scene (what step() does after the frame).
     void draw();
+    // Draws the current scene into the window without presenting it.
+    void paint();
     SdlCanvas& canvas() { return *canvas_; }
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
 
 private:
     void pumpEvents();
-    void fit();
     void toggleFullscreen();
+    void setIcon(const std::string& file);
 
     Runtime& runtime_;
     FontLibrary fonts_;
@@ -59,6 +75,7 @@ private:
     bool mouseDown_ = false;
     bool closed_ = false;
     std::string error_;
+    std::string iconError_;
 };
 
 }  // namespace eng::sdl

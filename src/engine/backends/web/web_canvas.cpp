@@ -4,18 +4,19 @@
 #include <cmath>
 
 #include "engine/files.h"
+#include "engine/picture_header.h"
 
 // The page's side (web_library.js).
 extern "C" {
 void fq_web_text_size(const char* text, const char* font, int px, int wrap, int align, float* size);
 int fq_web_text_texture(const char* text, const char* font, int px, int wrap, int align);
-int fq_web_image_texture(int documents, const char* name, int hires);
-int fq_web_picture_decodes(const char* name);
+int fq_web_image_texture(int fromFile, const char* name, int hires);
 void fq_web_release(int texture);
 int fq_web_drawable();
 void fq_web_begin(int width, int height);
 void fq_web_clear(float r, float g, float b, float a);
 void fq_web_draw(int texture, int add, const float* vertices, int count);
+void fq_web_clip(int on, int x, int y, int width, int height);
 }
 
 namespace eng::web {
@@ -57,13 +58,25 @@ Vec2 WebFonts::layoutPixels(const std::string& text, const TextStyle& st, float 
 
 Vec2 WebFonts::measure(const std::string& text, const TextStyle& style) { return layoutPixels(text, style, 1.0f); }
 
+WebImages::WebImages(std::string documentsDir)
+    : documents_(std::move(documentsDir)), downloads_(Files::downloadsDirOf(documents_)) {}
+
+std::string WebImages::fileIn(Folder folder, const std::string& name) const {
+    if (folder == Folder::Resources || !Files::isPlainName(name)) return {};
+    return (folder == Folder::Downloads ? downloads_ : documents_) + "/" + name;
+}
+
 bool WebImages::imageDecodes(Folder folder, const std::string& name) {
     if (!Files::isPlainName(name)) return false;
-    return folder == Folder::Resources || fq_web_picture_decodes(name.c_str()) != 0;
+    return folder == Folder::Resources || readPictureHeaderOf(fileIn(folder, name)).fits();
+}
+
+AssetChecker::PictureCheck WebImages::pictureCheck() {
+    return [](const std::string& path) { return readPictureHeaderOf(path).problem; };
 }
 
 WebCanvas::~WebCanvas() {
-    for (auto& byScale : images_)
+    for (auto& byScale : textures_)
         for (auto& known : byScale)
             for (auto& [name, id] : known)
                 if (id > 0) fq_web_release(id);
@@ -77,7 +90,18 @@ void WebCanvas::begin(int width, int height) { fq_web_begin(width, height); }
 
 void WebCanvas::clear(Color c) {
     vertices_.clear();
+    // The page drops the cut before it clears.
+    clipped_ = false;
     fq_web_clear(c.r, c.g, c.b, c.a);
+}
+
+void WebCanvas::clip(const PixelBox* box) {
+    bool on = box != nullptr;
+    if (on == clipped_ && (!on || *box == clip_)) return;
+    flush();
+    clipped_ = on;
+    clip_ = on ? *box : PixelBox{};
+    fq_web_clip(on ? 1 : 0, clip_.x0, clip_.y0, std::max(0, clip_.x1 - clip_.x0), std::max(0, clip_.y1 - clip_.y0));
 }
 
 void WebCanvas::use(int texture, BlendMode blend) {
@@ -113,19 +137,29 @@ void WebCanvas::quad(int texture, const Quad& q, Color tint, BlendMode blend) {
 
 void WebCanvas::image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) {
     if (!Files::isPlainName(file)) return;
-    int documents = folder == Folder::Documents ? 1 : 0, hires = scale_ >= 2 ? 1 : 0;
-    if (documents && documentsSeen_ != Files::documentsGeneration()) {
+    bool fromFile = folder != Folder::Resources;
+    int hires = scale_ >= 2 && !fromFile ? 1 : 0;
+    if (fromFile && documentsSeen_ != Files::documentsGeneration()) {
         documentsSeen_ = Files::documentsGeneration();
-        for (auto& known : images_[1]) {
-            for (auto& [name, id] : known)
-                if (id > 0) fq_web_release(id);
-            known.clear();
-        }
+        for (Folder f : {Folder::Documents, Folder::Downloads})
+            for (auto& known : textures_[static_cast<int>(f)]) {
+                for (auto& [name, id] : known)
+                    if (id > 0) fq_web_release(id);
+                known.clear();
+            }
     }
-    auto& known = images_[documents][hires];
+    auto& known = textures_[static_cast<int>(folder)][hires];
     auto it = known.find(file);
-    if (it == known.end())
-        it = known.emplace(file, fq_web_image_texture(documents, file.c_str(), hires)).first;
+    if (it == known.end()) {
+        int id = -1;
+        if (!fromFile) {
+            id = fq_web_image_texture(0, file.c_str(), hires);
+        } else if (std::string path = images_.fileIn(folder, file); readPictureHeaderOf(path).fits()) {
+            // The page reads the file from its file system and decodes it.
+            id = fq_web_image_texture(1, path.c_str(), 0);
+        }
+        it = known.emplace(file, id).first;
+    }
     // A picture still loading (or that failed) is drawn as nothing.
     if (it->second > 0) quad(it->second, q, tint, blend);
 }
@@ -150,6 +184,7 @@ void WebCanvas::text(const std::string& text, const TextStyle& st, const Quad& q
 
 void WebCanvas::finish() {
     flush();
+    clip(nullptr);
     lastCalls_ = calls_;
     calls_ = 0;
     ++frame_;

@@ -4,7 +4,7 @@
 // lettered by the browser in the game's fonts (loaded from their files before
 // the game starts) and drawn as textures. What a frame draws is kept here as
 // one list of vertices and sent in one call for each run of pieces of the
-// same texture and blend, in drawing order.
+// same texture, blend and cut, in drawing order.
 #pragma once
 
 #include <cstdint>
@@ -34,17 +34,28 @@ private:
 };
 
 // The browser loads the pictures. Those shipped with the game are taken as
-// they are; a picture of the documents folder (a downloaded one) is one the
-// page finds decodable by its signature and size (web_page.js).
+// they are; a picture of the documents or downloads folder (a downloaded
+// one) is one whose header gives its kind and a size of at most
+// kMostPicturePixels each way (engine/picture_header.h): the browser
+// decodes it later, on its own, so its header is what can be known at once.
 class WebImages : public AssetChecker {
 public:
+    explicit WebImages(std::string documentsDir);
     void checkImage(Folder, const std::string&) override {}
     bool imageDecodes(Folder folder, const std::string& name) override;
+    PictureCheck pictureCheck() override;
+    // Where a plain name of the documents or downloads folder lies in the
+    // page's file system; empty for any other name or folder.
+    std::string fileIn(Folder folder, const std::string& name) const;
+
+private:
+    std::string documents_;
+    std::string downloads_;
 };
 
 class WebCanvas : public Canvas {
 public:
-    explicit WebCanvas(WebFonts& fonts) : fonts_(fonts) {}
+    WebCanvas(WebFonts& fonts, const WebImages& images) : fonts_(fonts), images_(images) {}
     ~WebCanvas() override;
 
     // Whether the page has a drawing context: the browser may take it away
@@ -59,6 +70,7 @@ public:
     void image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) override;
     Vec2 textPixels(const std::string& text, const TextStyle& style) override;
     void text(const std::string& text, const TextStyle& style, const Quad& q, Color color, BlendMode blend) override;
+    void clip(const PixelBox* box) override;
     void finish() override;
 
     // Calls sent in the last frame finished.
@@ -75,16 +87,22 @@ private:
     void vertex(Vec2 p, float u, float v, Color c);
 
     WebFonts& fonts_;
+    const WebImages& images_;
     float scale_ = 1;
-    // The page's texture ids: 0 is its white texel, for plain fills.
-    std::unordered_map<std::string, int> images_[2][2];  // [documents][hires]
-    // The documents folder's change count when its pictures were last asked
-    // for: once it moves, they are read again (a replaced picture shows).
+    // The page's texture ids: 0 is its white texel, for plain fills; -1 a
+    // picture not asked for, whose header is not one to decode.
+    std::unordered_map<std::string, int> textures_[3][2];  // [Folder][hires]
+    // The documents folder's change count when the pictures of the documents
+    // and downloads folders were last asked for: once it moves, they are
+    // read again (a replaced picture shows).
     uint64_t documentsSeen_ = 0;
     std::unordered_map<std::string, TextTexture> texts_;
     std::vector<float> vertices_;
     int texture_ = 0;
     BlendMode blend_ = BlendMode::Normal;
+    // The cut the page draws under (clip); none when not clipped_.
+    bool clipped_ = false;
+    PixelBox clip_;
     uint64_t frame_ = 0;
     int calls_ = 0, lastCalls_ = 0;
 };

@@ -79,12 +79,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fq_web_history_back() {
     if (gPageHost) gPageHost->historyBack();
 }
 
-WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& canvas)
-    : runtime_(runtime), clock_(clock), selector_(canvas) {
+WebHost::WebHost(Runtime& runtime, Clock clock, const std::string& documentsDir, const std::string& canvas)
+    : runtime_(runtime), clock_(clock), selector_(canvas), images_(documentsDir) {
     runtime_.stage().textMeasurer = &fonts_;
     runtime_.stage().assetChecker = &images_;
     if (clock_ == Clock::Virtual) return;
-    canvas_ = std::make_unique<WebCanvas>(fonts_);
+    canvas_ = std::make_unique<WebCanvas>(fonts_, images_);
     if (clock_ == Clock::Stepped) return;
     gPageHost = this;
     const char* s = selector_.c_str();
@@ -211,7 +211,7 @@ void WebHost::paint() {
     canvas_->setPixelScale(box_.scale);
     canvas_->clear(kBackdropColour);
     // The walk sends what is queued and closes the frame (Canvas::finish).
-    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(box_.scale, box_.offsetX, box_.offsetY));
+    drawLetterboxed(runtime_.stage(), *canvas_, box_, width_, height_);
 }
 
 void WebHost::draw() {

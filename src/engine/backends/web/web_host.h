@@ -1,7 +1,8 @@
 // The page's host. On the real clock it runs a frame at each of the
 // browser's animation frames (requestAnimationFrame), draws the 320 by 480
 // portrait content letterboxed into the canvas at the screen's own pixel
-// density, and takes touches (each finger by its id) and the mouse as the
+// density (everything cut at the content's edge but the backdrops, which
+// fill the bars, as in the window: drawLetterboxed), and takes touches (each finger by its id) and the mouse as the
 // finger, with the browser's scrolling, zooming and long-press menu held off;
 // Escape and Backspace are "back", F1 is "menu", and so is the browser's own
 // way back (a phone's back key): the page keeps a step of history to catch it.
@@ -34,8 +35,9 @@ using eng::fitContent;
 class WebHost : public Host {
 public:
     enum class Clock { Real, Virtual, Stepped };
-    // `canvas` is the page's canvas element, as a CSS selector ("#canvas").
-    WebHost(Runtime& runtime, Clock clock, const std::string& canvas = "#canvas");
+    // `canvas` is the page's canvas element, as a CSS selector ("#canvas");
+    // `documentsDir` the documents folder in the page's file system.
+    WebHost(Runtime& runtime, Clock clock, const std::string& documentsDir, const std::string& canvas = "#canvas");
     ~WebHost() override;
 
     Runtime& runtime() override { return runtime_; }

@@ -83,7 +83,7 @@ struct Http::Impl {
         std::string path;
         std::string tempPath;
         std::FILE* file = nullptr;
-        std::function<bool(const std::string&)> accept;
+        Accept accept;
     };
 
     std::unordered_map<int, std::unique_ptr<Transfer>> transfers;
@@ -176,7 +176,7 @@ Http::~Http() = default;
 int Http::active() const { return static_cast<int>(impl_->transfers.size()) + web::probesUnderWay(); }
 
 void Http::request(const std::string& url, std::size_t maxBytes, Done done, const std::string* path,
-                   std::function<bool(const std::string&)> accept) {
+                   Accept accept) {
     auto t = std::make_unique<Impl::Transfer>(rt_.startWork());
     t->done = std::move(done);
     t->maxBytes = maxBytes;

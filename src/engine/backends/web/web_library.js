@@ -10,14 +10,15 @@ mergeInto(LibraryManager.library, {
   fq_web_text_texture: function(text, font, px, wrap, align) {
     return FQPage.textTexture(UTF8ToString(text), UTF8ToString(font), px, wrap, align);
   },
-  fq_web_image_texture: function(documents, name, hires) {
-    return FQPage.imageTexture(documents !== 0, UTF8ToString(name), hires !== 0);
+  fq_web_image_texture: function(fromFile, name, hires) {
+    return FQPage.imageTexture(fromFile !== 0, UTF8ToString(name), hires !== 0);
   },
   fq_web_release: function(texture) { FQPage.release(texture); },
   fq_web_drawable: function() { return FQPage.drawable() ? 1 : 0; },
   fq_web_fitted: function(x, y, w, h) { FQPage.fitted(x, y, w, h); },
   fq_web_begin: function(width, height) { FQPage.begin(width, height); },
   fq_web_clear: function(r, g, b, a) { FQPage.clear(r, g, b, a); },
+  fq_web_clip: function(on, x, y, w, h) { FQPage.clip(on !== 0, x, y, w, h); },
   fq_web_audio_sound: function(id, url) { FQAudio.sound(id, UTF8ToString(url)); },
   fq_web_audio_fetch: function(id) { FQAudio.fetch(id); },
   fq_web_audio_play: function(channel, id, pitch, loop, endMs, fadeMs, lengthMs) {
@@ -52,7 +53,6 @@ mergeInto(LibraryManager.library, {
   fq_web_probe: function(id, host, port, timeoutMs) {
     FQNet.probe(UTF8ToString(host), port, timeoutMs, function(ok) { Module._fq_web_probe_done(id, ok ? 1 : 0); });
   },
-  fq_web_picture_decodes: function(name) { return FQPage.pictureDecodes(UTF8ToString(name)) ? 1 : 0; },
 });
 
 // A file's fsync in the page (a save's Files::writeFileAtomic). Emscripten's

@@ -343,7 +343,9 @@ var FQPage = {
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, source);
   },
 
-  imageTexture: function(documents, name, hires) {
+  // A picture into a new texture: a resource by its name, or a file the
+  // game wrote (a downloaded picture) by its path in the page's file system.
+  imageTexture: function(fromFile, name, hires) {
     var id = this.nextId++, self = this;
     this.textures[id] = {tex: null};
     var load = function(url, fallback) {
@@ -355,7 +357,8 @@ var FQPage = {
         if (url.startsWith("blob:")) {
           URL.revokeObjectURL(url);
           document.body.dataset.documentsPictures = String(++self.documentsPictures);
-          document.body.dataset.documentsPicture = name + " " + img.naturalWidth + "x" + img.naturalHeight;
+          document.body.dataset.documentsPicture =
+              name.slice(name.lastIndexOf("/") + 1) + " " + img.naturalWidth + "x" + img.naturalHeight;
         }
       };
       img.onerror = function() {
@@ -365,13 +368,13 @@ var FQPage = {
       };
       img.src = url;
     };
-    if (documents) {
+    if (fromFile) {
       // A picture the game wrote into its documents folder (memory file system).
       try {
-        var bytes = Module.FS.readFile(this.documentsDir + "/" + name);
+        var bytes = Module.FS.readFile(name);
         load(URL.createObjectURL(new Blob([bytes])), null);
       } catch (e) {
-        console.warn("picture " + name + " is not in the documents folder");
+        console.warn("picture " + name + " is not in the page's file system");
       }
       return id;
     }
@@ -383,24 +386,6 @@ var FQPage = {
     return id;
   },
 
-  // Whether a picture of the documents folder is one the browser decodes:
-  // a PNG, JPEG, GIF or WebP file by its signature, with a size that is not
-  // zero where the header states one. Asked while a download is checked, so
-  // it cannot wait for the browser's own (asynchronous) decoding.
-  pictureDecodes: function(name) {
-    var b;
-    try { b = Module.FS.readFile(this.documentsDir + "/" + name); } catch (e) { return false; }
-    var at = function(i, text) {
-      for (var k = 0; k < text.length; ++k) if (b[i + k] !== text.charCodeAt(k)) return false;
-      return true;
-    };
-    var be32 = function(i) { return ((b[i] << 24) >>> 0) + (b[i + 1] << 16) + (b[i + 2] << 8) + b[i + 3]; };
-    if (b.length >= 24 && at(0, "\x89PNG\r\n\x1a\n") && at(12, "IHDR")) return be32(16) > 0 && be32(20) > 0;
-    if (b.length >= 10 && (at(0, "GIF87a") || at(0, "GIF89a"))) return (b[6] | b[7] << 8) > 0 && (b[8] | b[9] << 8) > 0;
-    if (b.length >= 16 && at(0, "RIFF") && at(8, "WEBP")) return true;
-    return b.length >= 4 && b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff;
-  },
-
   release: function(id) {
     var entry = this.textures[id];
     if (entry && entry.tex && this.drawable()) this.gl.deleteTexture(entry.tex);
@@ -408,7 +393,10 @@ var FQPage = {
   },
 
   // Lines of `text` in the face at px pixels, broken at blanks to fit `wrap`
-  // pixels (0: only at line ends), with their widths.
+  // pixels (0: only at line ends), with their widths. Each word is tried on
+  // the line so far, which is never much wider than the box: the time grows
+  // with the text's length (about 6 ms for 10 KB in the alert's box, 64 ms
+  // for 100 KB, bench/web/text_layout.mjs).
   layout: function(text, font, px, wrap) {
     var ctx = this.measure;
     ctx.font = px + "px " + (this.fonts[font] ? '"' + this.fonts[font] + '"' : "sans-serif");
@@ -429,7 +417,11 @@ var FQPage = {
     var widths = lines.map(function(l) { return ctx.measureText(l).width; });
     // To the nearest pixel, as the desktop's lettering (FreeType's rounded
     // advances) comes out for a glyph, and within a pixel or two for a line.
-    var width = Math.round(Math.max.apply(null, widths));
+    // (A loop, not Math.max.apply: a text of a hundred thousand lines would
+    // pass more arguments than the browser's stack holds.)
+    var widest = -Infinity;
+    for (var i = 0; i < widths.length; i++) widest = Math.max(widest, widths[i]);
+    var width = Math.round(widest);
     return {lines: lines, widths: widths, width: width, height: lineHeight * lines.length,
             ascent: ascent, lineHeight: lineHeight, font: ctx.font};
   },
@@ -489,8 +481,19 @@ var FQPage = {
 
   clear: function(r, g, b, a) {
     var gl = this.gl;
+    gl.disable(gl.SCISSOR_TEST);
     gl.clearColor(r, g, b, a);
     gl.clear(gl.COLOR_BUFFER_BIT);
+  },
+
+  // What is drawn from now on shows only within the box of x, y, w, h
+  // pixels from the canvas's top left (WebGL counts from its bottom left),
+  // or anywhere when `on` is false.
+  clip: function(on, x, y, w, h) {
+    var gl = this.gl;
+    if (!on) { gl.disable(gl.SCISSOR_TEST); return; }
+    gl.enable(gl.SCISSOR_TEST);
+    gl.scissor(x, this.height - y - h, w, h);
   },
 
   draw: function(id, add, vertices, count) {
