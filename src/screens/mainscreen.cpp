@@ -113,11 +113,12 @@ void MainScreen::show() {
     };
     if (cfg.showotherapp == "T") {
         fading.push_back(screen_->newImage("candya1.png", 25, 25, 165, 450));
-        // One line from the top left of its 150 by 150 box about (260, 505),
-        // at (185, 430); it takes a smaller size to end inside the screen.
-        auto more = screen_->newText("More Apps by this developer", 185, 430, fonts[1], 12);
+        // From the top left of a 150 by 150 box about (260, 505), at (185,
+        // 430), but in a box 80 wide: at size 12 the line is 143 long, and
+        // the screen ends 135 from there; it breaks into two of like length.
+        auto more = screen_->newBoxText("More Apps by this developer", 185, 430, 80, 0, fonts[1], 12);
         more->anchorX = more->anchorY = 0;
-        more->shrinkToWidth(320 - 185 - 4);
+        more->style.align = TextAlign::Left;
         more->fill = Paint::solid({1, 1, 1, 1});
         more->props.set("id", std::string("moregames"));
         listen(more);

@@ -186,6 +186,10 @@ void Splash::showCredits() {
     auto credit = textLayer_->newText(creditLine(gameconfig_.getAppConfig().url), kCreditLeft, kCreditTop, fonts[0], 25);
     credit->anchorX = credit->anchorY = 0;
     credit->shrinkToWidth(kCreditWidth);
+    // Then boxed as wide as the line may run, from its left: its box stays
+    // where it is whatever the width of its lettering, which a browser's
+    // glyphs make a pixel or two wider or narrower.
+    credit->style.boxWidth = kCreditWidth;
     auto tagline = textLayer_->newBoxText("\"" + std::string(kTagline) + "\"", 215, 265, 400, 100, fonts[1], 12);
     tagline->fill = Paint::solid({0.8f, 0.8f, 0.8f, 1});
 }

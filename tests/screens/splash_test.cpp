@@ -135,13 +135,14 @@ TEST(SplashTest, ShowsCreditAndTaglineOverTheSpecksAndTheFaintBackdrop) {
     ASSERT_TRUE(text);
     ASSERT_EQ(text->numChildren(), 2);
     // The credit on one line from (20, 185), where the first line of a
-    // 340 by 100 box about (190, 235) starts; the tagline in its box.
+    // 340 by 100 box about (190, 235) starts, in a box as wide as it may
+    // run; the tagline in its box.
     struct Expected {
         std::string text, font;
         float size, x, y, w, h, anchor;
         Color colour;
     } expected[] = {
-        {"QUILLORY.EXAMPLE MMXXVI", "Rockwell", 25, 20, 185, 0, 0, 0, {1, 1, 1, 1}},
+        {"QUILLORY.EXAMPLE MMXXVI", "Rockwell", 25, 20, 185, 296, 0, 0, {1, 1, 1, 1}},
         {"\"Moonwright in his secret laboratory.\"", "Architects Daughter", 12, 215, 265, 400, 100, 0.5f,
          {0.8f, 0.8f, 0.8f, 1}},
     };
