@@ -40,6 +40,12 @@ void AdLib::init() {
 }
 
 void AdLib::listener(const eng::AdEvent& event) {
+    take(event);
+    // Last, from a copy: whoever hears it may let the adapter go.
+    if (auto heard = onEvent) heard(event);
+}
+
+void AdLib::take(const eng::AdEvent& event) {
     if (event.phase == "init") {
         keys_.state = "active";
         return;

@@ -34,12 +34,17 @@ public:
 
     // Told when a full-screen ad starts or stops covering the game.
     std::function<void(bool covering)> onCover;
+    // Told of every event the client reports, once the listener has taken
+    // it in: a click, which changes no state, shows only here.
+    std::function<void(const eng::AdEvent& event)> onEvent;
 
     // The state field of a kind, or null for a kind outside the five.
     std::string* stateOf(const std::string& kind);
     std::string unitOf(const std::string& kind) const;
 
 private:
+    // What an event does to the state fields.
+    void take(const eng::AdEvent& event);
     eng::AdClient* client() const { return client_ ? client_() : nullptr; }
     void tellCover();
 

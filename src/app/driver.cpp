@@ -18,9 +18,6 @@ using namespace eng;
 
 namespace {
 
-// Half the objectives panel's resume button, which is 50 units across.
-constexpr float kResumeRadius = 25;
-
 struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -167,12 +164,12 @@ int Driver::run(std::istream& script, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-void Driver::touch(float x1, float y1, float x2, float y2) {
+void Driver::touch(float x1, float y1, float x2, float y2, bool onStrip) {
     Input& in = host_.runtime().input();
-    in.queueTouch(TouchPhase::Began, 0, x1, y1);
+    in.queueTouch(TouchPhase::Began, 0, x1, y1, onStrip);
     host_.step();
-    if (x1 != x2 || y1 != y2) in.queueTouch(TouchPhase::Moved, 0, x2, y2);
-    in.queueTouch(TouchPhase::Ended, 0, x2, y2);
+    if (x1 != x2 || y1 != y2) in.queueTouch(TouchPhase::Moved, 0, x2, y2, onStrip);
+    in.queueTouch(TouchPhase::Ended, 0, x2, y2, onStrip);
     host_.step();
 }
 
@@ -183,7 +180,9 @@ void Driver::press(const std::string& what) {
     const DisplayObject* target = topmostShowing(host_.runtime().stage(), name, image);
     if (!target) throw ScriptError("nothing to press shows \"" + what + "\"");
     Vec2 c = target->contentBounds().centre();
-    touch(c.x, c.y, c.x, c.y);
+    // What shows in the strip below the content (a banner) is pressed there,
+    // as a finger on the screen would press it.
+    touch(c.x, c.y, c.x, c.y, target->showsInStrip());
 }
 
 void Driver::pressAlert(const std::string& label) {
@@ -301,11 +300,7 @@ void Driver::beginPlay() {
             if (auto close = app_.adClient().closeButtonCentre()) touch(close->x, close->y, close->x, close->y);
             continue;
         }
-        // A banner over the foot of the screen hides the lower half of the
-        // resume button: a player taps the half that shows.
-        float y = at->y;
-        if (auto top = app_.adClient().bannerTop(); top && y >= *top) y = (*top + y - kResumeRadius) / 2;
-        touch(at->x, y, at->x, y);
+        touch(at->x, at->y, at->x, at->y);
     }
     if (!level.boardLanded()) throw ScriptError("the level did not begin");
 }

@@ -33,7 +33,8 @@ public:
 private:
     // Throws ScriptError for a bad line.
     void execute(const std::vector<std::string>& words, const std::string& rest, std::ostream& out);
-    void touch(float x1, float y1, float x2, float y2);
+    // A touch in content units; on the strip below the content, or not.
+    void touch(float x1, float y1, float x2, float y2, bool onStrip = false);
     void press(const std::string& what);
     // Presses the open alert's button by tapping its centre.
     void pressAlert(const std::string& label);

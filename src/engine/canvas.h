@@ -59,6 +59,15 @@ void drawScene(const Stage& stage, Canvas& canvas, const Affine& contentToPixels
 // (DisplayObject::isBackdrop): those go on into the bars out to the
 // surface's edges, so that on any shape of surface the bars show the
 // backdrop and nothing else stops at some edge of its own.
+// With a strip below the content (Stage::stripHeight), the content and the
+// strip are fitted together, the strip's own objects cut to it and the
+// backdrops carried on beneath it too.
 void drawLetterboxed(const Stage& stage, Canvas& canvas, const Letterbox& box, int w, int h);
+
+// A picture of the 320 by 480 area at `scale` pixels a unit (a screenshot):
+// the content filling it; with a strip, the content and the strip fitted
+// into it as into a window of that shape (the content a little smaller,
+// the strip under it, the backdrops in the bars beside them).
+void drawAreaPicture(const Stage& stage, Canvas& canvas, float scale);
 
 }  // namespace eng

@@ -47,6 +47,12 @@ Stage* DisplayObject::stage() const {
     return const_cast<Stage*>(dynamic_cast<const Stage*>(o));
 }
 
+bool DisplayObject::showsInStrip() const {
+    for (const DisplayObject* o = this; o; o = o->parent_)
+        if (o->inStrip) return true;
+    return false;
+}
+
 void DisplayObject::removeSelf() {
     auto keep = shared_from_this();  // the group may hold the last reference
     if (parent_) parent_->detach(this);

@@ -138,6 +138,13 @@ public:
     // moved as any other; a backdrop in a group goes wherever the group
     // takes it.
     bool isBackdrop = false;
+    // Shown in the strip below the content area (Stage::stripHeight)
+    // instead of in the area, cut to the strip, with everything a group so
+    // marked holds. Positions are content units as anywhere else: the strip
+    // spans y 480 to 480 + stripHeight. A touch on the strip goes to these
+    // objects (and the backdrops, which go on beneath it) and to nothing
+    // else; a touch anywhere else never reaches them.
+    bool inStrip = false;
     // Where the object's position sits within its own box: 0,0 top left,
     // 0.5,0.5 centre (the default), 1,1 bottom right. Groups have no anchor.
     float anchorX = 0.5f, anchorY = 0.5f;
@@ -149,6 +156,9 @@ public:
     // True while the object hangs, through its parents, on a stage.
     bool isAlive() const;
     Stage* stage() const;
+    // Whether it shows in the strip below the content: it, or a group that
+    // holds it, is marked inStrip.
+    bool showsInStrip() const;
 
     // Takes the object out of its group and releases it for good.
     void removeSelf();
@@ -264,6 +274,12 @@ public:
     Stage() = default;
     TextMeasurer* textMeasurer = nullptr;
     AssetChecker* assetChecker = nullptr;
+    // The height, in content units, of a strip below the content area that
+    // shows what stands beside the game rather than in it (a banner ad);
+    // 0 when there is none. A window or page fits the content and the strip
+    // together (engine/letterbox.h), so that the strip never covers the
+    // content; what it shows is the inStrip objects.
+    float stripHeight = 0;
 };
 
 // Common to the objects that are drawn: fill (tint for images), outline and size.

@@ -12,19 +12,23 @@ namespace {
 bool takesTouches(const DisplayObject& o) { return o.isHitTestable || (o.isVisible && o.alpha > 0); }
 
 // Returns whether anything below `obj` (or obj itself) lies under p; appends
-// listening objects to `out` in front-to-back order.
-bool collectHits(const Ref<DisplayObject>& obj, const Affine& parentToContent, Vec2 p,
+// listening objects to `out` in front-to-back order. A touch on the strip
+// meets what shows there (inStrip objects, backdrops); any other touch
+// meets everything but the inStrip objects.
+bool collectHits(const Ref<DisplayObject>& obj, const Affine& parentToContent, Vec2 p, bool onStrip, bool inStrip,
                  std::vector<Ref<DisplayObject>>& out) {
     if (!takesTouches(*obj)) return false;
+    inStrip = inStrip || obj->inStrip;
+    if (inStrip && !onStrip) return false;
     Affine m = parentToContent * obj->localTransform();
     if (!m.invertible()) return false;
     bool hit = false;
     if (obj->isGroup()) {
         const auto& kids = static_cast<Group&>(*obj).children();
         for (size_t i = kids.size(); i-- > 0;) {
-            if (collectHits(kids[i], m, p, out)) hit = true;
+            if (collectHits(kids[i], m, p, onStrip, inStrip, out)) hit = true;
         }
-    } else {
+    } else if (!onStrip || inStrip || obj->isBackdrop) {
         hit = obj->hitLocal(m.inverse().apply(p));
     }
     if (hit && obj->hasTouchListener()) out.push_back(obj);
@@ -39,12 +43,13 @@ bool listening(const std::vector<L>& list, uint64_t id) {
 
 }  // namespace
 
-void Input::queueTouch(TouchPhase phase, int id, float x, float y) {
+void Input::queueTouch(TouchPhase phase, int id, float x, float y, bool onStrip) {
     Raw r;
     r.phase = phase;
     r.id = id;
     r.x = x;
     r.y = y;
+    r.onStrip = onStrip;
     queue_.push_back(r);
 }
 
@@ -70,10 +75,10 @@ void Input::deliver(double now) {
     std::erase_if(keyListeners_, [](const auto& l) { return l.dead; });
 }
 
-std::vector<Ref<DisplayObject>> Input::hitObjects(float x, float y) const {
+std::vector<Ref<DisplayObject>> Input::hitObjects(float x, float y, bool onStrip) const {
     std::vector<Ref<DisplayObject>> out;
     auto root = std::static_pointer_cast<DisplayObject>(const_cast<Stage&>(stage_).shared_from_this());
-    collectHits(root, Affine{}, Vec2{x, y}, out);
+    collectHits(root, Affine{}, Vec2{x, y}, onStrip, false, out);
     return out;
 }
 
@@ -84,7 +89,7 @@ void Input::deliverTouch(const Raw& r, double now) {
         ~Reset() { id = -1; }
     } reset{delivering_};
     if (r.phase == TouchPhase::Began) {
-        touches_[r.id] = Active{r.x, r.y, {}, false};
+        touches_[r.id] = Active{r.x, r.y, {}, false, r.onStrip};
     } else if (!touches_.count(r.id)) {
         return;  // a touch that never began here (or was already ended)
     }
@@ -112,7 +117,8 @@ void Input::deliverTouch(const Raw& r, double now) {
     }
 
     bool handled = false;
-    for (auto& obj : hitObjects(r.x, r.y)) {
+    // Every phase stays on the side of the strip's edge where the touch began.
+    for (auto& obj : hitObjects(r.x, r.y, act.onStrip)) {
         if (!obj->isAlive() || !obj->hasTouchListener()) continue;
         ev.target = obj.get();
         if (obj->deliverTouch(ev)) {

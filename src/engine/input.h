@@ -52,8 +52,13 @@ public:
     Input& operator=(const Input&) = delete;
     std::weak_ptr<Input> weak() const { return self_.weak(); }
 
-    // Queueing, from the backend; delivered by deliver().
-    void queueTouch(TouchPhase phase, int id, float x, float y);
+    // Queueing, from the backend; delivered by deliver(). A touch that
+    // begins on the strip below the content (Stage::stripHeight; the window
+    // or page says so, from where the finger lies on the screen) is the
+    // strip's: it and its later phases reach only what shows there, the
+    // inStrip objects and the backdrops beneath them. Any other touch never
+    // reaches an inStrip object, wherever its point lies.
+    void queueTouch(TouchPhase phase, int id, float x, float y, bool onStrip = false);
     void queueKey(const std::string& keyName, KeyPhase phase);
 
     void deliver(double now);
@@ -95,8 +100,9 @@ public:
     bool backUnhandled() const { return backUnhandled_; }
     void clearBackUnhandled() { backUnhandled_ = false; }
 
-    // Objects that would receive a touch at (x, y), front first.
-    std::vector<Ref<DisplayObject>> hitObjects(float x, float y) const;
+    // Objects that would receive a touch at (x, y), front first: one on the
+    // strip, or one anywhere else.
+    std::vector<Ref<DisplayObject>> hitObjects(float x, float y, bool onStrip = false) const;
 
 private:
     struct Raw {
@@ -104,12 +110,14 @@ private:
         TouchPhase phase = TouchPhase::Began;
         int id = 0;
         float x = 0, y = 0;
+        bool onStrip = false;
         KeyEvent key;
     };
     struct Active {
         float xStart = 0, yStart = 0;
         std::weak_ptr<DisplayObject> focus;
         bool focused = false;  // captured, even if the object has gone since
+        bool onStrip = false;  // began on the strip
     };
     template <class F>
     struct Listener {

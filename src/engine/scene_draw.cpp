@@ -1,7 +1,8 @@
 // The scene walk: every visible object, back to front, turned into triangles,
 // image quads and text quads for a Canvas. Shapes are tessellated here so that
 // all backends draw the same outlines. Letterboxed, the walk cuts everything
-// at the content's edge and carries backdrops on into the bars.
+// at the content's edge (what shows in the strip below the content at the
+// strip's edge) and carries backdrops on into the bars and beneath the strip.
 #include <algorithm>
 #include <cmath>
 
@@ -86,18 +87,23 @@ public:
           outer_(scratch.outer),
           inner_(scratch.inner) {}
 
-    void draw(const DisplayObject& obj, const Affine& parent, float parentAlpha) {
+    void draw(const DisplayObject& obj, const Affine& parent, float parentAlpha, bool inStrip = false) {
         if (!obj.isVisible) return;
         float alpha = parentAlpha * std::clamp(obj.alpha, 0.0f, 1.0f);
         if (alpha <= 0) return;
         Affine m = parent * obj.localTransform();
+        inStrip = inStrip || obj.inStrip;
         if (frame_ && !obj.isGroup()) {
-            if (obj.isBackdrop) beyond(obj, m, alpha);
-            clipTo(kContent);
+            if (inStrip) {
+                clipTo(kStrip);
+            } else {
+                if (obj.isBackdrop) beyond(obj, m, alpha);
+                clipTo(kContent);
+            }
         }
         switch (obj.kind()) {
             case Kind::Group:
-                for (const auto& c : static_cast<const Group&>(obj).children()) draw(*c, m, alpha);
+                for (const auto& c : static_cast<const Group&>(obj).children()) draw(*c, m, alpha, inStrip);
                 break;
             case Kind::Image: drawImage(static_cast<const ImageObject&>(obj), m, alpha); break;
             case Kind::Rect: drawRect(static_cast<const RectObject&>(obj), m, alpha); break;
@@ -111,15 +117,19 @@ public:
     void unclip() { clipTo(kNowhere); }
 
 private:
-    // What the canvas is cut to: nothing, the content, or bar i (0 to 3).
-    static constexpr int kNowhere = -2, kContent = -1;
+    // What the canvas is cut to: nothing, the content, the strip, or bar i
+    // (0 to 3).
+    static constexpr int kNowhere = -3, kContent = -2, kStrip = -1;
     void clipTo(int where) {
         if (!frame_ || where == clip_) return;
         clip_ = where;
-        canvas_.clip(where == kNowhere ? nullptr : where == kContent ? &frame_->content : &frame_->bars[where]);
+        canvas_.clip(where == kNowhere   ? nullptr
+                     : where == kContent ? &frame_->content
+                     : where == kStrip   ? &frame_->strip
+                                         : &frame_->bars[where]);
     }
 
-    // A backdrop carried on into each bar, cut to it.
+    // A backdrop carried on into each bar and beneath the strip, cut to it.
     void beyond(const DisplayObject& obj, const Affine& m, float alpha) {
         if (obj.kind() != Kind::Image && obj.kind() != Kind::Rect) return;
         if (!m.invertible()) return;
@@ -127,14 +137,17 @@ private:
         Bounds box = anchored(shape.width, shape.height, shape.anchorX, shape.anchorY);
         if (box.width() <= 0 || box.height() <= 0) return;
         Affine back = m.inverse();
-        for (int i = 0; i < frame_->barCount; ++i) {
-            const PixelBox& bar = frame_->bars[i];
+        // The strip first, if there is one, then each bar.
+        const int first = frame_->strip.empty() ? 0 : -1;
+        for (int i = first; i < frame_->barCount; ++i) {
+            const int where = i < 0 ? kStrip : i;
+            const PixelBox& bar = i < 0 ? frame_->strip : frame_->bars[i];
             // The bar in the object's own units.
             Bounds there;
             for (Vec2 p : {Vec2{float(bar.x0), float(bar.y0)}, Vec2{float(bar.x1), float(bar.y0)},
                            Vec2{float(bar.x1), float(bar.y1)}, Vec2{float(bar.x0), float(bar.y1)}})
                 there.add(back.apply(p));
-            clipTo(i);
+            clipTo(where);
             if (obj.kind() == Kind::Image)
                 repeatImage(static_cast<const ImageObject&>(obj), box, there, m, alpha);
             else
@@ -335,7 +348,7 @@ void drawLetterboxed(const Stage& stage, Canvas& canvas, const Letterbox& box, i
     const LetterboxPixels frame = letterboxPixels(box, w, h);
     // The content fills the surface: its edge is the surface's, and nothing
     // lies beyond it.
-    if (frame.barCount == 0) {
+    if (frame.barCount == 0 && frame.strip.empty()) {
         drawScene(stage, canvas, contentToPixels);
         return;
     }
@@ -343,6 +356,16 @@ void drawLetterboxed(const Stage& stage, Canvas& canvas, const Letterbox& box, i
     walk.draw(stage, contentToPixels, 1.0f);
     walk.unclip();
     canvas.finish();
+}
+
+void drawAreaPicture(const Stage& stage, Canvas& canvas, float scale) {
+    if (stage.stripHeight <= 0) {
+        drawScene(stage, canvas, Affine::scaleOffset(scale, 0, 0));
+        return;
+    }
+    const int w = static_cast<int>(std::lround(kContentWidth * scale));
+    const int h = static_cast<int>(std::lround(kContentHeight * scale));
+    drawLetterboxed(stage, canvas, fitContent(w, h, stage.stripHeight), w, h);
 }
 
 }  // namespace eng

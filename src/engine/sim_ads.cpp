@@ -1,11 +1,16 @@
 // The simulated client's ads, in content units of the 320 by 480 area: the
 // card is an opaque backdrop (DisplayObject::isBackdrop), so that it covers
 // the letterbox bars too, with the lettering in the middle and the close button at
-// the top right; the banner is a strip across the bottom of the area.
+// the top right; the banner, 320 by 50 units, fills the stage's strip below
+// the area (Stage::stripHeight), which the window, the page and a screenshot
+// fit in under the content, so that it covers none of the game. Drawn at
+// the content's scale, it is as wide as the content on every screen.
 #include "engine/sim_ads.h"
 
 #include <array>
 #include <utility>
+
+#include "engine/letterbox.h"
 
 namespace eng {
 
@@ -16,7 +21,9 @@ constexpr float kCentreX = 160, kCentreY = 240;
 constexpr float kBackdropWidth = 1000, kBackdropHeight = 1420;
 constexpr float kCloseX = 290, kCloseY = 30, kCloseSize = 30;
 constexpr float kTextSize = 32, kTestSize = 16;
-constexpr float kBannerX = 160, kBannerY = 455, kBannerWidth = 320, kBannerHeight = 50;
+constexpr float kBannerWidth = 320, kBannerHeight = 50;
+// Its centre: in the middle of the strip below the content.
+constexpr float kBannerX = kContentWidth / 2, kBannerY = kContentHeight + kBannerHeight / 2;
 constexpr float kBannerTextSize = 12;
 
 const Color kBackdrop{0.08f, 0.08f, 0.1f, 1};
@@ -44,6 +51,7 @@ SimulatedAds::SimulatedAds(Runtime& rt, Ref<Group> layer)
     : rt_(rt), ownsLayer_(!layer), layer_(layer ? std::move(layer) : rt.stage().newGroup()), timers_(rt.timers()),
       listeners_(rt) {
     bannerLayer_ = layer_->newGroup();
+    bannerLayer_->inStrip = true;  // below the content, never over it
     cardLayer_ = layer_->newGroup();
     // The front tier, with the alerts: the screens below never hear the
     // keys while the card is up.
@@ -54,6 +62,7 @@ SimulatedAds::~SimulatedAds() {
     life_.reset();
     timers_.cancelAll();
     listeners_.removeAll();
+    if (banner_) rt_.stage().stripHeight = 0;
     bannerLayer_->removeSelf();
     cardLayer_->removeSelf();
     if (ownsLayer_) layer_->removeSelf();
@@ -114,6 +123,8 @@ void SimulatedAds::hide() {
     if (!banner_) return;
     banner_->removeSelf();
     banner_.reset();
+    // The content takes the whole screen again.
+    rt_.stage().stripHeight = 0;
 }
 
 std::optional<Vec2> SimulatedAds::closeButtonCentre() const {
@@ -180,12 +191,9 @@ bool SimulatedAds::onKey(const KeyEvent& k) {
     return true;
 }
 
-std::optional<float> SimulatedAds::bannerTop() const {
-    if (!banner_) return std::nullopt;
-    return kBannerY - kBannerHeight / 2;
-}
-
 void SimulatedAds::buildBanner() {
+    // The screen makes room for it below the content.
+    rt_.stage().stripHeight = kBannerHeight;
     banner_ = bannerLayer_->newGroup();
     banner_->x = kBannerX;
     banner_->y = kBannerY;
@@ -193,7 +201,8 @@ void SimulatedAds::buildBanner() {
     strip->fill = Paint::solid(kBannerFill);
     strip->strokeColor = kBannerEdge;
     strip->strokeWidth = 1;
-    onTap(strip, [this] { post({"clicked", "banner"}); });
+    // The whole banner, lettering and all, is the one button.
+    onTap(banner_, [this] { post({"clicked", "banner"}); });
     auto text = banner_->newText(settings_.adText, 0, 0, settings_.smallFont, kBannerTextSize);
     text->fill = Paint::solid(kBannerText);
     if (testMode_) {

@@ -1,8 +1,10 @@
 // An ad network client of the engine's own, for the platforms no network's
 // client runs on: it behaves as one would, on the game's clock. It gets ready
 // a while after init, loads each kind of ad in a while (or fails to, for the
-// kinds it is told to fail), and shows a full-screen card or a banner strip
-// drawn into the layer it is given. Events come back on the event thread,
+// kinds it is told to fail), and shows a full-screen card or a banner drawn
+// into the layer it is given: the card over everything, the banner in the
+// strip below the content (Stage::stripHeight, DisplayObject::inStrip), which
+// the screen makes room for, as a phone makes room for a network's banner. Events come back on the event thread,
 // from the engine's timers or posted to the next frame, never inside the call
 // or the touch that caused them.
 //
@@ -60,8 +62,9 @@ public:
     void load(const std::string& type, const std::string& unitId) override;
     bool isLoaded(const std::string& type) const override;
     // A full-screen kind that is loaded goes up as a card over the game (one
-    // card at a time); a loaded banner goes up as a strip at the bottom.
-    // Anything else does nothing.
+    // card at a time); a loaded banner goes up in the strip below the
+    // content, 320 by 50 units, and a tap on it is a click. Anything else
+    // does nothing.
     void show(const std::string& type) override;
     void hide() override;
     bool covering() const override { return static_cast<bool>(card_); }
@@ -71,8 +74,6 @@ public:
     // The kind of the card shown, "" for none.
     const std::string& shownType() const { return shownType_; }
     bool bannerShown() const { return static_cast<bool>(banner_); }
-    // The top edge of the banner strip, in content units, while it is shown.
-    std::optional<float> bannerTop() const;
     // Where the shown card's close button is, in content coordinates (for
     // the scenario driver, which taps it).
     std::optional<Vec2> closeButtonCentre() const;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +28,18 @@ namespace {
 // The way from the splash to level 1 of Medium, with its objectives panel up.
 const char* kToObjectives =
     "advance 9000\npress image:playbtn.png\nadvance 1000\npress Medium\nadvance 1500\ntap 35 48\nadvance 1500\n";
+// Ads on, a banner and full-screen ads both, as a publisher sets them.
+const std::map<std::string, std::string> kAdsOn = {{"adkeys.appid", "sim-app"},
+                                                    {"adkeys.interstitial_id", "sim-int"},
+                                                    {"adkeys.banner_id", "sim-ban"},
+                                                    {"adkeys.adtoshow", "all"}};
+// A tall board (eleven rows, the bottom one low on the screen) where cell 23
+// (column 3, bottom row) swapped to the right lines up three in the bottom row.
+const char* kTallBoard =
+    "board moves=10 target=1000000\n"
+    "f d b d c a f a b\nb c c d d c e a c\nd c e f c d e e c\nf d f e b d f e f\na c d f e e d c d\n"
+    "d f d b d b d b f\nf e b c d c a b b\nb f d a f e b e a\nd d e b c b f a f\nf a a e b d f d e\n"
+    "e e a e e b c d c\nend\n";
 // A level whose one swap (cell 8 to the right) ends it lost.
 const char* kLost =
     "board moves=1 target=100000\na c d e a\nc d e a c\na b d b b\nd e a c d\ne a c d e\nend\n"
@@ -44,7 +57,8 @@ struct Game {
     std::unique_ptr<app::App> app;
     std::unique_ptr<app::Driver> driver;
 
-    explicit Game(const std::string& name)
+    // `settings` as --setting gives them (ads on, say).
+    explicit Game(const std::string& name, const std::map<std::string, std::string>& settings = {})
         : dir(fs::temp_directory_path() / ("fq-controls-" + std::to_string(::getpid()) + "-" + name)) {
         fs::remove_all(dir);
         fs::create_directories(dir / "docs");
@@ -53,8 +67,10 @@ struct Game {
         app = std::make_unique<app::App>(rt, *files, audio);
         driver = std::make_unique<app::Driver>(*host, *app);
         app->gameconfig().console = [](const std::string&) {};
-        app->gameconfig().applySettings(
-            {{"probe.host", "127.0.0.1"}, {"probe.port", std::to_string(testsupport::Loopback::closedPort())}});
+        std::map<std::string, std::string> all = settings;
+        all["probe.host"] = "127.0.0.1";
+        all["probe.port"] = std::to_string(testsupport::Loopback::closedPort());
+        EXPECT_TRUE(app->gameconfig().applySettings(all).empty());
         std::string error;
         EXPECT_TRUE(app->loadLevels(error)) << error;
         app->start();
@@ -235,6 +251,117 @@ TEST(Controls, APanelOverAScreenKeepsItsTouchesFromTheControlsBelow) {
             EXPECT_FALSE(clicked(g.sounds()));
         }
     }
+}
+
+// Where a player's finger goes on a control: the middle of the lettering of
+// a text (a boxed text's box may reach far below its lines), the middle of
+// anything else.
+eng::Vec2 aimAt(const eng::DisplayObject& o) {
+    if (o.kind() == eng::Kind::Text) {
+        eng::Bounds drawn = static_cast<const eng::TextObject&>(o).contentLetteringBounds();
+        if (!drawn.empty) return drawn.centre();
+    }
+    return o.contentBounds().centre();
+}
+
+// Closes a full-screen ad over the game as a player would, if one is up.
+void closeCard(Game& g) {
+    if (g.app->adClient().covering()) g.run("press image:exit.png\nadvance 1500\n");
+}
+
+// With the banner up or without it, a tap at the middle of each control
+// reaches the control: the banner lies below the content, over none of it.
+TEST(Controls, ATapAtTheMiddleOfEachControlReachesItWithABannerAndWithout) {
+    auto screenIs = [](const char* s) { return [s](Game& g) { return g.state()["screen"] == s; }; };
+    auto panelIs = [](const char* p) { return [p](Game& g) { return g.state()["panel"] == p; }; };
+    auto alertSays = [](const char* part) {
+        return [part](Game& g) {
+            json st = g.state();
+            return st.contains("alert") && st["alert"]["message"].get<std::string>().find(part) != std::string::npos;
+        };
+    };
+    auto shows = [](const char* image) {
+        return [image](Game& g) { return topmostControl(g.rt.stage(), image, true) != nullptr; };
+    };
+    // The main screen once the banner is up (it comes 2.5 s after the screen).
+    const std::string main = "advance 13000\n";
+    const std::string levels = main + "press image:playbtn.png\nadvance 1000\npress Medium\nadvance 1500\n";
+    struct Case {
+        const char* name;
+        std::string setup;
+        std::string control;  // a text, or image:FILE
+        std::string after;
+        std::function<bool(Game&)> acted;
+    } cases[] = {
+        {"the play button", main, "image:playbtn.png", "advance 1000\n", screenIs("choosemain")},
+        {"About", main, "About", "advance 800\n", panelIs("about")},
+        {"How to Play", main, "How to Play", "advance 800\n", panelIs("howto")},
+        {"More Apps", main, "More Apps by this developer", "netwait\nadvance 100\n", alertSays("other Games")},
+        {"the speaker", main, "image:speakon.png", "",
+         [](Game& g) { return g.state()["config"]["soundstate"] == "off"; }},
+        {"the like button", main, "image:fb.png", "netwait\nadvance 100\n", alertSays("FaceBook")},
+        {"the level selection's home button", levels, "image:homebtn.png", "advance 1500\n", screenIs("mainscreen")},
+        {"the level selection's right arrow", levels, "image:rightarrow.png", "advance 1500\n", shows("leftarrow.png")},
+        {"the level selection's left arrow", levels + "press image:rightarrow.png\nadvance 1500\n",
+         "image:leftarrow.png", "advance 1500\n", [shows](Game& g) { return !shows("leftarrow.png")(g); }},
+        {"a level box", levels, "image:whitebox1.png", "advance 1500\n", screenIs("level")},
+        {"the objectives panel's resume button", levels + "tap 35 48\nadvance 1500\n", "image:resume.png",
+         "advance 1500\n", panelIs("")},
+    };
+    for (bool ads : {false, true}) {
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ads ? ", with the banner" : ", without ads"));
+            Game g("aim" + std::to_string(ads) + "-" + std::to_string(n++), ads ? kAdsOn : std::map<std::string, std::string>{});
+            g.run(c.setup);
+            closeCard(g);
+            ASSERT_EQ(g.state()["ads"]["banner"], ads ? "visible" : "closed");
+            ASSERT_FALSE(c.acted(g)) << "acted before it was touched";
+            bool image = c.control.rfind("image:", 0) == 0;
+            const eng::DisplayObject* o = topmostControl(g.rt.stage(), image ? c.control.substr(6) : c.control, image);
+            ASSERT_NE(o, nullptr) << "nothing shows " << c.control;
+            eng::Vec2 p = aimAt(*o);
+            EXPECT_LT(p.y, 480) << "the control shows in the content";
+            g.run("tap " + at(p) + "\n" + c.after);
+            EXPECT_TRUE(c.acted(g)) << "a tap at " << at(p) << " did not act";
+        }
+    }
+}
+
+// The board's bottom row takes a swap with the banner up as without it.
+TEST(Controls, TheBoardsBottomRowTakesASwapWithABannerAndWithout) {
+    for (bool ads : {false, true}) {
+        SCOPED_TRACE(ads ? "with the banner" : "without ads");
+        Game g(std::string("bottom-row") + (ads ? "-ads" : ""), ads ? kAdsOn : std::map<std::string, std::string>{});
+        g.run(std::string("advance 13000\n") + kTallBoard);
+        closeCard(g);
+        json before = g.state();
+        ASSERT_EQ(before["ads"]["banner"], ads ? "visible" : "closed");
+        ASSERT_EQ(before["level"]["movesleft"], 10);
+        g.run("swap 23 right\nsettle\n");
+        json after = g.state();
+        EXPECT_EQ(after["level"]["movesleft"], 9) << "the swap was not taken";
+        EXPECT_GT(after["level"]["score"], 0);
+    }
+}
+
+// The banner still takes a tap, as a finger on its strip gives it (the
+// driver's press): the click reaches the ad front. A tap of the content
+// never lands on it, even at a point that lies where the strip is drawn.
+TEST(Controls, TheBannerTakesATapOnItsStripAndNoneOfTheContents) {
+    Game g("banner-tap", kAdsOn);
+    std::vector<std::string> heard;
+    g.run("advance 13000\n");
+    ASSERT_NE(g.app->xad().adapter(), nullptr);
+    g.app->xad().adapter()->onEvent = [&](const eng::AdEvent& e) { heard.push_back(e.phase + ":" + e.type); };
+    ASSERT_EQ(g.state()["ads"]["banner"], "visible");
+    g.run("tap 160 505\ntap 160 455\nadvance 100\n");
+    EXPECT_EQ(heard, std::vector<std::string>{});
+    g.run("press Advertisement\nadvance 100\n");
+    EXPECT_EQ(heard, std::vector<std::string>{"clicked:banner"});
+    EXPECT_EQ(g.state()["screen"], "mainscreen");
+    EXPECT_EQ(g.state()["panel"], "");
+    g.app->xad().adapter()->onEvent = nullptr;
 }
 
 }  // namespace

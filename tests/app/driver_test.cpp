@@ -893,9 +893,9 @@ TEST(Driver, WithoutAnAppIdAdsStayOff) {
     }
 }
 
-// With banners on, the strip at the foot of the screen stays from level to
-// level, and `start` still closes the objectives panel through the half of
-// its resume button that the banner leaves.
+// With banners on, the banner below the game stays from level to level, and
+// `start` closes the objectives panel through the middle of its resume
+// button, which the banner, below the content, leaves whole.
 TEST(Driver, TheBannerStaysAcrossLevelsAndStartStillBeginsPlay) {
     GameRun r = play("advance 13000\nstate\nstart 3 2\nstate\nstart 3 1\nstate\n",
                      " --setting adkeys.appid=sim-app --setting adkeys.interstitial_id=sim-int"

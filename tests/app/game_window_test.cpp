@@ -90,10 +90,11 @@ struct GameWindow : testsupport::HeadlessGame {
         return s;
     }
 
-    // The content area as the window's screenshot draws it, at scale 1.
-    SDL_Surface* screenshot() {
+    // The content area as the window's screenshot draws it, at scale 1
+    // unless told otherwise.
+    SDL_Surface* screenshot(float scale = 1) {
         std::string path = (dir / "shot.png").string(), error;
-        EXPECT_TRUE(window->screenshot(path, 1, error)) << error;
+        EXPECT_TRUE(window->screenshot(path, scale, error)) << error;
         SDL_Surface* file = IMG_Load(path.c_str());
         SDL_Surface* s = file ? SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
         if (file) SDL_FreeSurface(file);
@@ -241,6 +242,114 @@ TEST_F(GameWindow, BarsShowTheBackdropOnAnyShapeAndTheContentIsCutAtItsEdge) {
     EXPECT_EQ(b.off, 0) << "bar pixels not the shaded backdrop's: " << b.off << " of " << b.pixels << ", first at "
                         << b.firstX << "," << b.firstY << ", largest difference " << b.largest;
     SDL_FreeSurface(shot);
+}
+
+// The game with ads on, a banner up below the content.
+struct BannerWindow : GameWindow {
+    void SetUp() override {
+        game.gameconfig().applySettings({{"adkeys.appid", "sim-app"},
+                                         {"adkeys.interstitial_id", "sim-int"},
+                                         {"adkeys.banner_id", "sim-ban"},
+                                         {"adkeys.adtoshow", "all"}});
+        GameWindow::SetUp();
+    }
+
+    // A click of the mouse at (x, y) of the window, as the window takes it
+    // in, and a frame to deliver it.
+    void click(int x, int y) {
+        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = SDL_GetWindowID(window->window());
+            e.button.which = 0;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x;
+            e.button.y = y;
+            SDL_PushEvent(&e);
+        }
+        window->pumpEvents();
+        run("advance 100\n");
+    }
+};
+
+// In a tall window the banner lies in the bar below the content, which keeps
+// its size; in a window of the area's own shape the content shrinks above
+// it, as the screenshot shows it. In both, a click on a control where the
+// window shows it reaches the control, and one on the banner the banner.
+TEST_F(BannerWindow, TheBannerLiesBelowTheContentAndEachTakesItsOwnClicks) {
+    run("advance 13000\n");
+    ASSERT_EQ(game.state()["ads"]["banner"], "visible");
+    ASSERT_EQ(rt.stage().stripHeight, 50);
+    std::vector<std::string> heard;
+    ASSERT_NE(game.xad().adapter(), nullptr);
+    game.xad().adapter()->onEvent = [&](const eng::AdEvent& e) { heard.push_back(e.phase + ":" + e.type); };
+    // The content alone: the banner shows only in the strip.
+    rt.stage().stripHeight = 0;
+    SDL_Surface* content = screenshot();
+    rt.stage().stripHeight = 50;
+    ASSERT_NE(content, nullptr);
+    const Uint32 bannerFill = 0xffe6e6eb;  // 0.9, 0.9, 0.92
+
+    struct Shape {
+        const char* name;
+        int w, h;
+    } shapes[] = {{"a tall window", 320, 800}, {"a window of the area's shape", 640, 960}};
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(resize(s.w, s.h));
+        SDL_Surface* shot = paint(std::string("banner, ") + s.name);
+        const eng::Letterbox box = eng::fitContent(s.w, s.h, 50);
+        const eng::LetterboxPixels px = eng::letterboxPixels(box, s.w, s.h);
+        ASSERT_FALSE(px.strip.empty());
+        EXPECT_EQ(px.strip.y0, px.content.y1) << "right below the content";
+        int midY = (px.strip.y0 + px.strip.y1) / 2;
+        for (int x : {px.strip.x0 + 4, px.strip.x1 - 5})
+            EXPECT_LE(channelGap(pixelAt(shot, x, midY), bannerFill), 3) << "the banner's fill at " << x << "," << midY;
+        if (s.w == 320) {
+            EXPECT_EQ(px.content, (eng::PixelBox{0, 135, 320, 615})) << "the content its full size";
+            Content c = compareContent(shot, 0, 135, content);
+            EXPECT_LT(c.off, 320 * 480 / 100) << "content pixels not as the screenshot draws them";
+        } else {
+            EXPECT_LT(px.content.y1 - px.content.y0, s.h) << "the content shrinks";
+            // The screenshot at scale 2 is this window's picture. The window,
+            // at 1.8 pixels a unit, letters the texts and picks the pictures
+            // of its own scale, the screenshot those of scale 2, so edges
+            // differ pixel by pixel: the two are compared in blocks of 16
+            // pixels, where a piece 8 pixels out of place differs by a hundred.
+            SDL_Surface* same = screenshot(2);
+            ASSERT_NE(same, nullptr);
+            if (const char* dir = std::getenv("FQ_WINDOW_PICTURES"))
+                IMG_SavePNG(same, (std::string(dir) + "/banner, the screenshot at scale 2.png").c_str());
+            auto block = [](const SDL_Surface* pic, int bx, int by, int shift) {
+                long sum = 0;
+                for (int y = by; y < by + 16; ++y)
+                    for (int x = bx; x < bx + 16; ++x) sum += (pixelAt(pic, x, y) >> shift) & 255;
+                return static_cast<int>(sum / 256);
+            };
+            int largest = 0;
+            for (int by = 0; by + 16 <= s.h; by += 16)
+                for (int bx = 0; bx + 16 <= s.w; bx += 16)
+                    for (int shift : {0, 8, 16})
+                        largest = std::max(largest, std::abs(block(shot, bx, by, shift) - block(same, bx, by, shift)));
+            EXPECT_LE(largest, 24) << "the screenshot and the window differ";
+            SDL_FreeSurface(same);
+        }
+        SDL_FreeSurface(shot);
+
+        // About, at (80, 455) of the content, where the banner once lay.
+        click(static_cast<int>(box.offsetX + 80 * box.scale), static_cast<int>(box.offsetY + 455 * box.scale));
+        run("advance 800\n");
+        EXPECT_EQ(game.state()["panel"], "about");
+        run("press image:exit.png\nadvance 800\n");
+        ASSERT_EQ(game.state()["panel"], "");
+        heard.clear();
+        click((px.strip.x0 + px.strip.x1) / 2, midY);
+        EXPECT_EQ(heard, std::vector<std::string>{"clicked:banner"});
+        EXPECT_EQ(game.state()["panel"], "");
+    }
+    game.xad().adapter()->onEvent = nullptr;
+    SDL_FreeSurface(content);
 }
 
 }  // namespace

@@ -27,11 +27,40 @@ struct InputFixture : ::testing::Test {
         });
         return r;
     }
-    void touch(TouchPhase phase, float x, float y) {
-        input.queueTouch(phase, 0, x, y);
+    void touch(TouchPhase phase, float x, float y, bool onStrip = false) {
+        input.queueTouch(phase, 0, x, y, onStrip);
         input.deliver(0);
     }
 };
+
+// A touch on the strip below the content reaches what shows there (the
+// strip's objects, the backdrops going on beneath it) and nothing that only
+// hangs over the content's edge; a touch of the content never reaches the
+// strip's objects, whatever its point. Each phase stays where the touch began.
+TEST_F(InputFixture, TheStripsTouchesAndTheContentsStayApart) {
+    stage->stripHeight = 50;
+    auto backdrop = listening(*stage, "backdrop", 160, 300, false);
+    backdrop->width = 1000;
+    backdrop->height = 1420;
+    backdrop->isBackdrop = true;
+    listening(*stage, "hanger", 160, 490, false);  // a box reaching below the content
+    auto strip = stage->newGroup();
+    strip->inStrip = true;
+    listening(*strip, "banner", 160, 505, false);
+
+    touch(TouchPhase::Began, 160, 505, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"banner:began", "backdrop:began"}));
+    log.clear();
+    touch(TouchPhase::Ended, 160, 475);  // lifted over the content: still the strip's
+    EXPECT_EQ(log, (std::vector<std::string>{"backdrop:ended"}));
+    log.clear();
+    touch(TouchPhase::Began, 160, 505);
+    touch(TouchPhase::Moved, 160, 505, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"hanger:began", "backdrop:began", "hanger:moved", "backdrop:moved"}));
+    EXPECT_EQ(input.hitObjects(160, 505).size(), 2u);
+    EXPECT_EQ(input.hitObjects(160, 505, true).size(), 2u);
+    EXPECT_EQ(input.hitObjects(160, 505, true).front().get(), strip->child(0));
+}
 
 TEST_F(InputFixture, TopmostFirstThenDownUntilHandledThenRuntime) {
     listening(*stage, "back", 100, 100, true);

@@ -223,6 +223,70 @@ TEST(LetterboxedWalk, WithoutBarsNothingIsCutAndTheWalkIsThePlainOne) {
     }
 }
 
+// A strip below the content (a banner): what shows there is cut to it and
+// drawn at the content's scale, nothing of the content's reaches into it
+// but the backdrops, and the screenshot of the 320 by 480 area fits the
+// content above it as a window of that shape does.
+TEST(LetterboxedWalk, TheStripsObjectsAreCutToItAndTheContentsStayOutOfIt) {
+    Scene scene;
+    scene.stage.stripHeight = 50;
+    auto strip = scene.stage.newGroup();
+    strip->inStrip = true;
+    auto banner = strip->newGroup();
+    banner->x = 160;
+    banner->y = 505;
+    banner->newRect(0, 0, 320, 50);
+    banner->newText("Ad", 0, 0, "font", 12);
+    // Drawn last, and reaching down over the strip: still the content's.
+    scene.stage.newImage("hanger.png", 40, 80, 160, 470);
+
+    struct Shape {
+        const char* what;
+        int w, h;
+        PixelBox content, strip;
+    } shapes[] = {
+        {"a tall window", 320, 800, {0, 135, 320, 615}, {0, 615, 320, 665}},
+        {"a window of the area's shape", 640, 960, {30, 0, 610, 869}, {30, 869, 610, 960}},
+    };
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(sh.what);
+        Recorder canvas;
+        drawLetterboxed(scene.stage, canvas, fitContent(sh.w, sh.h, 50), sh.w, sh.h);
+        auto ad = canvas.named("Ad");
+        ASSERT_EQ(ad.size(), 1u);
+        EXPECT_TRUE(ad[0]->clip == sh.strip);
+        for (const Piece* p : canvas.named("hanger.png")) EXPECT_TRUE(p->clip == sh.content);
+        EXPECT_EQ(canvas.named("Play").size(), 1u);
+        EXPECT_TRUE(canvas.named("Play")[0]->clip == sh.content);
+        // The banner's rectangle fills the strip, and the backdrop goes on
+        // beneath it.
+        std::vector<const Piece*> fills;
+        for (const Piece& p : canvas.pieces)
+            if (p.kind == Piece::Fill && p.clip == sh.strip) fills.push_back(&p);
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_EQ(uncovered(sh.strip, fills), 0);
+        auto backdrop = under(canvas.named("backdrop.jpg"), sh.strip);
+        EXPECT_FALSE(backdrop.empty());
+        EXPECT_EQ(uncovered(sh.strip, backdrop), 0);
+    }
+
+    // The screenshot: the 320 by 480 area at scale 2 is the second shape.
+    Recorder shot;
+    shot.scale = 2;
+    drawAreaPicture(scene.stage, shot, 2);
+    ASSERT_EQ(shot.named("Ad").size(), 1u);
+    EXPECT_TRUE(shot.named("Ad")[0]->clip == (PixelBox{30, 869, 610, 960}));
+    // Without a strip, the plain walk of the area.
+    scene.stage.stripHeight = 0;
+    Recorder plain;
+    plain.scale = 2;
+    drawAreaPicture(scene.stage, plain, 2);
+    EXPECT_EQ(plain.clipCalls, 0);
+    ASSERT_EQ(plain.named("Play").size(), 1u);
+    // Lettering 40 pixels wide, centred on x = 160 units.
+    EXPECT_FLOAT_EQ(plain.named("Play")[0]->quad.p[0].x, 2 * 160 - 20);
+}
+
 TEST(LetterboxedWalk, APictureTooSmallToRepeatStaysItself) {
     // A speck of a backdrop would take hundreds of thousands of copies.
     Stage stage;

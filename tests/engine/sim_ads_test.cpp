@@ -1,7 +1,7 @@
 // The simulated ad network client, driven frame by frame: its delays on the
 // game's clock, failing loads, events that never arrive inside the call or
-// the touch that caused them, the modal full-screen card, the banner strip,
-// and a client that goes while its work is under way.
+// the touch that caused them, the modal full-screen card, the banner in the
+// strip below the content, and a client that goes while its work is under way.
 #include "engine/sim_ads.h"
 
 #include <gtest/gtest.h>
@@ -95,13 +95,15 @@ struct Rig {
         advance(ads->settings().loadMs);
         events.clear();
     }
-    void touch(TouchPhase phase, Vec2 p) {
-        rt.input().queueTouch(phase, 0, p.x, p.y);
+    // A touch in the content, or one on the strip below it, as the window
+    // sends one that lands there.
+    void touch(TouchPhase phase, Vec2 p, bool onStrip = false) {
+        rt.input().queueTouch(phase, 0, p.x, p.y, onStrip);
         step();
     }
-    void tap(Vec2 p) {
-        touch(TouchPhase::Began, p);
-        touch(TouchPhase::Ended, p);
+    void tap(Vec2 p, bool onStrip = false) {
+        touch(TouchPhase::Began, p, onStrip);
+        touch(TouchPhase::Ended, p, onStrip);
     }
     void key(const std::string& name) {
         rt.input().queueKey(name, KeyPhase::Down);
@@ -406,37 +408,53 @@ TEST_F(SimAdsTest, AnAlertOpenedOverTheCardHearsBackBeforeIt) {
     EXPECT_EQ(game, Log{});
 }
 
-TEST_F(SimAdsTest, TheBannerIsAStripAtTheBottomThatLeavesTheRestOfTheGameItsTouches) {
+// The banner lies in the strip below the content, which the screen makes
+// room for while it shows: no touch of the content reaches it, wherever its
+// point lies, and a touch on the strip reaches it and nothing of the game.
+TEST_F(SimAdsTest, TheBannerLiesInTheStripBelowTheContentAndTakesOnlyTheStripsTouches) {
     ready({"banner", "interstitial"});
+    EXPECT_EQ(rt.stage().stripHeight, 0);
     show("banner");
     ASSERT_TRUE(ads->bannerShown());
+    EXPECT_EQ(rt.stage().stripHeight, 50) << "the room the banner asks for";
     Bounds b = layer->contentBounds();
     EXPECT_NEAR(b.xMin, 0, 1);
     EXPECT_NEAR(b.xMax, 320, 1);
-    EXPECT_NEAR(b.yMin, 430, 1);
-    EXPECT_NEAR(b.yMax, 480, 1);
-    EXPECT_NE(findText(*layer, "Advertisement"), nullptr);
+    EXPECT_NEAR(b.yMin, 480, 1);
+    EXPECT_NEAR(b.yMax, 530, 1);
+    const TextObject* text = findText(*layer, "Advertisement");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->showsInStrip());
 
+    // The foot of the content, where the banner used to lie, and a touch of
+    // the content whose point lies where the strip is: the game's.
     tap({160, 240});
-    tap({160, 425});
-    touch(TouchPhase::Began, {20, 460});
-    touch(TouchPhase::Ended, {20, 460});
+    tap({20, 460});
+    tap({20, 505});
+    step();
+    EXPECT_EQ(events, Log{});
+    EXPECT_EQ(game, (Log{"screen", "screen", "stage"}));
+    game.clear();
+    // On the strip: a click, never inside the touch.
+    touch(TouchPhase::Began, {20, 505}, true);
+    touch(TouchPhase::Ended, {20, 505}, true);
     EXPECT_EQ(events, Log{}) << "not inside the touch";
     step();
     EXPECT_EQ(events, Log{"clicked:banner"});
-    // A swipe on the board that ends on the strip is no click.
+    // A swipe on the board that ends over the strip is the board's, and no click.
     touch(TouchPhase::Began, {160, 300});
-    touch(TouchPhase::Moved, {160, 455});
-    touch(TouchPhase::Ended, {160, 455});
+    touch(TouchPhase::Moved, {160, 505});
+    touch(TouchPhase::Ended, {160, 505});
     step();
     EXPECT_EQ(events, Log{"clicked:banner"});
-    EXPECT_EQ(game, (Log{"screen", "screen", "screen"}));
+    EXPECT_EQ(game, Log{"screen"});
     EXPECT_TRUE(ads->isLoaded("banner")) << "a banner stays loaded while shown";
 
-    // A card goes over the banner.
+    // A card goes over the banner: the card's backdrop takes a touch on the
+    // strip too.
     show("interstitial");
     events.clear();
-    tap({160, 455});
+    tap({160, 505}, true);
     step();
     EXPECT_EQ(events, Log{"clicked:interstitial"});
     tap(closeButton());
@@ -444,6 +462,7 @@ TEST_F(SimAdsTest, TheBannerIsAStripAtTheBottomThatLeavesTheRestOfTheGameItsTouc
 
     call([](SimulatedAds& a) { a.hide(); });
     EXPECT_FALSE(ads->bannerShown());
+    EXPECT_EQ(rt.stage().stripHeight, 0) << "the content takes the whole screen again";
     EXPECT_TRUE(layer->contentBounds().empty);
     game.clear();
     events.clear();
@@ -453,6 +472,9 @@ TEST_F(SimAdsTest, TheBannerIsAStripAtTheBottomThatLeavesTheRestOfTheGameItsTouc
     EXPECT_EQ(events, Log{});
     show("banner");
     EXPECT_TRUE(ads->bannerShown()) << "shown again after hiding";
+    EXPECT_EQ(rt.stage().stripHeight, 50);
+    ads.reset();
+    EXPECT_EQ(rt.stage().stripHeight, 0) << "a client that goes takes its strip along";
 }
 
 TEST_F(SimAdsTest, AClientThatGoesMidwayLeavesNothingThatCallsBack) {

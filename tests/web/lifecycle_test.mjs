@@ -22,6 +22,10 @@
 //   follows and draws the same screen, the bars beside it show the backdrop
 //   carried on mirrored, and a touch lands where the letterbox now puts the
 //   button.
+// - A banner ad: the letterbox makes room for it below the content, which
+//   keeps its size on this phone's shape; the banner shows there, a touch
+//   on it never reaches the content below it, and a touch on a control
+//   lands where the letterbox now puts the control.
 //   node lifecycle_test.mjs WEB_DIR
 import { Browser, kOffline, serve } from "./cdp.mjs";
 import { gaps, mirrorFigures, rest, screenFigures, sleep, stateIs, storedDocument, texts } from "./game_page.mjs";
@@ -31,10 +35,12 @@ const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); console.log((ok ? "ok   " : "FAIL ") + what); };
 
 const ratio = 2;
-// Where the game fits its 320 by 480 content into a page of w by h CSS pixels.
-const fit = (w, h) => {
-  const s = Math.min((w * ratio) / 320, (h * ratio) / 480);
-  return [(w * ratio - 320 * s) / 2 / ratio, (h * ratio - 480 * s) / 2 / ratio, (320 * s) / ratio, (480 * s) / ratio];
+// Where the game fits its 320 by 480 content into a page of w by h CSS
+// pixels, with a strip of `strip` units below it.
+const fit = (w, h, strip = 0) => {
+  const s = Math.min((w * ratio) / 320, (h * ratio) / (480 + strip));
+  return [(w * ratio - 320 * s) / 2 / ratio, (h * ratio - (480 + strip) * s) / 2 / ratio, (320 * s) / ratio,
+          (480 * s) / ratio];
 };
 const near = (a, b) => a.length === b.length && a.every((v, i) => Math.abs(v - b[i]) < 0.02);
 const contentOf = async (page) => (await page.eval("document.body.dataset.content || ''")).split(" ").map(Number);
@@ -53,10 +59,10 @@ const browser = new Browser();
 let status = 1;
 try {
   const pages = [];
-  const open = async () => {
+  const open = async (query = "") => {
     const page = await browser.newPage({ width: 360, height: 640, ratio, touch: true });
     pages.push(page);
-    await page.goto(`${server.url}?${kOffline}`);
+    await page.goto(`${server.url}?${kOffline}${query}`);
     return page;
   };
 
@@ -264,6 +270,39 @@ try {
   check(await b.waitFor(stateIs("s => s.panel === '' && s.level.status === 'playing'"), 20000),
         "a touch lands on the resume button where the turned letterbox puts it");
   check(await resize(360, 640), "upright again");
+
+  // ---- a banner ad below the game ----
+  const ads = ["adkeys.appid=sim-app", "adkeys.interstitial_id=sim-int", "adkeys.banner_id=sim-ban", "adkeys.adtoshow=all"];
+  const d = await open(ads.map((v) => "&setting=" + encodeURIComponent(v)).join(""));
+  const bannered = fit(360, 640, 50);
+  const roomMade = await d.waitFor(stateIs("s => s.screen === 'mainscreen' && s.ads.banner === 'visible'") +
+                                   ` && document.body.dataset.content === ${JSON.stringify(bannered.map((v) => Math.round(v * 100) / 100).join(" "))}`,
+                                   40000);
+  box = await contentOf(d);
+  const plain = fit(360, 640);
+  check(roomMade && box[3] === plain[3] && box[1] < plain[1],
+        `with a banner up the content (${box}) keeps its size on a phone of 16 by 9 and moves up, the banner below it`);
+  await rest(d, 1500, 30000);
+  {
+    // The banner's fill at its left end, clear of its lettering, in the
+    // strip of 50 units right below the content.
+    const shot = "data:image/png;base64," + (await d.screenshot()).toString("base64");
+    const [x, y] = at(box, 12, 505).map((v) => Math.round(v * ratio));
+    const px = await d.eval(`(async () => { const img = new Image(); img.src = ${JSON.stringify(shot)}; await img.decode();` +
+      " const k = document.createElement('canvas'); k.width = img.width; k.height = img.height;" +
+      ` const g = k.getContext('2d'); g.drawImage(img, 0, 0); return [...g.getImageData(${x}, ${y}, 1, 1).data]; })()`);
+    check(Math.max(Math.abs(px[0] - 230), Math.abs(px[1] - 230), Math.abs(px[2] - 235)) <= 4,
+          `the banner shows in the strip below the content (${px} at ${x},${y})`);
+  }
+  // "More Apps" hangs its box over where the strip is: a touch on the strip
+  // is the banner's, and asks for no connection.
+  await d.tap(...at(box, 260, 505));
+  await rest(d, 1000, 30000);
+  const untouched = await d.state();
+  check(!untouched.alert && untouched.panel === "", "a touch on the banner reaches nothing of the content below it");
+  await d.tap(...at(box, 80, 455));  // About, where the banner used to lie
+  check(await d.waitFor(stateIs("s => s.panel === 'about'"), 20000),
+        "a touch lands on About where the letterbox now puts it, above the banner");
 
   const broken = [];
   for (const page of pages) {

@@ -169,14 +169,14 @@ REELS = [
     ]),
     ("ads", ADS, [
         "advance 13000",
-        shot("ads-mainscreen", "With ads on, a banner ad along the foot of the main screen, over the About row.",
+        shot("ads-mainscreen", "With ads on, a banner ad below the main screen, which shrinks a little above it.",
              "mainscreen", state={"ads.banner": "visible", "ads.interstitial": "loaded"}),
         "press image:playbtn.png", "advance 1500", "press Medium", "advance 1500",
         "tap 35 48", "advance 1500",
         shot("interstitial", "A full-screen ad as a level begins, over its objectives panel.", "level",
              "objectives", texts=["Advertisement"], state={"ads.interstitial": "visible"}),
-        # The banner covers the lower half of the resume button: a tap on the half that shows.
-        "press image:exit.png", "advance 1500", "tap 160 420", "advance 4500",
+        # The card closed, the resume button shows whole above the banner.
+        "press image:exit.png", "advance 1500", "press image:resume.png", "advance 4500",
         shot("ads-level", "The banner ad stays below the board in play.", "level", texts=["Need to score"],
              state={"ads.banner": "visible", "ads.interstitial": "closed"}),
     ]),

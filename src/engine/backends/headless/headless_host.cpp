@@ -76,7 +76,9 @@ bool HeadlessHost::draw(float scale) {
         canvasScale_ = scale;
     }
     canvas_->clear(kBackdropColour);
-    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(scale, 0, 0));
+    // The headless screen is the 320 by 480 area itself: a strip below the
+    // content finds no room outside it, and the content is fitted above it.
+    drawAreaPicture(runtime_.stage(), *canvas_, scale);
     SDL_RenderPresent(renderer_);
     return true;
 }

@@ -1,7 +1,11 @@
 // The headless host: no window and no audio device, time moves only when it
 // is advanced, in frames of 1000/60 ms. Pictures are drawn only for a
 // screenshot, through SDL's software renderer and the same scene walk the
-// window uses.
+// window uses. Its screen is the 320 by 480 area itself: a strip below the
+// content (a banner ad) has no room outside it, so a screenshot shows the
+// content fitted above the strip within those 320 by 480 units, as a window
+// of that shape would (drawAreaPicture). Touches come in content units, from
+// the driver, and are never on the strip unless said so.
 #pragma once
 
 #include <memory>

@@ -83,11 +83,18 @@ void WindowHost::pumpEvents() {
     int ww = 0, wh = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-    box_ = fitContent(dw, dh);
+    // As the last frame was drawn: the strip changes only within a frame.
+    box_ = fitContent(dw, dh, runtime_.stage().stripHeight);
     // Mouse positions come in window points, which differ from drawable
     // pixels on high-density screens.
     float px = ww > 0 ? static_cast<float>(dw) / ww : 1, py = wh > 0 ? static_cast<float>(dh) / wh : 1;
     Input& in = runtime_.input();
+    // A pixel of the drawable to the content point under it, and whether it
+    // lies on the strip below the content.
+    auto touch = [&](TouchPhase phase, int id, float x, float y) {
+        Vec2 c = box_.toContent(x, y);
+        in.queueTouch(phase, id, c.x, c.y, box_.onStrip(x, y));
+    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -95,32 +102,27 @@ void WindowHost::pumpEvents() {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
                     mouseDown_ = true;
-                    Vec2 c = box_.toContent(e.button.x * px, e.button.y * py);
-                    in.queueTouch(TouchPhase::Began, 0, c.x, c.y);
+                    touch(TouchPhase::Began, 0, e.button.x * px, e.button.y * py);
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID) {
-                    Vec2 c = box_.toContent(e.motion.x * px, e.motion.y * py);
-                    in.queueTouch(TouchPhase::Moved, 0, c.x, c.y);
-                }
+                if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID)
+                    touch(TouchPhase::Moved, 0, e.motion.x * px, e.motion.y * py);
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && mouseDown_ && e.button.which != SDL_TOUCH_MOUSEID) {
                     mouseDown_ = false;
-                    Vec2 c = box_.toContent(e.button.x * px, e.button.y * py);
-                    in.queueTouch(TouchPhase::Ended, 0, c.x, c.y);
+                    touch(TouchPhase::Ended, 0, e.button.x * px, e.button.y * py);
                 }
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
-                Vec2 c = box_.toContent(e.tfinger.x * dw, e.tfinger.y * dh);
                 TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                                 : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                          : TouchPhase::Moved;
                 // Finger ids are large; keep them clear of the mouse's id 0.
-                in.queueTouch(ph, 1 + static_cast<int>(e.tfinger.fingerId & 0xffff), c.x, c.y);
+                touch(ph, 1 + static_cast<int>(e.tfinger.fingerId & 0xffff), e.tfinger.x * dw, e.tfinger.y * dh);
                 break;
             }
             case SDL_KEYDOWN:
@@ -145,7 +147,7 @@ void WindowHost::paint() {
     // The drawable as it is now, also when no frame has run since it changed.
     int dw = 0, dh = 0;
     SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-    box_ = fitContent(dw, dh);
+    box_ = fitContent(dw, dh, runtime_.stage().stripHeight);
     canvas_->setPixelScale(box_.scale);
     canvas_->clear(kBackdropColour);
     drawLetterboxed(runtime_.stage(), *canvas_, box_, dw, dh);
@@ -197,7 +199,7 @@ bool WindowHost::screenshot(const std::string& path, float scale, std::string& e
     SDL_SetRenderTarget(renderer_, target);
     canvas_->setPixelScale(scale);
     canvas_->clear(kBackdropColour);
-    drawScene(runtime_.stage(), *canvas_, Affine::scaleOffset(scale, 0, 0));
+    drawAreaPicture(runtime_.stage(), *canvas_, scale);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     bool ok = s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
     SDL_SetRenderTarget(renderer_, nullptr);

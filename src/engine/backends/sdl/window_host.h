@@ -1,6 +1,8 @@
 // The windowed host: the 320 by 480 portrait content area letterboxed into a
 // resizable window (everything cut at the content's edge but the backdrops,
-// which fill the bars: drawLetterboxed), a real clock at 60 frames per
+// which fill the bars: drawLetterboxed; a strip below the content, such as
+// a banner ad, fitted in under it, and a touch that begins on the strip
+// going to what it shows), a real clock at 60 frames per
 // second, the mouse and touch screens as the finger, Escape/Backspace/AC Back
 // as "back", F1/Menu as "menu", and F11 for full screen. The window opens at
 // the largest whole multiple of the content that fits the screen's usable
@@ -50,6 +52,8 @@ public:
     void advance(double ms) override;
     void step() override;
     void run() override;
+    // The 320 by 480 area as the headless screenshot draws it
+    // (drawAreaPicture): with a strip, the content fitted above it.
     bool screenshot(const std::string& path, float scale, std::string& error) override;
     // Draws and presents the current scene (what step() does after the frame).
     void draw();
@@ -58,9 +62,12 @@ public:
     SdlCanvas& canvas() { return *canvas_; }
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
+    // Takes the window's events in (what step() does first): the mouse and
+    // the fingers become touches of the content, or of the strip below it,
+    // where the window last showed them.
+    void pumpEvents();
 
 private:
-    void pumpEvents();
     void toggleFullscreen();
     void setIcon(const std::string& file);
 

@@ -128,7 +128,11 @@ void WebHost::fitCanvas() {
         width_ = w;
         height_ = h;
     }
-    box_ = fitContent(width_, height_);
+    // As the frame before left the strip; touches until the next frame land
+    // where this one draws.
+    box_ = fitContent(width_, height_, runtime_.stage().stripHeight);
+    moved = moved || box_.strip != strip_;
+    strip_ = box_.strip;
     if (moved && cw > 0 && ch > 0) {
         float perCss = static_cast<float>(width_ / cw);
         fq_web_fitted(box_.offsetX / perCss, box_.offsetY / perCss, 320 * box_.scale / perCss,
@@ -136,29 +140,27 @@ void WebHost::fitCanvas() {
     }
 }
 
-Vec2 WebHost::toContent(float cssX, float cssY) const {
+void WebHost::queueTouch(TouchPhase phase, int id, float cssX, float cssY) {
     float px = cssWidth_ > 0 ? static_cast<float>(width_ / cssWidth_) : 1;
     float py = cssHeight_ > 0 ? static_cast<float>(height_ / cssHeight_) : 1;
-    return box_.toContent(cssX * px, cssY * py);
+    Vec2 c = box_.toContent(cssX * px, cssY * py);
+    runtime_.input().queueTouch(phase, id, c.x, c.y, box_.onStrip(cssX * px, cssY * py));
 }
 
 void WebHost::touch(int phase, int id, float cssX, float cssY) {
-    Vec2 c = toContent(cssX, cssY);
     TouchPhase ph = phase == 0 ? TouchPhase::Began
                     : phase == 1 ? TouchPhase::Moved
                     : phase == 2 ? TouchPhase::Ended
                                  : TouchPhase::Cancelled;
     // Finger ids stay clear of the mouse's id 0.
-    runtime_.input().queueTouch(ph, 1 + (id & 0xffff), c.x, c.y);
+    queueTouch(ph, 1 + (id & 0xffff), cssX, cssY);
 }
 
 void WebHost::mouse(int phase, float cssX, float cssY) {
     if (phase == 0) mouseDown_ = true;
     else if (!mouseDown_) return;
     if (phase == 2) mouseDown_ = false;
-    Vec2 c = toContent(cssX, cssY);
-    runtime_.input().queueTouch(phase == 0 ? TouchPhase::Began : phase == 1 ? TouchPhase::Moved : TouchPhase::Ended,
-                                0, c.x, c.y);
+    queueTouch(phase == 0 ? TouchPhase::Began : phase == 1 ? TouchPhase::Moved : TouchPhase::Ended, 0, cssX, cssY);
 }
 
 void WebHost::key(const char* name, bool down) { runtime_.input().queueKey(name, down ? KeyPhase::Down : KeyPhase::Up); }

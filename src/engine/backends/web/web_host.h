@@ -2,8 +2,10 @@
 // browser's animation frames (requestAnimationFrame), draws the 320 by 480
 // portrait content letterboxed into the canvas at the screen's own pixel
 // density (everything cut at the content's edge but the backdrops, which
-// fill the bars, as in the window: drawLetterboxed), and takes touches (each finger by its id) and the mouse as the
-// finger, with the browser's scrolling, zooming and long-press menu held off;
+// fill the bars, as in the window: drawLetterboxed; a strip below the
+// content, such as a banner ad, fitted in under it, and a touch that begins
+// on the strip going to what it shows), and takes touches (each finger by
+// its id) and the mouse as the finger, with the browser's scrolling, zooming and long-press menu held off;
 // Escape and Backspace are "back", F1 is "menu", and so is the browser's own
 // way back (a phone's back key): the page keeps a step of history to catch it.
 // The canvas is fitted to the page's size at every frame (a turned phone,
@@ -69,7 +71,9 @@ private:
     void animationFrame();
     void fitCanvas();
     void paint();
-    Vec2 toContent(float cssX, float cssY) const;
+    // A touch at a point of the page's canvas (CSS pixels), to the content
+    // point under it, on the strip or not.
+    void queueTouch(TouchPhase phase, int id, float cssX, float cssY);
 
     Runtime& runtime_;
     Clock clock_;
@@ -80,6 +84,7 @@ private:
     std::unique_ptr<WebCanvas> canvas_;
     Letterbox box_;
     double cssWidth_ = 0, cssHeight_ = 0;
+    float strip_ = 0;  // the strip the page was last told of
     int width_ = 0, height_ = 0;
     double start_ = -1;
     bool mouseDown_ = false;
