@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -103,7 +104,11 @@ void writePng(const fs::path& p, int w, int h, const std::function<Pixel(int x, 
 }
 
 void writeSolidPng(const fs::path& p, int w, int h, Pixel c) {
-    writePng(p, w, h, [c](int, int) { return c; });
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr,
+                 SDL_MapRGBA(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b), 255));
+    IMG_SavePNG(s, p.c_str());
+    SDL_FreeSurface(s);
 }
 
 // As a download lands: written beside it, renamed over it, and the
@@ -327,6 +332,98 @@ TEST(PictureHandOff, KeepsTheNewestPicturesWithinItsBound) {
     EXPECT_EQ(got->w, 4096);
     SDL_FreeSurface(got);
     EXPECT_EQ(handOff.take(pb, b), nullptr) << "taken once";
+    fs::remove_all(dir);
+}
+
+// Halving a surface: each pixel the mean of the four it stands for (of
+// the two or the one in an odd last column or row), colours weighed by
+// their alpha so that a clear pixel's colour counts for nothing.
+TEST(HalvedPicture, EachPixelIsTheMeanOfTheFourItStandsFor) {
+    struct Case {
+        const char* what;
+        Uint32 format;
+        std::vector<Uint32> pixels;  // 3 by 3, row by row, as SDL_MapRGBA gives them for the format
+        std::vector<std::array<int, 4>> want;  // 2 by 2, RGBA
+    };
+    auto rgba = [](Uint32 format, int r, int g, int b, int a) {
+        SDL_PixelFormat* f = SDL_AllocFormat(format);
+        Uint32 v = SDL_MapRGBA(f, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), static_cast<Uint8>(a));
+        SDL_FreeFormat(f);
+        return v;
+    };
+    const Uint32 A = SDL_PIXELFORMAT_ARGB8888, B = SDL_PIXELFORMAT_ABGR8888, X = SDL_PIXELFORMAT_RGB888;
+    const Case cases[] = {
+        {"opaque greys, odd edges", X,
+         {rgba(X, 0, 0, 0, 255), rgba(X, 100, 100, 100, 255), rgba(X, 7, 7, 7, 255),
+          rgba(X, 200, 200, 200, 255), rgba(X, 255, 255, 255, 255), rgba(X, 9, 9, 9, 255),
+          rgba(X, 10, 20, 30, 255), rgba(X, 30, 40, 50, 255), rgba(X, 1, 2, 3, 255)},
+         {{139, 139, 139, 255}, {8, 8, 8, 255}, {20, 30, 40, 255}, {1, 2, 3, 255}}},
+        {"clear pixels lend no colour", A,
+         {rgba(A, 255, 0, 0, 255), rgba(A, 0, 255, 0, 0), rgba(A, 0, 0, 255, 0),
+          rgba(A, 0, 255, 0, 0), rgba(A, 255, 0, 0, 255), rgba(A, 0, 0, 255, 0),
+          rgba(A, 0, 0, 0, 0), rgba(A, 50, 60, 70, 0), rgba(A, 0, 0, 255, 64)},
+         {{255, 0, 0, 128}, {0, 0, 255, 0}, {25, 30, 35, 0}, {0, 0, 255, 64}}},
+        {"half see-through, the other byte order", B,
+         {rgba(B, 255, 255, 255, 255), rgba(B, 0, 0, 0, 85), rgba(B, 0, 0, 0, 0),
+          rgba(B, 255, 255, 255, 255), rgba(B, 0, 0, 0, 85), rgba(B, 0, 0, 0, 0),
+          rgba(B, 0, 0, 0, 0), rgba(B, 0, 0, 0, 0), rgba(B, 0, 0, 0, 0)},
+         {{191, 191, 191, 170}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 3, 32, c.format);
+        for (int i = 0; i < 9; ++i) static_cast<Uint32*>(s->pixels)[(i / 3) * (s->pitch / 4) + i % 3] = c.pixels[i];
+        SDL_Surface* h = sdl::halved(s);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->w, 2);
+        EXPECT_EQ(h->h, 2);
+        EXPECT_EQ(h->format->format, c.format);
+        for (int i = 0; i < 4; ++i) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(static_cast<Uint32*>(h->pixels)[(i / 2) * (h->pitch / 4) + i % 2], h->format, &r, &g, &b, &a);
+            EXPECT_EQ((std::array<int, 4>{r, g, b, a}), c.want[i]) << "pixel " << i;
+        }
+        SDL_FreeSurface(h);
+        SDL_FreeSurface(s);
+    }
+    SDL_Surface* palette = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 8, SDL_PIXELFORMAT_INDEX8);
+    EXPECT_EQ(sdl::halved(palette), nullptr) << "only surfaces of four bytes a pixel";
+    SDL_FreeSurface(palette);
+}
+
+// The worker halves a picture wider or taller than the bound it is given,
+// in the texture's format, until it fits, and leaves one within it whole.
+TEST(HalvedPicture, APictureLargerThanTheBoundIsHalvedUntilItFits) {
+    fs::path dir = fs::temp_directory_path() / ("fq-halved-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const struct {
+        int w, h, mostSide;
+        int wantW, wantH;
+    } cases[] = {
+        {4096, 512, 2048, 2048, 256},
+        {4000, 600, 1000, 1000, 150},
+        {2049, 30, 2048, 1025, 15},
+        {64, 2048, 2048, 64, 2048},
+        {300, 200, 0, 300, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " by " + std::to_string(c.h) + " within " + std::to_string(c.mostSide));
+        fs::path p = dir / "picture.png";
+        writeSolidPng(p, c.w, c.h, kGreen);
+        sdl::PictureJob job;
+        job.path = p.string();
+        job.textureFormats = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888};
+        job.mostSide = c.mostSide;
+        sdl::PreparedPicture got = sdl::preparePicture(job, nullptr);
+        ASSERT_NE(got.surface, nullptr) << got.why;
+        EXPECT_EQ(got.surface->w, c.wantW);
+        EXPECT_EQ(got.surface->h, c.wantH);
+        EXPECT_EQ(got.w, c.wantW);
+        EXPECT_TRUE(got.asTexture);
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(static_cast<Uint32*>(got.surface->pixels)[0], got.surface->format, &r, &g, &b, &a);
+        EXPECT_EQ((std::array<int, 4>{r, g, b, a}), (std::array<int, 4>{0, 255, 0, 255}));
+    }
     fs::remove_all(dir);
 }
 

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -255,6 +257,52 @@ TEST_F(WindowCanvas, ADownloadedPictureMadeOnTheWorkerLooksAsOneMadeInPlace) {
         SDL_FreeSurface(want);
         SDL_FreeSurface(got);
     }
+    fs::remove_all(docs);
+}
+
+// A downloaded picture larger than the worker's bound (kMostTextureSide)
+// is drawn from its halved texture: a checkerboard of single black and
+// white pixels, 4096 by 2048, shown on the card at 328 by 158 pixels, is an
+// even grey, where the whole picture sampled as it is shows its checks.
+TEST_F(WindowCanvas, ADownloadedPictureLargerThanTheBoundIsDrawnFromItsHalvedTexture) {
+    fs::path docs = fs::temp_directory_path() / ("fq-window-halved-" + std::to_string(::getpid()));
+    fs::path downloads = docs / Files::kDownloadsFolder;
+    fs::create_directories(downloads);
+    const int w = 4096, h = 2048;
+    ASSERT_GT(w, sdl::SdlCanvas::kMostTextureSide);
+    SDL_Surface* checks = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            static_cast<Uint32*>(checks->pixels)[y * (checks->pitch / 4) + x] = (x + y) % 2 ? 0xffffffffu : 0xff000000u;
+    ASSERT_EQ(IMG_SavePNG(checks, (downloads / "checks.png").c_str()), 0);
+    SDL_FreeSurface(checks);
+    Runtime rt{1};
+    rt.stage().newImage(Folder::Downloads, "checks.png", 164, 79, 160, 100);
+    sdl::FontLibrary fonts;
+    sdl::ImageFiles images(FQ_TEST_RESOURCE_DIR, docs.string());
+    // How far the card's pixels (less a border of two) stray from mid grey.
+    auto strayOf = [](SDL_Surface* s) {
+        int most = 0;
+        for (int y = 100 * 2 - 79 + 2; y < 100 * 2 + 79 - 2; ++y)
+            for (int x = 160 * 2 - 164 + 2; x < 160 * 2 + 164 - 2; ++x) {
+                Uint8 r, g, b;
+                SDL_GetRGB(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g, &b);
+                most = std::max({most, std::abs(r - 128), std::abs(g - 128), std::abs(b - 128)});
+            }
+        return most;
+    };
+    sdl::SdlCanvas onWorker(renderer, fonts, images);
+    onWorker.setPictureDecoding(sdl::PictureDecoding::OnWorker);
+    onWorker.setWaitForPictures(true);
+    SDL_Surface* halved = draw(onWorker, rt.stage(), 2);
+    sdl::SdlCanvas inPlace(renderer, fonts, images);
+    SDL_Surface* whole = draw(inPlace, rt.stage(), 2);
+    ASSERT_NE(halved, nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_LE(strayOf(halved), 1);
+    EXPECT_GT(strayOf(whole), 40) << "the whole picture, sampled as it is";
+    SDL_FreeSurface(halved);
+    SDL_FreeSurface(whole);
     fs::remove_all(docs);
 }
 

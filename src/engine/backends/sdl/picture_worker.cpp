@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "engine/alpha_outline.h"
 #include "engine/picture_header.h"
@@ -52,6 +53,55 @@ Uint32 textureFormatFor(SDL_Surface* s, const std::vector<Uint32>& formats) {
 }
 
 }  // namespace
+
+SDL_Surface* halved(SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    if (f->BytesPerPixel != 4 || SDL_ISPIXELFORMAT_INDEXED(f->format)) return nullptr;
+    int w = (s->w + 1) / 2, h = (s->h + 1) / 2;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, f->format);
+    if (!out) return nullptr;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) {
+        SDL_FreeSurface(out);
+        return nullptr;
+    }
+    // Which of the four bytes of a pixel is its alpha (none: -1).
+    int alphaByte = -1;
+    if (f->Amask) {
+        alphaByte = f->Ashift / 8;
+        if (SDL_BYTEORDER == SDL_BIG_ENDIAN) alphaByte = 3 - alphaByte;
+    }
+    const auto* from = static_cast<const Uint8*>(s->pixels);
+    auto* to = static_cast<Uint8*>(out->pixels);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = 2 * y, y1 = std::min(2 * y + 1, s->h - 1);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = 2 * x, x1 = std::min(2 * x + 1, s->w - 1);
+            const Uint8* texels[4] = {from + y0 * s->pitch + x0 * 4, from + y0 * s->pitch + x1 * 4,
+                                      from + y1 * s->pitch + x0 * 4, from + y1 * s->pitch + x1 * 4};
+            Uint8* px = to + y * out->pitch + x * 4;
+            // Colours weighed by their alpha, so that the colour of a clear
+            // texel never tints its neighbours; a clear mean keeps the plain one.
+            unsigned alpha = 0;
+            if (alphaByte >= 0)
+                for (const Uint8* t : texels) alpha += t[alphaByte];
+            for (int c = 0; c < 4; ++c) {
+                unsigned sum = 0;
+                if (c == alphaByte) {
+                    sum = alpha;
+                } else if (alphaByte >= 0 && alpha > 0) {
+                    for (const Uint8* t : texels) sum += t[c] * t[alphaByte];
+                    px[c] = static_cast<Uint8>((sum + alpha / 2) / alpha);
+                    continue;
+                } else {
+                    for (const Uint8* t : texels) sum += t[c];
+                }
+                px[c] = static_cast<Uint8>((sum + 2) / 4);
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return out;
+}
 
 bool stampOfFile(const std::string& path, FileStamp& out) {
     struct stat st {};
@@ -223,13 +273,10 @@ PreparedPicture preparePicture(const PictureJob& job, PictureHandOff* handOff) {
         }
     }
     if (!s) return p;
-    p.w = s->w;
-    p.h = s->h;
     // A picture without an alpha channel or a see-through colour (a JPEG
     // backdrop) hides whatever it is drawn over.
     Uint32 format = s->format->format;
     p.opaque = !SDL_ISPIXELFORMAT_ALPHA(format) && !SDL_ISPIXELFORMAT_INDEXED(format) && !SDL_HasColorKey(s);
-    if (job.outline && !p.opaque) findPictureOutline(s, p);
     if (!job.textureFormats.empty()) {
         // The change SDL_CreateTextureFromSurface would make on the event
         // thread, made here: the same call, to the format it would pick.
@@ -245,6 +292,21 @@ PreparedPicture preparePicture(const PictureJob& job, PictureHandOff* handOff) {
             p.asTexture = to != 0;
         }
     }
+    if (job.mostSide > 0 && p.asTexture) {
+        while (s->w > job.mostSide || s->h > job.mostSide) {
+            SDL_Surface* half = halved(s);
+            if (!half) break;
+            SDL_FreeSurface(s);
+            s = half;
+        }
+    }
+    // Found on the pixels the texture gets: a change of format keeps every
+    // alpha (a see-through colour becomes a clear alpha, as it does for the
+    // outline's own copy), so a picture kept whole has the outline of its
+    // file as decoded.
+    if (job.outline && !p.opaque) findPictureOutline(s, p);
+    p.w = s->w;
+    p.h = s->h;
     p.surface = s;
     return p;
 }

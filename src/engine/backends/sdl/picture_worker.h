@@ -133,7 +133,16 @@ struct PictureJob {
     // changed into the one SDL_CreateTextureFromSurface would pick, so that
     // making the texture is a copy. Empty: the surface stays as decoded.
     std::vector<Uint32> textureFormats;
+    // A picture wider or taller than this many pixels, once in a texture's
+    // format, is halved (halved()) until it is not; 0: kept as it is.
+    int mostSide = 0;
 };
+
+// The surface at half its size each way (an odd last row or column
+// halved alone), each pixel the mean of the four it stands for, their
+// colours weighed by their alpha; null for a surface that is not of four
+// bytes a pixel. The caller frees it.
+SDL_Surface* halved(SDL_Surface* s);
 
 // The alpha outline of a surface, into `into` (outline, cut, blank).
 void findPictureOutline(SDL_Surface* s, PreparedPicture& into);

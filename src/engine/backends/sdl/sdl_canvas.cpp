@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-
 namespace eng::sdl {
 
 namespace {
@@ -366,6 +365,7 @@ const SdlCanvas::Loaded* SdlCanvas::lookAtDocument(Folder folder, const std::str
         // A job for the file as it was before is of no use now.
         dropJob(d);
         job.textureFormats = textureFormats_;
+        job.mostSide = kMostTextureSide;
         d.job = worker().start(std::move(job));
         d.jobStamp = stamp;
         jobs_[d.job] = {folder == Folder::Downloads ? 1 : 0, file};

@@ -18,8 +18,9 @@
 // screenshots, whose frames are not real-time ones), or on the canvas's
 // worker (the window). There a picture not yet decoded for its file as it
 // is now draws nothing (a picture still loading) while the worker decodes
-// it (picture_worker.h); a later frame makes its texture, and fills it a
-// few rows at a time, kFillBytesPerFrame a frame, before it is drawn. A
+// it (picture_worker.h), halving one larger than kMostTextureSide; a later
+// frame makes its texture, and fills it a few rows at a time,
+// kFillBytesPerFrame a frame, before it is drawn. A
 // replaced file is decoded afresh, and what the worker made of the old one
 // is dropped. While setWaitForPictures is on (a screenshot of the window),
 // drawing waits for the pictures under way instead.
@@ -119,6 +120,13 @@ class SdlCanvas : public Canvas {
 public:
     // Pixels of pictures the worker made, put into their textures each frame.
     static constexpr size_t kFillBytesPerFrame = size_t{8} << 20;
+    // The largest texture the worker makes of a picture, each way: the
+    // card shows a downloaded picture at 164 by 79 units, 656 by 316 pixels
+    // in the window of a 4K screen, and even the whole content is 1280 by
+    // 1920 pixels there. A larger picture (up to kMostPicturePixels) is
+    // halved on the worker until it fits: a quarter of the texture to make
+    // and fill on the event thread, and smoother when drawn small.
+    static constexpr int kMostTextureSide = 2048;
 
     SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& images);
     ~SdlCanvas() override;
