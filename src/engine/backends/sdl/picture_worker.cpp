@@ -16,6 +16,14 @@ namespace {
 
 std::atomic<DecodeHookForTests> gDecodeHook{nullptr};
 
+// SDL keeps a thread's error text in storage of that thread which it frees
+// only for threads it started itself. A thread of ours that decodes (the
+// canvas's worker, the HTTP client's) frees it as it ends.
+struct SdlThreadStorage {
+    ~SdlThreadStorage() { SDL_TLSCleanup(); }
+};
+thread_local SdlThreadStorage tThreadStorage;
+
 std::string folderOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string{} : path.substr(0, slash);
@@ -117,6 +125,7 @@ bool stampOfFile(const std::string& path, FileStamp& out) {
 void setDecodeHookForTests(DecodeHookForTests hook) { gDecodeHook.store(hook, std::memory_order_release); }
 
 SDL_Surface* decodePictureFile(const std::string& path, std::string& why) {
+    (void)&tThreadStorage;  // made, so that it is undone as the thread ends
     // The kind the header was measured as is the kind decoded: the loader's
     // own guess (by the name's extension, among others) never gets a say.
     PictureHeader header = readPictureHeaderOf(path);
