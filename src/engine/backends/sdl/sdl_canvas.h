@@ -20,10 +20,10 @@
 // is now draws nothing (a picture still loading) while the worker decodes
 // it (picture_worker.h), halving one larger than kMostTextureSide; a later
 // frame makes its texture, and fills it a few rows at a time,
-// kFillBytesPerFrame a frame, before it is drawn. A
-// replaced file is decoded afresh, and what the worker made of the old one
-// is dropped. While setWaitForPictures is on (a screenshot of the window),
-// drawing waits for the pictures under way instead.
+// kFillBytesPerFrame a frame, before it is drawn. A replaced file is
+// decoded afresh, and what the worker made of the old one is dropped.
+// While setWaitForPictures is on (a screenshot of the window), drawing
+// waits for the pictures under way instead.
 //
 // Drawing: what a frame asks for is queued and handed to the renderer when
 // the frame is finished, in as few calls as the picture allows. Fills and
