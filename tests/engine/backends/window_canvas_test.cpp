@@ -7,7 +7,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -15,8 +22,10 @@
 #include "engine/backends/sdl/fonts.h"
 #include "engine/backends/sdl/sdl_canvas.h"
 #include "engine/runtime.h"
+#include "support/png_file.h"
 
 using namespace eng;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -171,6 +180,130 @@ TEST_F(WindowCanvas, PicturesSentAsTheirOutlinesLookAsTheirRectangles) {
             SDL_FreeSurface(outlined);
         }
     }
+}
+
+// A PNG of four colours in a palette, the first of them clear (a tRNS
+// chunk): rings of the other three around a clear middle.
+std::string palettePng(uint32_t side) {
+    using namespace testsupport::png_detail;
+    std::string ihdr;
+    put32(ihdr, side);
+    put32(ihdr, side);
+    ihdr += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, palette
+    std::string rows;
+    for (uint32_t y = 0; y < side; ++y) {
+        rows += '\0';
+        for (uint32_t x = 0; x < side; ++x) {
+            uint32_t ring = std::max(x > side / 2 ? x - side / 2 : side / 2 - x, y > side / 2 ? y - side / 2 : side / 2 - y);
+            rows += static_cast<char>(ring < side / 6 ? 0 : 1 + ring % 3);
+        }
+    }
+    std::string packed(compressBound(static_cast<uLong>(rows.size())), '\0');
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    packed.resize(packedSize);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "PLTE", std::string("\x00\x00\x00\xff\x20\x20\x20\xff\x20\x20\x20\xff", 12));
+    chunk(png, "tRNS", std::string("\x00", 1));
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+// A downloaded picture made ready on the canvas's worker (decoded, its
+// outline found and its pixels put in the texture's format there, and its
+// texture filled from them) draws the very pixels of one decoded in place:
+// a photograph (three bytes a pixel, which the texture takes as four), a
+// picture with an alpha channel and clear margins (drawn as its outline),
+// a grey one and one of a palette with a clear colour.
+TEST_F(WindowCanvas, ADownloadedPictureMadeOnTheWorkerLooksAsOneMadeInPlace) {
+    fs::path docs = fs::temp_directory_path() / ("fq-window-worker-" + std::to_string(::getpid()));
+    fs::path downloads = docs / Files::kDownloadsFolder;
+    fs::create_directories(downloads);
+    fs::copy_file(fs::path(FQ_TEST_RESOURCE_DIR) / "bg2.jpg", downloads / "photo.jpg");
+    fs::copy_file(fs::path(FQ_TEST_RESOURCE_DIR) / "snow.png", downloads / "snow.png");
+    std::ofstream(downloads / "grey.png", std::ios::binary) << testsupport::greyPng(96, 96, 96);
+    std::ofstream(downloads / "palette.png", std::ios::binary) << palettePng(90);
+    Runtime rt{1};
+    Stage& s = rt.stage();
+    s.newImage(Folder::Downloads, "photo.jpg", 500, 710, 160, 240);
+    std::mt19937 rnd(3);
+    for (const char* name : {"snow.png", "grey.png", "palette.png"})
+        for (int i = 0; i < 6; ++i) {
+            auto p = s.newImage(Folder::Downloads, name, 60, 60, static_cast<float>(rnd() % 300) + 10,
+                                static_cast<float>(rnd() % 460) + 10);
+            p->rotation = static_cast<float>(i * 29);
+        }
+    sdl::FontLibrary fonts;
+    sdl::ImageFiles images(FQ_TEST_RESOURCE_DIR, docs.string());
+    for (float scale : {1.0f, 2.0f}) {
+        sdl::SdlCanvas inPlace(renderer, fonts, images);
+        SDL_Surface* want = draw(inPlace, s, scale);
+        int outlined = inPlace.outlinedPictures();
+        sdl::SdlCanvas onWorker(renderer, fonts, images);
+        onWorker.setPictureDecoding(sdl::PictureDecoding::OnWorker);
+        onWorker.setWaitForPictures(true);
+        SDL_Surface* got = draw(onWorker, s, scale);
+        ASSERT_NE(want, nullptr);
+        ASSERT_NE(got, nullptr);
+        EXPECT_GT(outlined, 5) << "scale " << scale << ": the snow and the palette's are drawn as outlines";
+        EXPECT_EQ(onWorker.outlinedPictures(), outlined) << "scale " << scale;
+        EXPECT_EQ(onWorker.picturesUnderWay(), 0);
+        testscenes::Difference d = testscenes::compare(want, got, 0);
+        EXPECT_EQ(d.pixels, 0) << "scale " << scale << ": first at " << d.firstX << "," << d.firstY
+                               << ", largest difference " << d.largest;
+        SDL_FreeSurface(want);
+        SDL_FreeSurface(got);
+    }
+    fs::remove_all(docs);
+}
+
+// A downloaded picture larger than the worker's bound (kMostTextureSide)
+// is drawn from its halved texture: a checkerboard of single black and
+// white pixels, 4096 by 2048, shown on the card at 328 by 158 pixels, is an
+// even grey, where the whole picture sampled as it is shows its checks.
+TEST_F(WindowCanvas, ADownloadedPictureLargerThanTheBoundIsDrawnFromItsHalvedTexture) {
+    fs::path docs = fs::temp_directory_path() / ("fq-window-halved-" + std::to_string(::getpid()));
+    fs::path downloads = docs / Files::kDownloadsFolder;
+    fs::create_directories(downloads);
+    const int w = 4096, h = 2048;
+    ASSERT_GT(w, sdl::SdlCanvas::kMostTextureSide);
+    SDL_Surface* checks = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            static_cast<Uint32*>(checks->pixels)[y * (checks->pitch / 4) + x] = (x + y) % 2 ? 0xffffffffu : 0xff000000u;
+    ASSERT_EQ(IMG_SavePNG(checks, (downloads / "checks.png").c_str()), 0);
+    SDL_FreeSurface(checks);
+    Runtime rt{1};
+    rt.stage().newImage(Folder::Downloads, "checks.png", 164, 79, 160, 100);
+    sdl::FontLibrary fonts;
+    sdl::ImageFiles images(FQ_TEST_RESOURCE_DIR, docs.string());
+    // How far the card's pixels (less a border of two) stray from mid grey.
+    auto strayOf = [](SDL_Surface* s) {
+        int most = 0;
+        for (int y = 100 * 2 - 79 + 2; y < 100 * 2 + 79 - 2; ++y)
+            for (int x = 160 * 2 - 164 + 2; x < 160 * 2 + 164 - 2; ++x) {
+                Uint8 r, g, b;
+                SDL_GetRGB(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g, &b);
+                most = std::max({most, std::abs(r - 128), std::abs(g - 128), std::abs(b - 128)});
+            }
+        return most;
+    };
+    sdl::SdlCanvas onWorker(renderer, fonts, images);
+    onWorker.setPictureDecoding(sdl::PictureDecoding::OnWorker);
+    onWorker.setWaitForPictures(true);
+    SDL_Surface* halved = draw(onWorker, rt.stage(), 2);
+    sdl::SdlCanvas inPlace(renderer, fonts, images);
+    SDL_Surface* whole = draw(inPlace, rt.stage(), 2);
+    ASSERT_NE(halved, nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_LE(strayOf(halved), 1);
+    EXPECT_GT(strayOf(whole), 40) << "the whole picture, sampled as it is";
+    SDL_FreeSurface(halved);
+    SDL_FreeSurface(whole);
+    fs::remove_all(docs);
 }
 
 }  // namespace

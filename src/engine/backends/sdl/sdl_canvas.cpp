@@ -7,9 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/alpha_outline.h"
-#include "engine/picture_header.h"
-
 namespace eng::sdl {
 
 namespace {
@@ -88,7 +85,9 @@ bool misreadAsRectangle(const SDL_Vertex* prev, const Vertex* next) {
 // ---- ImageFiles ----
 
 ImageFiles::ImageFiles(std::string resourceDir, std::string documentsDir)
-    : resources_(std::move(resourceDir)), documents_(std::move(documentsDir)) {
+    : resources_(std::move(resourceDir)),
+      documents_(std::move(documentsDir)),
+      handOff_(std::make_shared<PictureHandOff>()) {
     if (!documents_.empty()) downloads_ = Files::downloadsDirOf(documents_);
 }
 
@@ -114,13 +113,7 @@ std::string ImageFiles::pathFor(Folder folder, const std::string& name, float sc
 
 bool ImageFiles::stampOf(const std::string& path, FileStamp& out) const {
     ++looks_;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    out.inode = static_cast<uint64_t>(st.st_ino);
-    out.size = static_cast<int64_t>(st.st_size);
-    out.mtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
-    out.mtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
-    return true;
+    return stampOfFile(path, out);
 }
 
 SDL_Surface* ImageFiles::decode(const std::string& path, std::string& why) const {
@@ -129,45 +122,36 @@ SDL_Surface* ImageFiles::decode(const std::string& path, std::string& why) const
 }
 
 SDL_Surface* ImageFiles::decodeFile(const std::string& path, std::string& why) {
-    // The kind the header was measured as is the kind decoded: the loader's
-    // own guess (by the name's extension, among others) never gets a say.
-    PictureHeader header = readPictureHeaderOf(path);
-    if (!header.fits()) {
-        why = header.problem;
-        return nullptr;
-    }
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) {
-        why = SDL_GetError();
-        return nullptr;
-    }
-    SDL_Surface* s = nullptr;
-    switch (header.kind) {
-        case PictureKind::Png: s = IMG_LoadPNG_RW(rw); break;
-        case PictureKind::Jpeg: s = IMG_LoadJPG_RW(rw); break;
-        case PictureKind::Gif: s = IMG_LoadGIF_RW(rw); break;
-        case PictureKind::Bmp: s = IMG_LoadBMP_RW(rw); break;
-        case PictureKind::WebP: s = IMG_LoadWEBP_RW(rw); break;
-        case PictureKind::Unknown: break;
-    }
-    SDL_RWclose(rw);
-    if (!s) why = IMG_GetError();
-    return s;
+    return decodePictureFile(path, why);
 }
 
 namespace {
 
-// The whole check of a picture file: "" when it shows.
-std::string pictureProblem(const std::string& path) {
+// The whole check of a picture file: "" when it shows. A picture that
+// shows is left in the hand-off, when there is one, for whatever canvas
+// draws the file next.
+std::string pictureProblem(const std::string& path, PictureHandOff* handOff) {
+    FileStamp stamp;
+    bool stamped = handOff && stampOfFile(path, stamp);
     std::string why;
     SDL_Surface* s = ImageFiles::decodeFile(path, why);
     if (!s) return why.empty() ? "it does not decode" : why;
     bool shown = s->w > 0 && s->h > 0;
-    SDL_FreeSurface(s);
+    // Kept only when the file is still the one stamped before the decode.
+    FileStamp after;
+    if (shown && stamped && stampOfFile(path, after) && after == stamp)
+        handOff->keep(path, stamp, s);
+    else
+        SDL_FreeSurface(s);
     return shown ? "" : "it decodes to nothing";
 }
 
 }  // namespace
+
+PreparedPicture ImageFiles::prepare(const PictureJob& job) const {
+    ++looks_;
+    return preparePicture(job, handOff_.get());
+}
 
 void ImageFiles::checkImage(Folder folder, const std::string& name) {
     if (reported_.count({folder, name})) return;
@@ -181,14 +165,14 @@ bool ImageFiles::imageDecodes(Folder folder, const std::string& name) {
     std::string path = pathFor(folder, name, 1);
     if (path.empty()) return false;
     ++looks_;
-    return pictureProblem(path).empty();
+    return pictureProblem(path, nullptr).empty();
 }
 
 AssetChecker::PictureCheck ImageFiles::pictureCheck() {
     // The image library's decoders start here, on the caller's thread, so
     // that a worker's check finds them started and only reads that they are.
     IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_WEBP);
-    return &pictureProblem;
+    return [handOff = handOff_](const std::string& path) { return pictureProblem(path, handOff.get()); };
 }
 
 void ImageFiles::reportOnce(Folder folder, const std::string& name, const std::string& what) {
@@ -204,7 +188,10 @@ void ImageFiles::reportOnce(Folder folder, const std::string& name, const std::s
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& images)
     : renderer_(renderer), fonts_(fonts), images_(images) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        textureFormats_.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
+    }
     // How far beyond its box a piece's pixels may lie, each way: boxes
     // widened by it that do not overlap share no pixel. A GPU colours the
     // pixels whose centres lie inside a triangle, so the reach only absorbs
@@ -219,6 +206,9 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& ima
 }
 
 SdlCanvas::~SdlCanvas() {
+    // The worker first: a picture it is decoding is let finish and dropped.
+    worker_.reset();
+    for (DocumentImage* d : filling_) SDL_FreeSurface(d->filling);
     for (auto& [k, l] : loaded_)
         if (l.tex) SDL_DestroyTexture(l.tex);
     for (auto& known : documents_)
@@ -242,6 +232,10 @@ void SdlCanvas::setBatching(bool on) {
 }
 
 void SdlCanvas::clear(Color c) {
+    // Between frames: what the worker has made since the last one takes
+    // its place, and a few rows of pictures go into their textures.
+    receivePictures();
+    fillTextures(kFillBytesPerFrame);
     pending_.clear();
     resetBatches();
     outlined_ = 0;
@@ -259,65 +253,37 @@ void SdlCanvas::clear(Color c) {
 // ---- images and their names ----
 
 SdlCanvas::Loaded SdlCanvas::load(const std::string& path, Folder folder, const std::string& file) {
+    PictureJob job;
+    job.path = path;
+    // The software renderer draws pictures as they have always been drawn;
+    // the accelerated ones draw only where a picture shows.
+    job.outline = !software_;
+    PreparedPicture p = images_.prepare(job);
+    return upload(p, folder, file);
+}
+
+SdlCanvas::Loaded SdlCanvas::upload(PreparedPicture& p, Folder folder, const std::string& file) {
     Loaded l;
-    std::string why;
-    SDL_Surface* s = images_.decode(path, why);
-    if (!s) {
-        images_.reportOnce(folder, file, "cannot be decoded: " + why);
+    if (!p.surface) {
+        images_.reportOnce(folder, file, "cannot be decoded: " + p.why);
         return l;
     }
-    l.tex = SDL_CreateTextureFromSurface(renderer_, s);
+    l.tex = SDL_CreateTextureFromSurface(renderer_, p.surface);
     if (l.tex) {
-        l.w = s->w;
-        l.h = s->h;
-        // A picture without an alpha channel or a see-through colour (a
-        // JPEG backdrop) hides whatever it is drawn over.
-        Uint32 format = s->format->format;
-        l.opaque = !SDL_ISPIXELFORMAT_ALPHA(format) && !SDL_ISPIXELFORMAT_INDEXED(format) && !SDL_HasColorKey(s);
+        l.w = p.w;
+        l.h = p.h;
+        l.opaque = p.opaque;
+        l.blank = p.blank;
+        l.outline = std::move(p.outline);
+        l.cut = std::move(p.cut);
         // The software renderer turns images pixel by pixel; smoothing
         // there costs four times as much, and edges are not smoothed anyway.
         SDL_SetTextureScaleMode(l.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        // It draws pictures as they have always been drawn; the accelerated
-        // ones draw only where a picture shows.
-        if (!software_ && !l.opaque) findOutline(s, l);
     } else {
         images_.reportOnce(folder, file, std::string("cannot be shown: ") + SDL_GetError());
     }
-    SDL_FreeSurface(s);
+    SDL_FreeSurface(std::exchange(p.surface, nullptr));
     return l;
-}
-
-void SdlCanvas::findOutline(SDL_Surface* s, Loaded& l) const {
-    // The alpha of each texel: straight from a surface of four bytes a
-    // texel, from a copy of any other.
-    SDL_Surface* owned = nullptr;
-    const SDL_PixelFormat* f = s->format;
-    if (f->BytesPerPixel != 4 || f->Amask == 0 || f->Ashift % 8 != 0 || SDL_ISPIXELFORMAT_INDEXED(f->format)) {
-        owned = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-        if (!owned) return;
-        s = owned;
-        f = s->format;
-    }
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) {
-        SDL_FreeSurface(owned);
-        return;
-    }
-    AlphaView alpha;
-    int byte = f->Ashift / 8;
-    if (SDL_BYTEORDER == SDL_BIG_ENDIAN) byte = 3 - byte;
-    alpha.first = static_cast<const uint8_t*>(s->pixels) + byte;
-    alpha.width = s->w;
-    alpha.height = s->h;
-    alpha.texelStep = 4;
-    alpha.rowStep = static_cast<size_t>(s->pitch);
-    AlphaOutline o = alphaOutline(alpha);
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    SDL_FreeSurface(owned);
-    l.blank = o.nothing;
-    l.cut = o.triangles;
-    l.outline.reserve(o.corners.size());
-    for (const Vec2& c : o.corners)
-        l.outline.push_back({c.x / static_cast<float>(l.w), c.y / static_cast<float>(l.h)});
 }
 
 const SdlCanvas::Loaded* SdlCanvas::imageTexture(Folder folder, const std::string& file) {
@@ -344,21 +310,27 @@ const SdlCanvas::Loaded* SdlCanvas::resolveResource(const std::string& file, boo
 }
 
 const SdlCanvas::Loaded* SdlCanvas::documentsTexture(Folder folder, const std::string& file) {
-    uint64_t generation = Files::documentsGeneration();
     auto& known = documents_[folder == Folder::Downloads ? 1 : 0];
     auto it = known.find(file);
-    if (it != known.end()) {
-        const DocumentImage& d = it->second;
-        if (!d.plainName) return nullptr;
-        if (d.generation == generation) return d.loaded.tex ? &d.loaded : nullptr;
-    } else {
-        it = known.emplace(file, DocumentImage{}).first;
-    }
+    if (it == known.end()) it = known.emplace(file, DocumentImage{}).first;
+    DocumentImage& d = it->second;
+    if (!d.plainName) return nullptr;
+    const Loaded* l = lookAtDocument(folder, file, d);
+    // A wait that found the file replaced while it was read looks again,
+    // a few times at most.
+    for (int again = 0; again < 3 && waitForPictures_ && d.lookAgain; ++again) l = lookAtDocument(folder, file, d);
+    return l;
+}
+
+const SdlCanvas::Loaded* SdlCanvas::lookAtDocument(Folder folder, const std::string& file, DocumentImage& d) {
+    uint64_t generation = Files::documentsGeneration();
+    if (d.looked && d.generation == generation && !d.lookAgain) return shown(d, folder, file);
     // The first draw of the name, or the folder has changed since the last
     // look. The count is taken before the file is looked at: a download
     // that lands while it is read moves it, and the file is looked at again.
-    DocumentImage& d = it->second;
+    d.looked = true;
     d.generation = generation;
+    d.lookAgain = false;
     std::string path = images_.fileIn(folder, file);
     if (path.empty()) {
         d.plainName = false;
@@ -367,22 +339,161 @@ const SdlCanvas::Loaded* SdlCanvas::documentsTexture(Folder folder, const std::s
     }
     ImageFiles::FileStamp stamp;
     bool there = images_.stampOf(path, stamp);
-    if (d.read && (!there || d.stamp != stamp)) {
-        // Pieces of this frame may still hold the old texture.
-        if (d.loaded.tex) retired_.push_back(d.loaded.tex);
-        d.loaded = Loaded{};
-        d.read = false;
-    }
+    // Pieces of this frame may still hold the old texture.
+    if (d.read && (!there || d.stamp != stamp)) forget(d);
     if (!there) {
+        dropJob(d);
         images_.reportOnce(folder, file, "missing");
         return nullptr;
     }
-    if (!d.read) {
-        d.loaded = load(path, folder, file);
+    if (d.read) return shown(d, folder, file);
+    PictureJob job;
+    job.path = path;
+    job.sameFile = true;
+    job.stamp = stamp;
+    job.outline = !software_;
+    if (decoding_ == PictureDecoding::InPlace && !d.job) {
+        PreparedPicture p = images_.prepare(job);
+        if (p.changed) {
+            d.lookAgain = true;
+            return nullptr;
+        }
+        d.loaded = upload(p, folder, file);
         d.stamp = stamp;
         d.read = true;
+    } else if (!d.job || d.jobStamp != stamp) {
+        // A job for the file as it was before is of no use now.
+        dropJob(d);
+        job.textureFormats = textureFormats_;
+        job.mostSide = kMostTextureSide;
+        d.job = worker().start(std::move(job));
+        d.jobStamp = stamp;
+        jobs_[d.job] = {folder == Folder::Downloads ? 1 : 0, file};
     }
-    return d.loaded.tex ? &d.loaded : nullptr;
+    return shown(d, folder, file);
+}
+
+const SdlCanvas::Loaded* SdlCanvas::shown(DocumentImage& d, Folder folder, const std::string& file) {
+    if (waitForPictures_) {
+        if (d.job) {
+            uint64_t id = d.job;
+            PreparedPicture p = worker_->wait(id);
+            jobs_.erase(id);
+            d.job = 0;
+            if (p.changed)
+                d.lookAgain = true;
+            else
+                install(d, std::move(p), folder, file, true);
+        }
+        if (d.filling) {
+            // The rest of its rows, now.
+            auto at = std::find(filling_.begin(), filling_.end(), &d);
+            if (at != filling_.end()) std::rotate(filling_.begin(), at, at + 1);
+            fillTextures(static_cast<size_t>(d.filling->pitch) * static_cast<size_t>(d.filling->h));
+        }
+    }
+    return d.read && d.loaded.tex && !d.filling ? &d.loaded : nullptr;
+}
+
+PictureWorker& SdlCanvas::worker() {
+    if (!worker_) worker_ = std::make_unique<PictureWorker>(images_.handOff());
+    return *worker_;
+}
+
+void SdlCanvas::dropJob(DocumentImage& d) {
+    if (!d.job) return;
+    worker_->drop(d.job);
+    jobs_.erase(d.job);
+    d.job = 0;
+}
+
+void SdlCanvas::forget(DocumentImage& d) {
+    if (d.loaded.tex) retired_.push_back(d.loaded.tex);
+    if (d.filling) {
+        SDL_FreeSurface(d.filling);
+        d.filling = nullptr;
+        std::erase(filling_, &d);
+    }
+    d.loaded = Loaded{};
+    d.read = false;
+}
+
+void SdlCanvas::install(DocumentImage& d, PreparedPicture p, Folder folder, const std::string& file, bool atOnce) {
+    forget(d);
+    d.read = true;
+    d.stamp = p.stamp;
+    if (!p.surface || !p.asTexture) {
+        // Nothing to show, or a surface of a kind SDL changes itself.
+        d.loaded = upload(p, folder, file);
+        return;
+    }
+    SDL_Surface* s = p.surface;
+    Loaded& l = d.loaded;
+    l.tex = SDL_CreateTexture(renderer_, s->format->format, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (!l.tex) {
+        images_.reportOnce(folder, file, std::string("cannot be shown: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetTextureScaleMode(l.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    l.w = p.w;
+    l.h = p.h;
+    l.opaque = p.opaque;
+    l.blank = p.blank;
+    l.outline = std::move(p.outline);
+    l.cut = std::move(p.cut);
+    d.filling = std::exchange(p.surface, nullptr);
+    d.filledRows = 0;
+    filling_.push_back(&d);
+    if (atOnce) {
+        std::rotate(filling_.begin(), filling_.end() - 1, filling_.end());
+        fillTextures(static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h));
+    }
+}
+
+void SdlCanvas::receivePictures() {
+    if (!worker_) return;
+    for (auto& [id, p] : worker_->takeFinished()) {
+        auto job = jobs_.find(id);
+        if (job == jobs_.end()) continue;  // no longer wanted
+        auto [index, file] = std::move(job->second);
+        jobs_.erase(job);
+        auto it = documents_[index].find(file);
+        if (it == documents_[index].end() || it->second.job != id) continue;
+        DocumentImage& d = it->second;
+        d.job = 0;
+        if (p.changed) {
+            d.lookAgain = true;
+            continue;
+        }
+        install(d, std::move(p), index == 1 ? Folder::Downloads : Folder::Documents, file, false);
+    }
+}
+
+void SdlCanvas::fillTextures(size_t budget) {
+    while (!filling_.empty() && budget > 0) {
+        DocumentImage& d = *filling_.front();
+        SDL_Surface* s = d.filling;
+        size_t rowBytes = static_cast<size_t>(s->pitch);
+        int rows = static_cast<int>(std::min<size_t>(static_cast<size_t>(s->h - d.filledRows),
+                                                     std::max<size_t>(1, budget / std::max<size_t>(1, rowBytes))));
+        SDL_Rect r{0, d.filledRows, s->w, rows};
+        bool locked = !SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0;
+        bool filled = locked && SDL_UpdateTexture(d.loaded.tex, &r,
+                                                  static_cast<const Uint8*>(s->pixels) +
+                                                      static_cast<size_t>(d.filledRows) * rowBytes,
+                                                  s->pitch) == 0;
+        if (locked && SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        budget -= std::min(budget, static_cast<size_t>(rows) * rowBytes);
+        d.filledRows += rows;
+        if (filled && d.filledRows < s->h) continue;
+        if (!filled) {
+            SDL_DestroyTexture(d.loaded.tex);
+            d.loaded = Loaded{};
+        }
+        SDL_FreeSurface(s);
+        d.filling = nullptr;
+        filling_.erase(filling_.begin());
+    }
 }
 
 // ---- one piece at a time ----

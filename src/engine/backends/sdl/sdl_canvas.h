@@ -13,6 +13,18 @@
 // either way is never decoded (engine/picture_header.h). Text textures are
 // cached and dropped when unused.
 //
+// Where pictures of the documents and downloads folders are decoded
+// (setPictureDecoding): in place, where they are first drawn (the headless
+// screenshots, whose frames are not real-time ones), or on the canvas's
+// worker (the window). There a picture not yet decoded for its file as it
+// is now draws nothing (a picture still loading) while the worker decodes
+// it (picture_worker.h), halving one larger than kMostTextureSide; a later
+// frame makes its texture, and fills it a few rows at a time,
+// kFillBytesPerFrame a frame, before it is drawn. A replaced file is
+// decoded afresh, and what the worker made of the old one is dropped.
+// While setWaitForPictures is on (a screenshot of the window), drawing
+// waits for the pictures under way instead.
+//
 // Drawing: what a frame asks for is queued and handed to the renderer when
 // the frame is finished, in as few calls as the picture allows. Fills and
 // pictures go out as textured or plain triangles, and consecutive ones of one
@@ -35,6 +47,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -42,6 +55,7 @@
 #include <vector>
 
 #include "engine/backends/sdl/fonts.h"
+#include "engine/backends/sdl/picture_worker.h"
 #include "engine/canvas.h"
 
 namespace eng::sdl {
@@ -64,17 +78,8 @@ public:
     std::string pathFor(const std::string& name, float scale) const {
         return pathFor(Folder::Resources, name, scale);
     }
-    // What a file looked like when it was read: a file replaced since
-    // (renamed over it, or written again) differs in one of these.
-    struct FileStamp {
-        bool operator==(const FileStamp& o) const {
-            return inode == o.inode && size == o.size && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
-        }
-        bool operator!=(const FileStamp& o) const { return !(*this == o); }
-        uint64_t inode = 0;
-        int64_t size = 0;
-        int64_t mtimeSec = 0, mtimeNsec = 0;
-    };
+    // What a file looked like when it was read (engine/backends/sdl/picture_worker.h).
+    using FileStamp = sdl::FileStamp;
     // False when there is no regular file at path.
     bool stampOf(const std::string& path, FileStamp& out) const;
     // The picture at path, decoded (caller frees it), or null with the
@@ -83,6 +88,12 @@ public:
     SDL_Surface* decode(const std::string& path, std::string& why) const;
     // The same, for any thread: it looks at nothing but the file.
     static SDL_Surface* decodeFile(const std::string& path, std::string& why);
+    // A picture made ready on the calling thread (preparePicture), through
+    // the hand-off for a job that names its file's stamp; a look.
+    PreparedPicture prepare(const PictureJob& job) const;
+    // Where a download's check leaves the surfaces it decoded, for the
+    // canvases to take (shared with the checks handed out).
+    const std::shared_ptr<PictureHandOff>& handOff() const { return handOff_; }
 
     void checkImage(Folder folder, const std::string& name) override;
     bool imageDecodes(Folder folder, const std::string& name) override;
@@ -90,7 +101,8 @@ public:
     // Reports a problem with an image once; later reports of it are dropped.
     void reportOnce(Folder folder, const std::string& name, const std::string& what);
     // How many times the file system has been asked about an image file or
-    // read for one.
+    // read for one on the event thread (a canvas's worker's looks are not
+    // the frames').
     uint64_t fileLooks() const { return looks_; }
 
 private:
@@ -99,10 +111,23 @@ private:
     std::string downloads_;
     std::set<std::pair<Folder, std::string>> reported_;
     mutable uint64_t looks_ = 0;
+    std::shared_ptr<PictureHandOff> handOff_;
 };
+
+enum class PictureDecoding { InPlace, OnWorker };
 
 class SdlCanvas : public Canvas {
 public:
+    // Pixels of pictures the worker made, put into their textures each frame.
+    static constexpr size_t kFillBytesPerFrame = size_t{8} << 20;
+    // The largest texture the worker makes of a picture, each way: the
+    // card shows a downloaded picture at 164 by 79 units, 656 by 316 pixels
+    // in the window of a 4K screen, and even the whole content is 1280 by
+    // 1920 pixels there. A larger picture (up to kMostPicturePixels) is
+    // halved on the worker until it fits: a quarter of the texture to make
+    // and fill on the event thread, and smoother when drawn small.
+    static constexpr int kMostTextureSide = 2048;
+
     SdlCanvas(SDL_Renderer* renderer, FontLibrary& fonts, ImageFiles& images);
     ~SdlCanvas() override;
     SdlCanvas(const SdlCanvas&) = delete;
@@ -114,6 +139,15 @@ public:
     void setBatching(bool on);
     // On by default; off, batched pictures go out as their whole rectangles.
     void setOutlines(bool on) { outlines_ = on; }
+    // In place by default.
+    void setPictureDecoding(PictureDecoding d) { decoding_ = d; }
+    PictureDecoding pictureDecoding() const { return decoding_; }
+    // While on, a documents or downloads picture on its way is waited for
+    // where it is drawn, and drawn.
+    void setWaitForPictures(bool on) { waitForPictures_ = on; }
+    // Documents and downloads pictures on their way: being decoded, or
+    // their textures being filled.
+    int picturesUnderWay() const { return static_cast<int>(jobs_.size() + filling_.size()); }
     void clear(Color c) override;
     void fill(const std::vector<Vertex>& triangles, BlendMode blend) override;
     void image(Folder folder, const std::string& file, const Quad& q, Color tint, BlendMode blend) override;
@@ -151,8 +185,14 @@ private:
         Loaded loaded;
         bool read = false;           // loaded holds what the file gave (maybe nothing)
         bool plainName = true;       // false: never looked for
+        bool looked = false;         // the file has been looked at (at `generation`)
+        bool lookAgain = false;      // what was read was not the file as found
         ImageFiles::FileStamp stamp;
         uint64_t generation = 0;     // the folder's change count when last looked at
+        uint64_t job = 0;            // the worker's, on its way (0: none)
+        ImageFiles::FileStamp jobStamp;
+        SDL_Surface* filling = nullptr;  // going into loaded.tex, a few rows a frame
+        int filledRows = 0;
     };
     struct Box {
         float x0, y0, x1, y1;
@@ -178,7 +218,20 @@ private:
     const Loaded* imageTexture(Folder folder, const std::string& file);
     const Loaded* resolveResource(const std::string& file, bool hires);
     const Loaded* documentsTexture(Folder folder, const std::string& file);
+    const Loaded* lookAtDocument(Folder folder, const std::string& file, DocumentImage& d);
+    const Loaded* shown(DocumentImage& d, Folder folder, const std::string& file);
     Loaded load(const std::string& path, Folder folder, const std::string& file);
+    // The texture of a picture, made at once (SDL_CreateTextureFromSurface).
+    Loaded upload(PreparedPicture& p, Folder folder, const std::string& file);
+    // What the worker made of a picture takes its place; its texture is
+    // filled over the next frames, or at once.
+    void install(DocumentImage& d, PreparedPicture p, Folder folder, const std::string& file, bool atOnce);
+    void forget(DocumentImage& d);
+    void dropJob(DocumentImage& d);
+    void receivePictures();
+    // Fills textures with at most `budget` bytes of their pixels.
+    void fillTextures(size_t budget);
+    PictureWorker& worker();
 
     // Unbatched: the way every piece went out one by one.
     void flushFills();
@@ -193,7 +246,6 @@ private:
     Batch& batchFor(SDL_Texture* tex, BlendMode blend, const Box& box, bool copy = false);
     void queueQuad(SDL_Texture* tex, const Quad& q, Color tint, BlendMode blend, bool opaque,
                    const Loaded* outline = nullptr);
-    void findOutline(SDL_Surface* s, Loaded& l) const;
     void drawBatches();
     void resetBatches();
     // Sets the renderer's cut, when it is not that already.
@@ -210,6 +262,8 @@ private:
     bool software_ = false;
     bool batching_ = true;
     bool outlines_ = true;
+    PictureDecoding decoding_ = PictureDecoding::InPlace;
+    bool waitForPictures_ = false;
     uint64_t frame_ = 0;
     int calls_ = 0, lastCalls_ = 0;
     int outlined_ = 0, lastOutlined_ = 0;
@@ -236,6 +290,15 @@ private:
     // Images of the documents folder [0] and of the downloads folder [1], by name.
     std::unordered_map<std::string, DocumentImage> documents_[2];
     std::unordered_map<TextKey, TextTexture, TextKeyHash, TextKeyEqual> texts_;
+    // The renderer's texture formats, which the worker's surfaces are made in.
+    std::vector<Uint32> textureFormats_;
+    std::unique_ptr<PictureWorker> worker_;  // started with its first job
+    // The worker's jobs on their way, and whose they are: the folder
+    // (0 documents, 1 downloads) and the name.
+    std::unordered_map<uint64_t, std::pair<int, std::string>> jobs_;
+    // Images whose textures are being filled, first come first (entries of
+    // documents_, which are never removed).
+    std::vector<DocumentImage*> filling_;
 };
 
 }  // namespace eng::sdl

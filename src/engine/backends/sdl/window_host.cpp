@@ -48,6 +48,9 @@ WindowHost::WindowHost(Runtime& runtime, const std::string& resourceDir, const s
         return;
     }
     canvas_ = std::make_unique<SdlCanvas>(renderer_, fonts_, images_);
+    // A downloaded picture is decoded off the event thread: a frame only
+    // ever copies a decoded one into its texture.
+    canvas_->setPictureDecoding(PictureDecoding::OnWorker);
     runtime_.stage().textMeasurer = &fonts_;
     runtime_.stage().assetChecker = &images_;
     // The system's browser or store opens the addresses the game opens.
@@ -199,7 +202,11 @@ bool WindowHost::screenshot(const std::string& path, float scale, std::string& e
     SDL_SetRenderTarget(renderer_, target);
     canvas_->setPixelScale(scale);
     canvas_->clear(kBackdropColour);
+    // A screenshot is no real-time frame: it shows the pictures still on
+    // their way, waiting for them.
+    canvas_->setWaitForPictures(true);
     drawAreaPicture(runtime_.stage(), *canvas_, scale);
+    canvas_->setWaitForPictures(false);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     bool ok = s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
     SDL_SetRenderTarget(renderer_, nullptr);
