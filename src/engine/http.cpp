@@ -261,6 +261,10 @@ struct Http::Impl {
             std::lock_guard<std::mutex> lock(m_);
             if (stopping_) return;
             if (take) http::replaceWithDownload(o, l.path, l.tempPath);
+            // The game may look at the folder as soon as it hears: a refused
+            // download's temporary file is gone by then.
+            if (!l.tempPath.empty()) ::unlink(l.tempPath.c_str());
+            l.tempPath.clear();
             http::deliver(l.ticket, std::move(l.done), std::move(o));
         }
 
