@@ -570,6 +570,31 @@ std::string numbered(const std::vector<Line>& script) {
     return s;
 }
 
+// Every occurrence of `what` in `s` replaced by `with`.
+std::string replaced(std::string s, const std::string& what, const std::string& with) {
+    for (size_t at = s.find(what); !what.empty() && at != std::string::npos; at = s.find(what, at + with.size()))
+        s.replace(at, what.size(), with);
+    return s;
+}
+
+// FQ_RECORD_FUZZ_RUNS=DIR keeps each run, its command line, script, exit and
+// output, in a file of DIR, so that two builds can be compared run by run.
+// The scratch folder and the closed port, which differ from run to run, are
+// written as DIR and PORT.
+void recordRun(const fs::path& into, int shard, int i, const std::vector<std::string>& args,
+               const std::vector<Line>& script, const GameRun& r, const fs::path& dir, int port) {
+    // The port only where it can stand: the command line and the messages.
+    auto ported = [&](const std::string& s) { return replaced(s, std::to_string(port), "PORT"); };
+    std::string line = "args:";
+    for (size_t k = 1; k < args.size(); ++k) line += " " + args[k];
+    std::string text = ported(line) + "\n--- script ---\n" + numbered(script) + "--- exit: " +
+                       (r.finished ? std::to_string(r.status) + " signal " + std::to_string(r.signal) : "killed") +
+                       " ---\n--- stdout ---\n" + r.out + "--- stderr ---\n" + ported(r.err);
+    text = replaced(text, dir.string(), "DIR");
+    fs::create_directories(into);
+    std::ofstream(into / ("fuzz-" + std::to_string(shard) + "-" + std::to_string(i) + ".txt"), std::ios::binary) << text;
+}
+
 std::string tail(const std::string& s, size_t n = 2000) { return s.size() <= n ? s : "..." + s.substr(s.size() - n); }
 
 // What a run of `script` must show; empty when it does.
@@ -683,6 +708,8 @@ TEST_P(DriverFuzz, EveryScriptEndsCleanly) {
         GameRun r = runGame(args, dir);
         slowest = std::max(slowest, r.seconds);
         std::string fault = judge(script, r);
+        if (const char* into = std::getenv("FQ_RECORD_FUZZ_RUNS"))
+            recordRun(into, shard, i, args, script, r, dir, closedPort);
         // FQ_FUZZ_LOG=1 shows how each script ended, to see what the scripts
         // reach; FQ_FUZZ_LOG=2 shows the scripts too.
         const char* log = std::getenv("FQ_FUZZ_LOG");
