@@ -290,6 +290,23 @@ private:
     void spendBomb(int bombCell);
     void spinBomb(const PieceRef& bomb, float grow, double firstMs);
     void attract(const PieceRef& piece, const PieceRef& bomb);
+    // The combinations, one function each, of the pair swapped from the
+    // origin onto the destination; false when the pair does not combine
+    // after all. comboFor picks the one for a pair of kinds, if any.
+    using Combo = bool (Level::*)(int origin, int destination);
+    static Combo comboFor(const std::string& first, const std::string& second);
+    bool comboStripes(int origin, int destination);
+    bool comboStripedWrapped(int origin, int destination);
+    bool comboWrappers(int origin, int destination);
+    bool comboBombs(int origin, int destination);
+    bool comboBombStriped(int origin, int destination);
+    bool comboBombWrapped(int origin, int destination);
+    bool comboBombColour(int origin, int destination);
+    int bombOf(int origin, int destination);
+    void startBombCombo();
+    void endBombCombo(int bombCell);
+    void paintColour(const std::string& colour, const std::string& kind, const std::string& direction,
+                     const PieceRef& bomb);
 
     // HUD, objectives panel and the evaluation of a settled turn.
     void buildhud();

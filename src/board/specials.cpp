@@ -163,165 +163,245 @@ void Level::attract(const PieceRef& p, const PieceRef& bomb) {
                                     100 + rnd.random(500)));
 }
 
+// Two specials swapped onto each other. Each pair of kinds that combines has
+// one function; the first rule naming the pair (in either order, "*" for any
+// kind) decides. A function may still find that the pair does not combine.
+Level::Combo Level::comboFor(const std::string& a, const std::string& b) {
+    struct Rule {
+        const char *first, *second;
+        Combo combo;
+    };
+    static const Rule rules[] = {
+        {"1", "1", &Level::comboStripes},      {"1", "2", &Level::comboStripedWrapped},
+        {"2", "2", &Level::comboWrappers},     {"z", "z", &Level::comboBombs},
+        {"z", "1", &Level::comboBombStriped},  {"z", "2", &Level::comboBombWrapped},
+        {"z", "*", &Level::comboBombColour},
+    };
+    auto fits = [](const char* rule, const std::string& kind) { return std::string(rule) == "*" || kind == rule; };
+    for (const Rule& r : rules)
+        if ((fits(r.first, a) && fits(r.second, b)) || (fits(r.first, b) && fits(r.second, a))) return r.combo;
+    return nullptr;
+}
+
 bool Level::docombo(int o, int d) {
-    BoardCell& oc = cell(o);
-    BoardCell& dc = cell(d);
+    if (!cell(o).candy || !cell(d).candy) return false;
+    Combo combo = comboFor(cell(o).special, cell(d).special);
+    return combo && (this->*combo)(o, d);
+}
+
+// Two striped: a cross through the destination.
+bool Level::comboStripes(int o, int d) {
+    BoardCell &oc = cell(o), &dc = cell(d);
     PieceRef op = oc.candy, dp = dc.candy;
-    if (!op || !dp) return false;
-    const std::string &so = oc.special, &sd = dc.special;
-    auto is = [](const std::string& s, const char* code) { return s == code; };
-    bool striped = is(so, "1") && is(sd, "1");
-    bool stripedWrapped = (is(so, "1") && is(sd, "2")) || (is(so, "2") && is(sd, "1"));
-    bool wrapped = is(so, "2") && is(sd, "2");
-    bool bombs = is(so, "z") && is(sd, "z");
-    bool bombO = is(so, "z"), bombD = is(sd, "z");
-    int bombCell = bombO ? o : d, otherCell = bombO ? d : o;
+    marks_.clear();
+    status_.cascaders += 1;
+    oc.special = dc.special = op->special = dp->special = "";
+    op->wasspecial = dp->wasspecial = "1";
+    blastcolumn(d);
+    blastrow(d);
+    scanboard(true);
+    return true;
+}
 
-    if (striped) {
-        marks_.clear();
-        status_.cascaders += 1;
-        oc.special = dc.special = op->special = dp->special = "";
-        op->wasspecial = dp->wasspecial = "1";
-        blastcolumn(d);
-        blastrow(d);
-        scanboard(true);
-        return true;
-    }
-    if (stripedWrapped) {
-        marks_.clear();
-        status_.cascaders += 1;
-        op->special = dp->special = "";
-        op->wasspecial = dp->wasspecial = "21";
-        blastcolumn(d);
-        blastrow(o);
-        if (row(o) > 1) blastrow(o - 1);
-        if (row(o) < rows_) blastrow(o + 1);
-        if (column(d) < columns_) blastcolumn(d + rows_);
-        if (column(d) > 1) blastcolumn(d - rows_);
-        scanboard(true);
-        return true;
-    }
-    if (wrapped) {
-        marks_.clear();
-        status_.cascaders += 1;
-        int c0 = column(o), r0 = row(o);
-        for (int col = std::max(1, c0 - 3); col <= std::min(columns_, c0 + 3); ++col) {
-            for (int r = std::max(1, r0 - 3); r <= std::min(rows_, r0 + 3); ++r) {
-                int k = indexOf(col, r);
-                if (!canblast(k)) continue;
-                marks_[k] = "x";
-                BoardCell& c = cell(k);
-                if (c.islock.empty() && c.candy) {
-                    c.ctypeid = "";
-                    c.candy->outtype = "implode";
-                    boardAnims_.add(rt_.tweens().to(c.candy->view, TweenTo{.xScale = 2.0f, .yScale = 2.0f}, 500));
-                }
-            }
-        }
-        op->special = dp->special = "";
-        oc.special = dc.special = "";
-        op->wasspecial = "22";
-        scheduleResolve(500);
-        return true;
-    }
-    if (bombs) {
-        marks_.clear();
-        status_.cascaders += 1;
-        keysound_.vacuum();
-        status_.cascading = true;
-        oc.special = "";
-        for (int k = 1; k <= columns_ * rows_; ++k) {
-            BoardCell& c = cell(k);
-            if (k == o || c.isBlackhole || !c.eng.empty() || !c.islock.empty() || !c.candy) continue;
-            attract(c.candy, op);
-        }
-        spinBomb(op, 2.5f, 400);
-        for (int k = 1; k <= columns_ * rows_; ++k) {
-            BoardCell& c = cell(k);
-            if (c.isBlackhole || !c.eng.empty()) continue;
+// Striped and wrapped: three rows through the origin and three columns
+// through the destination.
+bool Level::comboStripedWrapped(int o, int d) {
+    PieceRef op = cell(o).candy, dp = cell(d).candy;
+    marks_.clear();
+    status_.cascaders += 1;
+    op->special = dp->special = "";
+    op->wasspecial = dp->wasspecial = "21";
+    blastcolumn(d);
+    blastrow(o);
+    if (row(o) > 1) blastrow(o - 1);
+    if (row(o) < rows_) blastrow(o + 1);
+    if (column(d) < columns_) blastcolumn(d + rows_);
+    if (column(d) > 1) blastcolumn(d - rows_);
+    scanboard(true);
+    return true;
+}
+
+// Two wrapped: the seven by seven square around the origin implodes.
+bool Level::comboWrappers(int o, int d) {
+    BoardCell &oc = cell(o), &dc = cell(d);
+    PieceRef op = oc.candy, dp = dc.candy;
+    marks_.clear();
+    status_.cascaders += 1;
+    int c0 = column(o), r0 = row(o);
+    for (int col = std::max(1, c0 - 3); col <= std::min(columns_, c0 + 3); ++col) {
+        for (int r = std::max(1, r0 - 3); r <= std::min(rows_, r0 + 3); ++r) {
+            int k = indexOf(col, r);
+            if (!canblast(k)) continue;
             marks_[k] = "x";
-            if (c.islock.empty()) {
-                c.ctypeid = c.special = "";
-                if (c.candy) {
-                    c.candy->ctypeid = c.candy->special = "";
-                    c.candy->outtype = "simple";
-                }
+            BoardCell& c = cell(k);
+            if (c.islock.empty() && c.candy) {
+                c.ctypeid = "";
+                c.candy->outtype = "implode";
+                boardAnims_.add(rt_.tweens().to(c.candy->view, TweenTo{.xScale = 2.0f, .yScale = 2.0f}, 500));
             }
         }
-        op->wasspecial = dp->wasspecial = "zz";
-        scheduleResolve(500);
-        return true;
     }
-    if (!(bombO || bombD)) return false;
+    op->special = dp->special = "";
+    oc.special = dc.special = "";
+    op->wasspecial = "22";
+    scheduleResolve(500);
+    return true;
+}
 
-    BoardCell& other = cell(otherCell);
-    PieceRef bomb = cell(bombCell).candy;
-    const std::string kind = other.special;
-    if (kind.empty() && (!other.eng.empty() || !other.ismystery.empty())) return false;  // judged by the scan
-    const std::string colour = other.ctypeid;
+// Two colour bombs: every piece is drawn to the origin's bomb and the whole
+// board goes.
+bool Level::comboBombs(int o, int d) {
+    BoardCell& oc = cell(o);
+    PieceRef op = oc.candy, dp = cell(d).candy;
     marks_.clear();
     status_.cascaders += 1;
     keysound_.vacuum();
     status_.cascading = true;
-    auto ofColour = [&](const BoardCell& c) { return c.ctypeid == colour && !c.isBlackhole && c.eng.empty(); };
-
-    if (kind == "1" || kind == "2") {
-        std::string direction = other.candy ? other.candy->direction : "";
-        for (int k = 1; k <= columns_ * rows_; ++k) {
-            BoardCell& c = cell(k);
-            if (!ofColour(c) || !c.islock.empty() || !c.ismystery.empty()) continue;
-            destroyPiece(c.candy);
-            PieceRef p = newpiece(k, c.x, c.y, 0, kind, true, "", "", "");
-            c.candy = p;
-            p->index = k;
-            p->origx = p->view->x;
-            p->origy = p->view->y;
-            if (kind == "1") {
-                p->special = c.special = "1";
-                p->direction = direction;
-                p->addrotation = direction == "horizontal" ? 90 : 0;
-                p->view->rotation = p->addrotation;
+    oc.special = "";
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        BoardCell& c = cell(k);
+        if (k == o || c.isBlackhole || !c.eng.empty() || !c.islock.empty() || !c.candy) continue;
+        attract(c.candy, op);
+    }
+    spinBomb(op, 2.5f, 400);
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        BoardCell& c = cell(k);
+        if (c.isBlackhole || !c.eng.empty()) continue;
+        marks_[k] = "x";
+        if (c.islock.empty()) {
+            c.ctypeid = c.special = "";
+            if (c.candy) {
+                c.candy->ctypeid = c.candy->special = "";
+                c.candy->outtype = "simple";
             }
-            boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.3f, .yScale = 1.3f}, 500));
-        }
-        bomb->view->toFront();
-        spinBomb(bomb, 2.5f, 300);
-        for (int k = 1; k <= columns_ * rows_; ++k) {
-            BoardCell& c = cell(k);
-            if (!ofColour(c)) continue;
-            marks_[k] = "x";
-            if (!c.islock.empty() || !c.ismystery.empty() || !c.candy) continue;
-            if (kind == "1") {
-                if (c.candy->direction == "vertical")
-                    blastcolumn(k);
-                else
-                    blastrow(k);
-                c.candy->special = "";
-                c.candy->wasspecial = "1";
-                c.ctypeid = "";
-                c.candy->view->xScale = c.candy->view->yScale = 1.5f;
-                c.candy->view->toBack();
-            } else {
-                c.special = c.candy->special = "2";
-            }
-        }
-    } else {
-        for (int k = 1; k <= columns_ * rows_; ++k) {
-            BoardCell& c = cell(k);
-            if (!ofColour(c) || !c.special.empty() || !c.islock.empty() || !c.ismystery.empty() || !c.candy) continue;
-            hitjelly(k);
-            attract(c.candy, bomb);
-        }
-        spinBomb(bomb, 2.5f, 300);
-        for (int k = 1; k <= columns_ * rows_; ++k) {
-            BoardCell& c = cell(k);
-            if (!ofColour(c)) continue;
-            marks_[k] = "x";
-            if (c.islock.empty() && c.ismystery.empty()) c.ctypeid = "";
         }
     }
+    op->wasspecial = dp->wasspecial = "zz";
+    scheduleResolve(500);
+    return true;
+}
+
+namespace {
+
+// Whether a cell holds a piece of the colour a bomb takes.
+bool ofColour(const BoardCell& c, const std::string& colour) {
+    return c.ctypeid == colour && !c.isBlackhole && c.eng.empty();
+}
+
+}  // namespace
+
+// A colour bomb and a piece of another kind: which of the two cells is the bomb.
+int Level::bombOf(int o, int d) { return cell(o).special == "z" ? o : d; }
+
+void Level::startBombCombo() {
+    marks_.clear();
+    status_.cascaders += 1;
+    keysound_.vacuum();
+    status_.cascading = true;
+}
+
+void Level::endBombCombo(int bombCell) {
     spendBomb(bombCell);
     scheduleResolve(500);
+}
+
+// Every free piece of the colour becomes a new piece of the other's kind (a
+// striped one turned as the other is), and the bomb spins.
+void Level::paintColour(const std::string& colour, const std::string& kind, const std::string& direction,
+                        const PieceRef& bomb) {
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        BoardCell& c = cell(k);
+        if (!ofColour(c, colour) || !c.islock.empty() || !c.ismystery.empty()) continue;
+        destroyPiece(c.candy);
+        PieceRef p = newpiece(k, c.x, c.y, 0, kind, true, "", "", "");
+        c.candy = p;
+        p->index = k;
+        p->origx = p->view->x;
+        p->origy = p->view->y;
+        if (kind == "1") {
+            p->special = c.special = "1";
+            p->direction = direction;
+            p->addrotation = direction == "horizontal" ? 90 : 0;
+            p->view->rotation = p->addrotation;
+        }
+        boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.3f, .yScale = 1.3f}, 500));
+    }
+    bomb->view->toFront();
+    spinBomb(bomb, 2.5f, 300);
+}
+
+// A colour bomb and a striped balloon: every piece of the striped one's
+// colour turns striped and goes off at once.
+bool Level::comboBombStriped(int o, int d) {
+    int bombCell = bombOf(o, d);
+    BoardCell& other = cell(bombCell == o ? d : o);
+    PieceRef bomb = cell(bombCell).candy;
+    const std::string colour = other.ctypeid;
+    startBombCombo();
+    paintColour(colour, "1", other.candy ? other.candy->direction : "", bomb);
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        BoardCell& c = cell(k);
+        if (!ofColour(c, colour)) continue;
+        marks_[k] = "x";
+        if (!c.islock.empty() || !c.ismystery.empty() || !c.candy) continue;
+        if (c.candy->direction == "vertical")
+            blastcolumn(k);
+        else
+            blastrow(k);
+        c.candy->special = "";
+        c.candy->wasspecial = "1";
+        c.ctypeid = "";
+        c.candy->view->xScale = c.candy->view->yScale = 1.5f;
+        c.candy->view->toBack();
+    }
+    endBombCombo(bombCell);
+    return true;
+}
+
+// A colour bomb and a wrapped balloon: every piece of the wrapped one's
+// colour turns wrapped, to go off when the board resolves.
+bool Level::comboBombWrapped(int o, int d) {
+    int bombCell = bombOf(o, d);
+    BoardCell& other = cell(bombCell == o ? d : o);
+    PieceRef bomb = cell(bombCell).candy;
+    const std::string colour = other.ctypeid;
+    startBombCombo();
+    paintColour(colour, "2", other.candy ? other.candy->direction : "", bomb);
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        BoardCell& c = cell(k);
+        if (!ofColour(c, colour)) continue;
+        marks_[k] = "x";
+        if (!c.islock.empty() || !c.ismystery.empty() || !c.candy) continue;
+        c.special = c.candy->special = "2";
+    }
+    endBombCombo(bombCell);
+    return true;
+}
+
+// A colour bomb and a plain piece (or any other kind): every piece of that
+// colour is drawn to the bomb and goes. An ingredient or a mystery piece
+// without a kind is left to the scan.
+bool Level::comboBombColour(int o, int d) {
+    int bombCell = bombOf(o, d);
+    BoardCell& other = cell(bombCell == o ? d : o);
+    PieceRef bomb = cell(bombCell).candy;
+    if (other.special.empty() && (!other.eng.empty() || !other.ismystery.empty())) return false;
+    const std::string colour = other.ctypeid;
+    startBombCombo();
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        BoardCell& c = cell(k);
+        if (!ofColour(c, colour) || !c.special.empty() || !c.islock.empty() || !c.ismystery.empty() || !c.candy) continue;
+        hitjelly(k);
+        attract(c.candy, bomb);
+    }
+    spinBomb(bomb, 2.5f, 300);
+    for (int k = 1; k <= columns_ * rows_; ++k) {
+        BoardCell& c = cell(k);
+        if (!ofColour(c, colour)) continue;
+        marks_[k] = "x";
+        if (c.islock.empty() && c.ismystery.empty()) c.ctypeid = "";
+    }
+    endBombCombo(bombCell);
     return true;
 }
 
