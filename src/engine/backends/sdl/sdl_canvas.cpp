@@ -262,6 +262,21 @@ SdlCanvas::Loaded SdlCanvas::load(const std::string& path, Folder folder, const 
     return upload(p, folder, file);
 }
 
+namespace {
+
+// What the worker found of a picture's pixels, kept with its texture.
+template <class Loaded>
+void keepShape(Loaded& l, PreparedPicture& p) {
+    l.w = p.w;
+    l.h = p.h;
+    l.opaque = p.opaque;
+    l.blank = p.blank;
+    l.outline = std::move(p.outline);
+    l.cut = std::move(p.cut);
+}
+
+}  // namespace
+
 SdlCanvas::Loaded SdlCanvas::upload(PreparedPicture& p, Folder folder, const std::string& file) {
     Loaded l;
     if (!p.surface) {
@@ -270,12 +285,7 @@ SdlCanvas::Loaded SdlCanvas::upload(PreparedPicture& p, Folder folder, const std
     }
     l.tex = SDL_CreateTextureFromSurface(renderer_, p.surface);
     if (l.tex) {
-        l.w = p.w;
-        l.h = p.h;
-        l.opaque = p.opaque;
-        l.blank = p.blank;
-        l.outline = std::move(p.outline);
-        l.cut = std::move(p.cut);
+        keepShape(l, p);
         // The software renderer turns images pixel by pixel; smoothing
         // there costs four times as much, and edges are not smoothed anyway.
         SDL_SetTextureScaleMode(l.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
@@ -435,12 +445,7 @@ void SdlCanvas::install(DocumentImage& d, PreparedPicture p, Folder folder, cons
         return;
     }
     SDL_SetTextureScaleMode(l.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    l.w = p.w;
-    l.h = p.h;
-    l.opaque = p.opaque;
-    l.blank = p.blank;
-    l.outline = std::move(p.outline);
-    l.cut = std::move(p.cut);
+    keepShape(l, p);
     d.filling = std::exchange(p.surface, nullptr);
     d.filledRows = 0;
     filling_.push_back(&d);
