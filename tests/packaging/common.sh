@@ -2,6 +2,8 @@
 # driver, run from a working folder of its own, and its output checked.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A command that ends the check by set -e says which it was.
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" exited with $?" >&2' ERR
 
 # The probe is pointed at a closed port on the loopback, so that no run reaches
 # out of the machine.
@@ -42,7 +44,7 @@ SCRIPT
   grep -q '"levelid":1,' <<<"$first" || fail "not level 1: $first"
   [ "$settle" = "$(grep -o '{"settled":true,"ms":[0-9]*}' <<<"$settle")" ] || fail "the swap did not settle: $settle"
   local score
-  score=$(grep -o '"score":[0-9]*' <<<"$last" | head -1 | cut -d: -f2)
+  score=$(grep -o '"score":[0-9]*' <<<"$last" | sed -n '1s/.*://p' || true)
   [ -n "$score" ] && [ "$score" -gt 0 ] || fail "the swap scored nothing: $last"
   grep -q '"movesleft":9' <<<"$last" || fail "the swap did not take a move: $last"
   # The shipped switches were found and copied into the documents folder.

@@ -60,8 +60,11 @@ done
 # And each library it opens at run time (libcurl, at the first request), which
 # the binary's own list does not show.
 for lib in ${FQ_OPENED_LIBRARIES:-}; do
-  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64|x86_64|64bit/ {print $NF; exit}')
-  [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$lib" '$1 == l {print $NF; exit}')
+  # awk reads the whole list: leaving early would kill ldconfig with SIGPIPE
+  # on a busy machine, and pipefail would end the check without a word.
+  ldconfig -p >"$tmp/ldconfig"
+  path=$(awk -v l="$lib" '$1 == l && /x86-64|x86_64|64bit/ {print $NF; exit}' "$tmp/ldconfig")
+  [ -n "$path" ] || path=$(awk -v l="$lib" '$1 == l {print $NF; exit}' "$tmp/ldconfig")
   [ -n "$path" ] || fail "$lib, which the game opens, is not known to the loader"
   owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null || true)
   [ -n "$owner" ] || fail "$path belongs to no package, so the package cannot declare it"
