@@ -43,7 +43,7 @@ std::string HeaviestFrame::play(App& app, Driver& driver) const {
         int found = 0;
         for (int k = 1; k <= level.columns() * level.rows() && found < 3; ++k) {
             const game::BoardCell& c = level.cell(k);
-            if (c.ctypeid != std::string(1, colour) || !c.candy || !c.candy->view) continue;
+            if (c.ctypeid != game::colourFromCode(colour) || !c.candy || !c.candy->view) continue;
             bursts.push_back({std::string("pop") + colour, c.candy->view->localToContent(0, 0)});
             // Spread over the board: the next one two columns on at least.
             k += 2 * level.rows();

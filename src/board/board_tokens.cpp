@@ -13,29 +13,29 @@ bool parseToken(const std::string& tok, PresetCell& cell, int& pulp, std::string
     char c = at(i++);
     bool colour = c >= 'a' && c <= 'f';
     if (colour) {
-        cell.ctypeid = std::string(1, c);
+        cell.ctypeid = colourFromCode(c);
         switch (at(i)) {
-            case 'V': cell.special = "1", cell.direction = "vertical", ++i; break;
-            case 'H': cell.special = "1", cell.direction = "horizontal", ++i; break;
-            case 'W': cell.special = "2", ++i; break;
-            case 'X': cell.special = "3", ++i; break;
+            case 'V': cell.special = Special::Striped, cell.direction = Direction::Vertical, ++i; break;
+            case 'H': cell.special = Special::Striped, cell.direction = Direction::Horizontal, ++i; break;
+            case 'W': cell.special = Special::Wrapped, ++i; break;
+            case 'X': cell.special = Special::WrappedSpent, ++i; break;
             default: break;
         }
     } else if (c == 'Z') {
-        cell.ctypeid = "z";
-        cell.special = "z";
+        cell.ctypeid = Colour::Bomb;
+        cell.special = Special::Bomb;
     } else if (c == '*') {
-        cell.ctypeid = "*";
+        cell.ctypeid = Colour::Ingredient;
     } else if (c == 'T') {
-        cell.ctypeid = "~";
+        cell.ctypeid = Colour::Block;
         cell.twirl = true;
     } else if (c == 'I') {
-        cell.ctypeid = "~";
+        cell.ctypeid = Colour::Block;
         cell.icing = true;
     } else if (c == '-') {
-        cell.ctypeid = "-";
+        cell.ctypeid = Colour::Hole;
     } else if (c == '.') {
-        cell.ctypeid = "";
+        cell.ctypeid = Colour::None;
     } else {
         why = "unknown content";
         return false;
@@ -49,7 +49,7 @@ bool parseToken(const std::string& tok, PresetCell& cell, int& pulp, std::string
         ++i;
     }
     if (at(i) == 'm') {
-        if (!colour || !cell.special.empty() || cell.net) {
+        if (!colour || cell.special != Special::None || cell.net) {
             why = "only a plain balloon can be a mystery";
             return false;
         }
@@ -57,15 +57,12 @@ bool parseToken(const std::string& tok, PresetCell& cell, int& pulp, std::string
         ++i;
         if (at(i) == ':') {
             size_t end = tok.find('^', i + 1);
-            cell.item = tok.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-            static const char* items[] = {"1", "L", "w", "PIE", "CRATE", "LOCK"};
-            bool known = false;
-            for (const char* it : items) known |= cell.item == it;
-            if (!known) {
-                why = "unknown mystery item \"" + cell.item + "\"";
+            std::string item = tok.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+            if (!mysteryItemFromCode(item, cell.item)) {
+                why = "unknown mystery item \"" + item + "\"";
                 return false;
             }
-            i += 1 + cell.item.size();
+            i += 1 + item.size();
         }
     }
     pulp = 0;
@@ -132,8 +129,8 @@ bool parseBoard(const std::vector<std::string>& rowsTopFirst, DrawnBoard& out, s
                 error = "row " + std::to_string(r + 1) + ", column " + std::to_string(col) + ": \"" + tok + "\": " + why;
                 return false;
             }
-            if (cell.ctypeid == "-") out.def.blackhole.push_back(k);
-            if (cell.ctypeid == "*") out.def.ing.push_back(k);
+            if (cell.ctypeid == Colour::Hole) out.def.blackhole.push_back(k);
+            if (cell.ctypeid == Colour::Ingredient) out.def.ing.push_back(k);
             if (cell.twirl) out.def.twirl.push_back(k);
             if (cell.icing) out.def.icing.push_back(k);
             if (cell.net) out.def.lock.push_back(k);

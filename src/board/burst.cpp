@@ -4,6 +4,9 @@
 // blast, imploded ones shrink as they fall, a broken twirl wobbles and drops,
 // a net turns red and falls while its balloon stays, and an ordinary balloon
 // swells and pops with fragments of its colour.
+#include <algorithm>
+#include <initializer_list>
+
 #include "board/level.h"
 #include "effects/particles.h"
 #include "effects/trimmed.h"
@@ -14,13 +17,13 @@ using namespace eng;
 
 void Level::hittwirl(int k) {
     BoardCell& c = cell(k);
-    if (!c.istwirl.empty()) {
+    if (c.blockers.twirl) {
         c.set = 4;
         shadejelly(k);
-    } else if (!c.isicing.empty()) {
+    } else if (c.blockers.icing) {
         keysound_.wrapper();
     }
-    if (c.candy) c.candy->outtype = "twirl";
+    if (c.candy) c.candy->outtype = Exit::Block;
 }
 
 void Level::shadejelly(int k) {
@@ -111,29 +114,34 @@ void Level::exitPiece(const PieceRef& p) {
     double t = 100 + rnd.random(100);
     auto gone = [this, p] { destroyPiece(p); };
     auto& tw = rt_.tweens();
-    const std::string& out = p->outtype;
+    const Exit out = p->outtype;
     float x = p->view->x, y = p->view->y, rot = p->view->rotation;
-    if (!p->wasspecial.empty()) {
+    auto oneOf = [out](std::initializer_list<Exit> exits) { return std::find(exits.begin(), exits.end(), out) != exits.end(); };
+    if (p->wasspecial != SpentAs::None) {
         p->view->toFront();
         boardAnims_.add(tw.to(p->view, TweenTo{.xScale = 3.0f, .yScale = 3.0f, .rotation = rot + 360, .alpha = 0.5f},
                               300 + rnd.random(100), gone));
-    } else if (out == "twirl") {
+    } else if (out == Exit::Block) {
         p->view->toFront();
         boardAnims_.add(tw.to(p->view, TweenTo{.y = 420.0f, .rotation = rot + 360, .alpha = 0.5f}, 400, gone));
-    } else if (out == "popn" || out == "pops" || out == "popw" || out == "pope" || out == "nw" || out == "ne" ||
-               out == "sw" || out == "se") {
-        float dx = (out == "popw" || out == "nw" || out == "sw") ? -100.0f : (out == "pope" || out == "ne" || out == "se") ? 100.0f : 0;
-        float dy = (out == "popn" || out == "nw" || out == "ne") ? -100.0f : (out == "pops" || out == "sw" || out == "se") ? 100.0f : 0;
+    } else if (oneOf({Exit::North, Exit::South, Exit::West, Exit::East, Exit::NorthWest, Exit::NorthEast, Exit::SouthWest,
+                      Exit::SouthEast})) {
+        float dx = oneOf({Exit::West, Exit::NorthWest, Exit::SouthWest})   ? -100.0f
+                   : oneOf({Exit::East, Exit::NorthEast, Exit::SouthEast}) ? 100.0f
+                                                                           : 0;
+        float dy = oneOf({Exit::North, Exit::NorthWest, Exit::NorthEast})   ? -100.0f
+                   : oneOf({Exit::South, Exit::SouthWest, Exit::SouthEast}) ? 100.0f
+                                                                            : 0;
         p->view->toFront();
         boardAnims_.add(tw.to(p->view, TweenTo{.x = x + dx, .y = y + dy, .xScale = 2.0f, .yScale = 2.0f, .rotation = rot + 360}, t, gone));
-    } else if (out == "e" || out == "s") {
+    } else if (out == Exit::RowBlast || out == Exit::ColumnBlast) {
         boardAnims_.add(tw.to(p->view,
-                              TweenTo{.x = out == "e" ? x + 300 : x, .y = out == "s" ? y + 300 : y, .xScale = 1.5f,
+                              TweenTo{.x = out == Exit::RowBlast ? x + 300 : x, .y = out == Exit::ColumnBlast ? y + 300 : y, .xScale = 1.5f,
                                       .yScale = 1.5f, .rotation = rot + 360},
                               t, gone));
-    } else if (out == "implode") {
+    } else if (out == Exit::Implode) {
         keysound_.match();
-        if (p->wastypeid.size() == 1 && p->wastypeid[0] >= 'a' && p->wastypeid[0] <= 'f') spawnAt(p, "pop" + p->wastypeid);
+        if (isBalloon(p->wastypeid)) spawnAt(p, "pop" + colourId(p->wastypeid));
         boardAnims_.add(tw.to(p->view, TweenTo{.y = y + 300, .xScale = 0.01f, .yScale = 0.01f, .rotation = rot + 360}, t, gone));
     } else {
         double t2 = 100 + rnd.random(100);
@@ -141,8 +149,7 @@ void Level::exitPiece(const PieceRef& p) {
             p->view->toFront();
             boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 2.5f, .yScale = 2.5f, .alpha = 0.9f}, t2, [this, p, gone] {
                 keysound_.match();
-                bool colour = p->wastypeid.size() == 1 && p->wastypeid[0] >= 'a' && p->wastypeid[0] <= 'f';
-                if (colour && p->outtype != "simple") spawnAt(p, "pop" + p->wastypeid);
+                if (isBalloon(p->wastypeid) && p->outtype != Exit::Simple) spawnAt(p, "pop" + colourId(p->wastypeid));
                 boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 0.01f, .yScale = 0.01f, .alpha = 0.01f}, 100, gone));
             }));
         }));
@@ -160,7 +167,7 @@ void Level::releaseNet(const PieceRef& p) {
         if (net) net->removeSelf();
         p->net.reset();
         attachTouch(p);
-        p->outtype = "";
+        p->outtype = Exit::Pop;
         addScore(150);
         status_.cascadedone += 1;
         cascadestep();
@@ -178,30 +185,35 @@ void Level::releaseNet(const PieceRef& p) {
     }));
 }
 
-void Level::popout(int k, const std::string& mark) {
+void Level::popout(int k, Mark mark) {
     BoardCell& c = cell(k);
     PieceRef p = c.candy;
     Random& rnd = rt_.random();
-    if (mark == "x" && p) {
-        c.special = "";
+    if (mark == Mark::Clear && p) {
+        c.special = Special::None;
         auto& tw = rt_.tweens();
-        if (!p->wasspecial.empty()) {
+        if (p->wasspecial != SpentAs::None) {
             p->view->toFront();
             sparkle(p, "star", 40);
             spawnAt(p, "pop");
             keysound_.match();
             addScore(1000);
             keysound_.straightflush();
-            const std::string& ws = p->wasspecial;
-            float scale = ws == "2" ? 3.0f : ws == "22" ? 5.0f : ws == "zz" ? 7.0f : ws == "z" ? 4.0f : 1.5f;
-            double time = ws == "22" || ws == "zz" || ws == "z" ? 300 : 200;
-            if (ws == "2" || ws == "22" || ws == "zz" || ws == "z") keysound_.wrapper();
+            const SpentAs ws = p->wasspecial;
+            float scale = ws == SpentAs::Wrapped      ? 3.0f
+                          : ws == SpentAs::TwoWrapped ? 5.0f
+                          : ws == SpentAs::TwoBombs   ? 7.0f
+                          : ws == SpentAs::Bomb       ? 4.0f
+                                                      : 1.5f;
+            bool big = ws == SpentAs::TwoWrapped || ws == SpentAs::TwoBombs || ws == SpentAs::Bomb;
+            double time = big ? 300 : 200;
+            if (ws == SpentAs::Wrapped || big) keysound_.wrapper();
             boardAnims_.add(tw.to(p->view, TweenTo{.xScale = scale, .yScale = scale}, time, [this, p] { exitPiece(p); }));
-        } else if (p->outtype == "lock") {
+        } else if (p->outtype == Exit::Net) {
             releaseNet(p);
-        } else if (!p->outtype.empty()) {
+        } else if (p->outtype != Exit::Pop) {
             sparkle(p, "snow", 50);
-            if (p->outtype == "twirl") {
+            if (p->outtype == Exit::Block) {
                 p->view->toFront();
                 float dx = static_cast<float>(rnd.jitter(30));
                 float up = static_cast<float>(30 - rnd.random(20));

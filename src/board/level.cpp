@@ -11,10 +11,6 @@ namespace game {
 
 using namespace eng;
 
-namespace {
-const char* const kColourIds[] = {"a", "b", "c", "d", "e", "f"};
-}
-
 Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Levels& levels)
     : Screen(rt, "level"),
       gameconfig_(gameconfig),
@@ -28,7 +24,7 @@ Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Leve
       clocks_(rt.timers()) {
     for (auto& l : layers_) l = root()->newGroup();
     effects_ = root()->newGroup();
-    for (const char* id : kColourIds) colours_.push_back({id, "1", {}});
+    for (int n = 1; n <= kBalloonColours; ++n) colours_.push_back({balloonColour(n), {}});
 }
 
 // Nothing of the level may call back once it has gone: its animations,
@@ -89,7 +85,10 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
     status_.status = "playing";
     status_.endwatchscore = false;
 
-    for (auto& c : colours_) c.patterns = {std::string(5, c.id[0]), std::string(4, c.id[0]), std::string(3, c.id[0])};
+    for (auto& c : colours_) {
+        char code = colourCode(c.id);
+        c.patterns = {std::string(5, code), std::string(4, code), std::string(3, code)};
+    }
     active_.def = def;
     active_.id = def.id;
     Limits lim = adjustForMode(def, mode);
@@ -121,9 +120,11 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
         for (int k : def.lock) addnet(k);
     }
 
-    geometry_.mysteryitems = {"1", "L", "w", "PIE", "PIE"};
-    if (!def.jelly.empty() || !def.twirl.empty()) geometry_.mysteryitems.insert(geometry_.mysteryitems.end(), 2, "CRATE");
-    if (!def.lock.empty()) geometry_.mysteryitems.insert(geometry_.mysteryitems.end(), 2, "LOCK");
+    geometry_.mysteryitems = {MysteryItem::Striped, MysteryItem::Wrapped, MysteryItem::Bomb, MysteryItem::Icing,
+                              MysteryItem::Icing};
+    if (!def.jelly.empty() || !def.twirl.empty())
+        geometry_.mysteryitems.insert(geometry_.mysteryitems.end(), 2, MysteryItem::Twirl);
+    if (!def.lock.empty()) geometry_.mysteryitems.insert(geometry_.mysteryitems.end(), 2, MysteryItem::Net);
     placemystery();
 
     setswipes();
@@ -152,17 +153,19 @@ void Level::buildCells(const std::vector<PresetCell>* preset) {
             if (preset) {
                 // A drawn board: the colour is fixed, runs included.
                 const PresetCell& p = (*preset)[static_cast<size_t>(k - 1)];
-                bool colour = p.ctypeid.size() == 1 && p.ctypeid[0] >= 'a' && p.ctypeid[0] <= 'f';
-                c.ctypeid = colour ? p.ctypeid : std::string("a");
+                c.ctypeid = isBalloon(p.ctypeid) ? p.ctypeid : Colour::A;
             }
-            PieceRef piece = newpiece(k, c.x, c.y, 0, "", false, "", "", "");
+            PieceRef piece = newpiece(k, c.x, c.y, 0, Special::None, false, false, false, false);
             c.candy = piece;
             piece->index = k;
             c.isBlackhole = false;
             c.currentmove = false;
-            c.special = c.eng = c.istwirl = c.isicing = c.islock = c.ismystery = "";
+            c.special = Special::None;
+            c.blockers = {};
             c.ctypeid = piece->ctypeid;
-            piece->direction = piece->special = piece->wasspecial = "";
+            piece->direction = Direction::None;
+            piece->special = Special::None;
+            piece->wasspecial = SpentAs::None;
             piece->origx = piece->view->x;
             piece->origy = piece->view->y;
 
@@ -181,17 +184,17 @@ void Level::buildCells(const std::vector<PresetCell>* preset) {
     }
 }
 
-PieceRef Level::newpiece(int index, float x, float y, float drop, const std::string& special, bool anycolour,
-                         const std::string& ingredient, const std::string& twirl, const std::string& icing) {
+PieceRef Level::newpiece(int index, float x, float y, float drop, Special special, bool anycolour, bool ingredient,
+                         bool twirl, bool icing) {
     BoardCell& c = cell(index);
     Random& rnd = rt_.random();
-    if (c.ctypeid.empty() && ingredient.empty()) {
-        auto same = [&](int a, int b) -> std::string {
-            if (!hasCell(a) || !hasCell(b)) return "";
-            const std::string& ia = cell(a).ctypeid;
-            return !ia.empty() && ia == cell(b).ctypeid ? ia : "";
+    if (c.ctypeid == Colour::None && !ingredient) {
+        auto same = [&](int a, int b) {
+            if (!hasCell(a) || !hasCell(b)) return Colour::None;
+            Colour ia = cell(a).ctypeid;
+            return ia != Colour::None && ia == cell(b).ctypeid ? ia : Colour::None;
         };
-        std::vector<std::string> excluded;
+        std::vector<Colour> excluded;
         if (!anycolour) {
             int up = index + 1, down = index - 1, left = index - rows_, right = index + rows_;
             if (c.canlookdown) excluded.push_back(same(index - 1, index - 2));
@@ -202,7 +205,7 @@ PieceRef Level::newpiece(int index, float x, float y, float drop, const std::str
             if (c.has_left && c.has_right) excluded.push_back(same(left, right));
         }
         for (;;) {
-            const std::string& pick = colours_[static_cast<size_t>(rnd.random(6) - 1)].id;
+            Colour pick = colours_[static_cast<size_t>(rnd.random(6) - 1)].id;
             if (std::find(excluded.begin(), excluded.end(), pick) == excluded.end()) {
                 c.ctypeid = pick;
                 break;
@@ -212,14 +215,14 @@ PieceRef Level::newpiece(int index, float x, float y, float drop, const std::str
 
     auto piece = std::make_shared<Piece>();
     piece->view = layers_[Pieces]->newGroup();
-    if (!ingredient.empty()) {
+    if (ingredient) {
         setPieceImage(piece, "ing1.png", geometry_.cwidth);
-    } else if (!twirl.empty()) {
+    } else if (twirl) {
         setPieceImage(piece, "twirl" + std::to_string(rnd.random(4)) + ".png", geometry_.width);
-    } else if (!icing.empty()) {
+    } else if (icing) {
         setPieceImage(piece, "icing" + std::to_string(rnd.random(3)) + ".png", geometry_.width);
-    } else if (special != "z") {
-        setPieceImage(piece, pieceImage(c, special), special == "1" ? geometry_.width : geometry_.cwidth);
+    } else if (special != Special::Bomb) {
+        setPieceImage(piece, pieceImage(c, special), special == Special::Striped ? geometry_.width : geometry_.cwidth);
     } else {
         setPieceImage(piece, "candyz.png", geometry_.cwidth);
         addBombDots(piece);
@@ -227,14 +230,17 @@ PieceRef Level::newpiece(int index, float x, float y, float drop, const std::str
     piece->view->x = x + 2;
     piece->view->y = y - drop;
     piece->ctypeid = piece->wastypeid = c.ctypeid;
-    piece->special = piece->eng = piece->wasspecial = "";
-    piece->istwirl = piece->isicing = piece->islock = piece->ismystery = "";
+    piece->special = Special::None;
+    piece->wasspecial = SpentAs::None;
+    piece->blockers = {};
     attachTouch(piece);
     return piece;
 }
 
-std::string Level::pieceImage(const BoardCell& c, const std::string& special) const {
-    return "candy" + c.ctypeid + c.ismystery + special + ".png";
+// The picture of a balloon: its colour's code, "m" on a mystery balloon, then
+// the special's code ("candyc.png", "candyam.png", "candyb1.png").
+std::string Level::pieceImage(const BoardCell& c, Special special) const {
+    return "candy" + colourId(c.ctypeid) + (c.blockers.mystery ? "m" : "") + specialCode(special) + ".png";
 }
 
 void Level::setPieceImage(const PieceRef& piece, const std::string& file, float size) {
@@ -294,11 +300,7 @@ void Level::destroyPiece(const PieceRef& piece) {
 void Level::copyFromPiece(BoardCell& c, const Piece& p) {
     c.ctypeid = p.ctypeid;
     c.special = p.special;
-    c.eng = p.eng;
-    c.istwirl = p.istwirl;
-    c.isicing = p.isicing;
-    c.islock = p.islock;
-    c.ismystery = p.ismystery;
+    c.blockers = p.blockers;
 }
 
 // ---- blockers ----
@@ -306,12 +308,12 @@ void Level::copyFromPiece(BoardCell& c, const Piece& p) {
 void Level::makeingredient(int k, bool replace) {
     BoardCell& c = cell(k);
     if (replace) destroyPiece(c.candy);
-    c.ctypeid = "*";
-    PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "1", "", "");
+    c.ctypeid = Colour::Ingredient;
+    PieceRef p = newpiece(k, c.x, c.y, 0, Special::None, true, true, false, false);
     p->index = k;
     p->origy = p->view->y;
     p->origx = p->view->x;
-    p->eng = c.eng = "a";
+    p->blockers.ingredient = c.blockers.ingredient = true;
     c.candy = p;
 }
 
@@ -326,11 +328,11 @@ void Level::maketwirl(int k, bool replace) {
 void Level::makeBlock(int k, bool replace, bool twirl) {
     BoardCell& c = cell(k);
     if (replace) destroyPiece(c.candy);
-    (twirl ? c.istwirl : c.isicing) = "1";
-    c.ctypeid = "~";
-    PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "", twirl ? "1" : "", twirl ? "" : "1");
-    (twirl ? p->istwirl : p->isicing) = "1";
-    p->ctypeid = "~";
+    (twirl ? c.blockers.twirl : c.blockers.icing) = true;
+    c.ctypeid = Colour::Block;
+    PieceRef p = newpiece(k, c.x, c.y, 0, Special::None, true, false, twirl, !twirl);
+    (twirl ? p->blockers.twirl : p->blockers.icing) = true;
+    p->ctypeid = Colour::Block;
     p->view->rotation = 0;
     p->index = k;
     p->origx = p->view->x;
@@ -343,7 +345,7 @@ void Level::addnet(int k) {
     BoardCell& c = cell(k);
     PieceRef p = c.candy;
     if (!p) return;
-    c.islock = p->islock = "1";
+    c.blockers.net = p->blockers.net = true;
     p->net = p->view->newImage("net.png", geometry_.width, geometry_.height, 0, 1);
     p->net->rotation = -p->view->rotation;
     detachTouch(p);
@@ -360,8 +362,8 @@ void Level::placeholes() {
             p->image->alpha = 0.01f;
         }
         detachTouch(p);
-        if (p) p->ctypeid = "-";
-        c.ctypeid = "-";
+        if (p) p->ctypeid = Colour::Hole;
+        c.ctypeid = Colour::Hole;
         c.isBlackhole = true;
         c.tile->alpha = 0.01f;
     }
@@ -379,14 +381,14 @@ void Level::placemystery() {
     for (int k : active_.def.mystery) {
         if (!hasCell(k)) continue;
         BoardCell& c = cell(k);
-        std::string item = geometry_.mysteryitems[static_cast<size_t>(rt_.random().random(
-                                                       static_cast<int>(geometry_.mysteryitems.size())) - 1)];
-        if (auto drawn = pendingItems_.find(k); drawn != pendingItems_.end() && !drawn->second.empty())
+        MysteryItem item = geometry_.mysteryitems[static_cast<size_t>(rt_.random().random(
+                                                      static_cast<int>(geometry_.mysteryitems.size())) - 1)];
+        if (auto drawn = pendingItems_.find(k); drawn != pendingItems_.end() && drawn->second != MysteryItem::None)
             item = drawn->second;
-        c.ismystery = "m";
+        c.blockers.mystery = true;
         destroyPiece(c.candy);
-        PieceRef p = newpiece(k, c.x, c.y, 0, "", true, "", "", "");
-        p->ismystery = "m";
+        PieceRef p = newpiece(k, c.x, c.y, 0, Special::None, true, false, false, false);
+        p->blockers.mystery = true;
         p->index = k;
         p->view->rotation = 0;
         p->theitem = item;
@@ -402,27 +404,27 @@ void Level::applyPreset(const std::vector<PresetCell>& preset) {
         const PresetCell& p = preset[static_cast<size_t>(k - 1)];
         BoardCell& c = cell(k);
         if (c.isBlackhole) continue;
-        if (p.ctypeid == "*") {
+        if (p.ctypeid == Colour::Ingredient) {
             makeingredient(k, true);
         } else if (p.icing) {
             makeicing(k, true);
         } else if (p.twirl) {
             maketwirl(k, true);
-        } else if (p.ctypeid.empty()) {
+        } else if (p.ctypeid == Colour::None) {
             // A cell waiting for its refill: nothing shows there.
             destroyPiece(c.candy);
             c.candy = nullptr;
-            c.ctypeid = "";
-        } else if (!p.special.empty()) {
+            c.ctypeid = Colour::None;
+        } else if (p.special != Special::None) {
             destroyPiece(c.candy);
-            if (p.special == "z") c.ctypeid = "z";
-            std::string imageSpecial = p.special == "3" ? "2" : p.special;
-            PieceRef piece = newpiece(k, c.x, c.y, 0, imageSpecial, true, "", "", "");
+            if (p.special == Special::Bomb) c.ctypeid = Colour::Bomb;
+            Special imageSpecial = p.special == Special::WrappedSpent ? Special::Wrapped : p.special;
+            PieceRef piece = newpiece(k, c.x, c.y, 0, imageSpecial, true, false, false, false);
             piece->special = c.special = p.special;
             piece->ctypeid = c.ctypeid;
             piece->index = k;
             piece->direction = p.direction;
-            piece->addrotation = p.special == "1" && p.direction == "horizontal" ? 90 : 0;
+            piece->addrotation = p.special == Special::Striped && p.direction == Direction::Horizontal ? 90 : 0;
             piece->view->rotation = piece->addrotation;
             piece->origx = piece->view->x;
             piece->origy = piece->view->y;
@@ -538,25 +540,25 @@ std::vector<std::string> Level::boardRows() const {
             std::string t;
             if (c.isBlackhole) {
                 t = "-";
-            } else if (c.ctypeid == "*") {
+            } else if (c.ctypeid == Colour::Ingredient) {
                 t = "*";
-            } else if (c.ctypeid == "~") {
-                t = c.istwirl == "1" ? "T" : "I";
-            } else if (c.ctypeid == "z") {
+            } else if (c.ctypeid == Colour::Block) {
+                t = c.blockers.twirl ? "T" : "I";
+            } else if (c.ctypeid == Colour::Bomb) {
                 t = "Z";
-            } else if (c.ctypeid.empty()) {
+            } else if (c.ctypeid == Colour::None) {
                 t = ".";
             } else {
-                t = c.ctypeid;
-                if (c.special == "1")
-                    t += c.candy && c.candy->direction == "horizontal" ? "H" : "V";
-                else if (c.special == "2")
+                t = colourCode(c.ctypeid);
+                if (c.special == Special::Striped)
+                    t += c.candy && c.candy->direction == Direction::Horizontal ? "H" : "V";
+                else if (c.special == Special::Wrapped)
                     t += "W";
-                else if (c.special == "3")
+                else if (c.special == Special::WrappedSpent)
                     t += "X";
             }
-            if (c.islock == "1") t += "n";
-            if (c.ismystery == "m") t += "m:" + (c.candy ? c.candy->theitem : std::string());
+            if (c.blockers.net) t += "n";
+            if (c.blockers.mystery) t += std::string("m:") + (c.candy ? mysteryItemCode(c.candy->theitem) : "");
             if (c.set > 0) t += "^" + std::to_string(c.set);
             if (!line.empty()) line += ' ';
             line += t;

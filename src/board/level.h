@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board/levels.h"
+#include "board/model/codes.h"
 #include "engine/runtime.h"
 #include "engine/screen.h"
 #include "ads/xad.h"
@@ -38,14 +39,16 @@ struct Piece {
     std::vector<eng::Ref<eng::CircleObject>> dots;  // a colour bomb's twinkle
     std::vector<float> dotSteps;
 
-    std::string ctypeid, special, eng, istwirl, isicing, islock, ismystery;
+    Colour ctypeid = Colour::None;
+    Special special = Special::None;
+    Blockers blockers;
     int index = 0;
-    std::string wastypeid;
-    std::string wasspecial;
-    std::string outtype;
-    std::string direction;  // "horizontal" or "vertical" on a striped piece
+    Colour wastypeid = Colour::None;
+    SpentAs wasspecial = SpentAs::None;
+    Exit outtype = Exit::Pop;
+    Direction direction = Direction::None;  // on a striped piece
     float addrotation = 0;
-    std::string theitem;    // what a mystery balloon hides
+    MysteryItem theitem = MysteryItem::None;  // what a mystery balloon hides
     float origx = 0, origy = 0;
     eng::TimerHandle lightuptimer;
 };
@@ -55,7 +58,9 @@ struct BoardCell {
     int index = 0;
     float x = 0, y = 0;  // the cell's centre in board units
     PieceRef candy;
-    std::string ctypeid, special, eng, istwirl, isicing, islock, ismystery;
+    Colour ctypeid = Colour::None;
+    Special special = Special::None;
+    Blockers blockers;
     bool isBlackhole = false;
     bool currentmove = false;
     bool canlookdown = false, canlookleft = false;
@@ -77,7 +82,7 @@ struct BoardGeometry {
     float ytopindent = 45;
     float xscore = 152, yscore = 15;
     std::vector<int> bottom;
-    std::vector<std::string> mysteryitems;
+    std::vector<MysteryItem> mysteryitems;
 };
 
 struct ActiveLevel {
@@ -115,11 +120,11 @@ struct LevelStatus {
 // Fixed content for a cell of a level built from a drawn grid (the scenario
 // driver's board): the colour and special, or a blocker, exactly as drawn.
 struct PresetCell {
-    std::string ctypeid;    // "a".."f", "z", "*", "~", "-" or "" (a waiting cell)
-    std::string special;    // "", "1", "2", "3", "z"
-    std::string direction;  // on a striped piece
+    Colour ctypeid = Colour::None;  // None: a waiting cell
+    Special special = Special::None;
+    Direction direction = Direction::None;  // on a striped piece
     bool twirl = false, icing = false, net = false, mystery = false;
-    std::string item;       // a mystery balloon's item; empty draws one
+    MysteryItem item = MysteryItem::None;  // a mystery balloon's item; None draws one
 };
 
 // What the level shows, read out for the scenario driver and the app: no
@@ -180,7 +185,7 @@ public:
     const ActiveLevel& activeLevel() const { return active_; }
     // Why a lost level was lost ("You ran out of swaps." ...).
     const std::string& endMessage() const { return endMessage_; }
-    const std::map<int, std::string>& marks() const { return marks_; }
+    const std::map<int, Mark>& marks() const { return marks_; }
     // The cells whose pieces pulse as a hint (the moved piece last).
     const std::vector<int>& hintList() const { return hintList_; }
     eng::Ref<eng::Group> layer(Layer l) const { return layers_[l]; }
@@ -194,8 +199,8 @@ public:
 
     // ---- operations of the turn ----
     // Creates a piece for a cell (nine arguments as the rules name them).
-    PieceRef newpiece(int index, float x, float y, float drop, const std::string& special, bool anycolour,
-                      const std::string& ingredient, const std::string& twirl, const std::string& icing);
+    PieceRef newpiece(int index, float x, float y, float drop, Special special, bool anycolour, bool ingredient,
+                      bool twirl, bool icing);
     void makeingredient(int index, bool replace);
     void maketwirl(int index, bool replace);
     void makeicing(int index, bool replace);
@@ -204,7 +209,7 @@ public:
     void placemystery();
 
     bool touchpiece(const PieceRef& piece, const eng::TouchEvent& e);
-    void startswap(const PieceRef& piece, const std::string& direction);
+    void startswap(const PieceRef& piece, Side side);
     void swapit(const PieceRef& a, const PieceRef& b, bool check);
     void setswipes();
 
@@ -256,23 +261,23 @@ private:
     void detachTouch(const PieceRef& piece);
     void destroyPiece(const PieceRef& piece);
     void setPieceImage(const PieceRef& piece, const std::string& file, float size);
-    std::string pieceImage(const BoardCell& c, const std::string& special) const;
+    std::string pieceImage(const BoardCell& c, Special special) const;
     void addBombDots(const PieceRef& piece);
     void copyFromPiece(BoardCell& c, const Piece& p);
     int column(int index) const { return (index - 1) / rows_ + 1; }
     int row(int index) const { return (index - 1) % rows_ + 1; }
     int indexOf(int col, int r) const { return (col - 1) * rows_ + r; }
-    int neighbourIndex(int index, const std::string& direction) const;
+    int neighbourIndex(int index, Side side) const;
 
     // The scan and its resolve.
     std::string lineText(const std::vector<int>& cells) const;
     void resolveCell(int index, bool& marked);
-    void createSpecial(int index, const std::string& mark);
+    void createSpecial(int index, Mark mark);
     void collectIngredients(bool& marked);
     void settleTurn(bool resolveonly);
 
     // Bursts and blockers.
-    void popout(int index, const std::string& mark);
+    void popout(int index, Mark mark);
     void exitPiece(const PieceRef& piece);
     void releaseNet(const PieceRef& piece);
     void hitjelly(int index);
@@ -285,7 +290,7 @@ private:
     void growSpecial(const PieceRef& piece, float turn);
 
     // Specials and combinations.
-    void blastLine(const std::vector<int>& line, const char* outtype);
+    void blastLine(const std::vector<int>& line, Exit outtype);
     void scheduleResolve(double delay);
     void spendBomb(int bombCell);
     void spinBomb(const PieceRef& bomb, float grow, double firstMs);
@@ -294,7 +299,7 @@ private:
     // origin onto the destination; false when the pair does not combine
     // after all. comboFor picks the one for a pair of kinds, if any.
     using Combo = bool (Level::*)(int origin, int destination);
-    static Combo comboFor(const std::string& first, const std::string& second);
+    static Combo comboFor(Special first, Special second);
     bool comboStripes(int origin, int destination);
     bool comboStripedWrapped(int origin, int destination);
     bool comboWrappers(int origin, int destination);
@@ -305,7 +310,7 @@ private:
     int bombOf(int origin, int destination);
     void startBombCombo();
     void endBombCombo(int bombCell);
-    void paintColour(const std::string& colour, const std::string& kind, const std::string& direction,
+    void paintColour(Colour colour, Special kind, Direction direction,
                      const PieceRef& bomb);
 
     // HUD, objectives panel and the evaluation of a settled turn.
@@ -327,8 +332,8 @@ private:
     void lookformove();
     void stophint();
     void searchMove();
-    bool checkMove(int destination, const std::string& pattern, const std::string& colour, const std::string& special);
-    bool patternAt(int destination, const std::string& pattern, const std::string& colour);
+    bool checkMove(int destination, LinePattern pattern, Colour colour, Special special);
+    bool patternAt(int destination, LinePattern pattern, Colour colour);
     void reshuffleboard();
     void finishShuffle();
     void updateMovesBox();
@@ -360,12 +365,11 @@ private:
     bool pulseGrowing_ = true;
     int pendingShuffle_ = 0;
 
-    std::map<int, std::string> marks_;
-    std::map<int, std::string> columnMarks_, rowMarks_;
+    std::map<int, Mark> marks_;
+    std::map<int, Mark> columnMarks_, rowMarks_;
     struct ColourEntry {
-        std::string id;
-        std::string mark = "1";
-        std::vector<std::string> patterns;  // 5, 4, 3 repeats
+        Colour id;
+        std::vector<std::string> patterns;  // 5, 4, 3 repeats of its code
     };
     std::vector<ColourEntry> colours_;
     int columns_ = 8, rows_ = 9;
@@ -388,7 +392,7 @@ private:
     bool pendingResolveOnly_ = false;
     bool droppedThisPass_ = false;
     int ingredientsTotal_ = 0;
-    std::map<int, std::string> pendingItems_;  // mystery items a drawn board fixes
+    std::map<int, MysteryItem> pendingItems_;  // mystery items a drawn board fixes
 };
 
 }  // namespace game

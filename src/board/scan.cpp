@@ -20,8 +20,7 @@ std::string Level::lineText(const std::vector<int>& cellsInLine) const {
     for (int k : cellsInLine) {
         const BoardCell& c = cell(k);
         // The run scan reads what the pieces are.
-        const std::string& id = c.candy ? c.candy->ctypeid : c.ctypeid;
-        t += id.empty() ? '.' : id[0];
+        t += colourCode(c.candy ? c.candy->ctypeid : c.ctypeid);
     }
     return t;
 }
@@ -54,25 +53,26 @@ std::string Level::scanline(std::string t, int flagged, int specialPos) {
 
 void Level::mergemarks() {
     // Column and row marks were stored as "c:" and "r:" entries by the scan.
-    std::map<int, std::string> merged;
+    std::map<int, Mark> merged;
+    auto clearOrStripe = [](Mark m) { return m == Mark::Clear || m == Mark::Striped; };
     for (int k = 1; k <= columns_ * rows_; ++k) {
         auto ci = columnMarks_.find(k);
         auto ri = rowMarks_.find(k);
-        std::string C = ci == columnMarks_.end() ? "" : ci->second;
-        std::string R = ri == rowMarks_.end() ? "" : ri->second;
-        std::string m;
-        if (C == "w") {
-            m = "w";
-        } else if ((C == "x" || C == "1") && R.empty()) {
+        Mark C = ci == columnMarks_.end() ? Mark::None : ci->second;
+        Mark R = ri == rowMarks_.end() ? Mark::None : ri->second;
+        Mark m = Mark::None;
+        if (C == Mark::Bomb) {
+            m = Mark::Bomb;
+        } else if (clearOrStripe(C) && R == Mark::None) {
             m = C;
-        } else if ((C == "x" || C == "1") && (R == "x" || R == "1")) {
-            m = "L";
-        } else if (R == "w") {
-            m = "w";
-        } else if (C.empty()) {
+        } else if (clearOrStripe(C) && clearOrStripe(R)) {
+            m = Mark::Wrapped;
+        } else if (R == Mark::Bomb) {
+            m = Mark::Bomb;
+        } else if (C == Mark::None) {
             m = R;
         }
-        if (!m.empty()) merged[k] = m;
+        if (m != Mark::None) merged[k] = m;
     }
     for (auto& c : cells_) c.currentmove = false;
     // A striped balloon picked for a stripe again, or a wrapped one for a
@@ -81,8 +81,9 @@ void Level::mergemarks() {
     // run and a row run, none cleared) would make itself again on every
     // scan and the turn would never end.
     for (auto& [k, m] : merged) {
-        const std::string& special = cell(k).special;
-        if ((m == "1" && special == "1") || (m == "L" && special == "2")) m = "x";
+        Special special = cell(k).special;
+        if ((m == Mark::Striped && special == Special::Striped) || (m == Mark::Wrapped && special == Special::Wrapped))
+            m = Mark::Clear;
     }
     marks_ = std::move(merged);
 }
@@ -106,13 +107,14 @@ bool Level::scanboard(bool resolveonly) {
                 for (int i = 0; i < length; ++i) {
                     const BoardCell& c = cell(members[static_cast<size_t>(i)]);
                     if (c.currentmove) flagged = i + 1;
-                    if (!c.special.empty()) specialPos = i + 1;
+                    if (c.special != Special::None) specialPos = i + 1;
                 }
                 std::string marked = scanline(lineText(members), flagged, specialPos);
                 auto& store = columnsFirst ? columnMarks_ : rowMarks_;
                 for (int i = 0; i < length; ++i) {
                     char ch = marked[static_cast<size_t>(i)];
-                    if (ch == 'x' || ch == '1' || ch == 'w') store[members[static_cast<size_t>(i)]] = std::string(1, ch);
+                    Mark m = ch == 'x' ? Mark::Clear : ch == '1' ? Mark::Striped : ch == 'w' ? Mark::Bomb : Mark::None;
+                    if (m != Mark::None) store[members[static_cast<size_t>(i)]] = m;
                 }
             }
         };
@@ -124,8 +126,8 @@ bool Level::scanboard(bool resolveonly) {
     // A wrapped balloon that burst once bursts again now.
     for (int k = 1; k <= columns_ * rows_; ++k) {
         const BoardCell& c = cell(k);
-        if (c.candy && c.candy->special == "3") {
-            marks_[k] = "x";
+        if (c.candy && c.candy->special == Special::WrappedSpent) {
+            marks_[k] = Mark::Clear;
             blowwrapped(k);
         }
     }
@@ -134,9 +136,9 @@ bool Level::scanboard(bool resolveonly) {
     // Twirls and icings next to a cleared ordinary cell break.
     for (int k = 1; k <= columns_ * rows_; ++k) {
         auto it = marks_.find(k);
-        if (it == marks_.end() || it->second != "x") continue;
+        if (it == marks_.end() || it->second != Mark::Clear) continue;
         const BoardCell& c = cell(k);
-        if (!c.istwirl.empty() || !c.isicing.empty()) continue;
+        if (c.blockers.block()) continue;
         int col = column(k), r = row(k);
         const int steps[8][2] = {{-1, 0}, {-1, 1}, {-1, -1}, {1, 0}, {1, 1}, {1, -1}, {0, -1}, {0, 1}};
         for (const auto& s : steps) {
@@ -144,8 +146,8 @@ bool Level::scanboard(bool resolveonly) {
             if (nc < 1 || nc > columns_ || nr < 1 || nr > rows_) continue;
             int n = indexOf(nc, nr);
             const BoardCell& o = cell(n);
-            if (o.istwirl.empty() && o.isicing.empty()) continue;
-            marks_[n] = "x";
+            if (!o.blockers.block()) continue;
+            marks_[n] = Mark::Clear;
             hittwirl(n);
         }
     }
@@ -155,8 +157,8 @@ bool Level::scanboard(bool resolveonly) {
     for (int k = 1; k <= columns_ * rows_; ++k) {
         auto it = marks_.find(k);
         if (it == marks_.end()) continue;
-        const std::string& m = it->second;
-        if (m != "x" && m != "1" && m != "L" && m != "w") continue;
+        Mark m = it->second;
+        if (m != Mark::Clear && !makesSpecial(m)) continue;
         if (cell(k).isBlackhole) continue;
         resolveCell(k, marked);
     }
@@ -175,38 +177,38 @@ bool Level::scanboard(bool resolveonly) {
 
 void Level::resolveCell(int k, bool& marked) {
     BoardCell& c = cell(k);
-    std::string& mark = marks_[k];
+    Mark& mark = marks_[k];
     PieceRef piece = c.candy;
     marked = true;
-    if (piece && piece->islock == "1" && mark != "x") mark = "x";  // a netted balloon never turns special
+    if (piece && piece->blockers.net && mark != Mark::Clear) mark = Mark::Clear;  // a netted balloon never turns special
     status_.cascadecount += 1;
-    if (piece && piece->islock == "1") {
-        piece->outtype = "lock";
-        piece->islock = c.islock = "";
+    if (piece && piece->blockers.net) {
+        piece->outtype = Exit::Net;
+        piece->blockers.net = c.blockers.net = false;
         keysound_.netout();
         status_.cascadecount += 1;
     }
 
-    if (piece && piece->ismystery == "m") {
-        piece->ismystery = c.ismystery = "";
-        const std::string item = piece->theitem;
-        spawnAt(piece, "pop" + c.ctypeid);
-        if (item == "1" || item == "L" || item == "w") {
+    if (piece && piece->blockers.mystery) {
+        piece->blockers.mystery = c.blockers.mystery = false;
+        const MysteryItem item = piece->theitem;
+        spawnAt(piece, "pop" + colourId(c.ctypeid));
+        if (item == MysteryItem::Striped || item == MysteryItem::Wrapped || item == MysteryItem::Bomb) {
             popout(k, mark);
-            mark = item;
+            mark = item == MysteryItem::Striped ? Mark::Striped : item == MysteryItem::Wrapped ? Mark::Wrapped : Mark::Bomb;
             addScore(100);
         } else {
             keysound_.bubble();
             PieceRef fresh;
-            if (item == "LOCK") {
-                popout(k, "wasmystery");
-                fresh = newpiece(k, c.x, c.y, 0, "", true, "", "", "");
+            if (item == MysteryItem::Net) {
+                popout(k, Mark::WasMystery);
+                fresh = newpiece(k, c.x, c.y, 0, Special::None, true, false, false, false);
                 c.candy = fresh;
                 fresh->index = k;
                 addnet(k);
                 active_.netnumber += 1;
                 status_.netnumber = active_.netnumber;
-            } else if (item == "CRATE") {
+            } else if (item == MysteryItem::Twirl) {
                 maketwirl(k, true);
                 fresh = c.candy;
             } else {
@@ -216,41 +218,44 @@ void Level::resolveCell(int k, bool& marked) {
             fresh->index = k;
             fresh->origy = c.y;
             fresh->origx = c.x + 2;
-            c.special = "";
+            c.special = Special::None;
             c.ctypeid = fresh->ctypeid;
-            mark = "wasmystery";
+            mark = Mark::WasMystery;
             growSpecial(fresh, 0);
         }
     } else if (piece) {
         popout(k, mark);
     }
 
-    if (mark != "wasmystery") c.istwirl = c.isicing = c.ismystery = "";
-    bool released = piece && piece->outtype == "lock";
-    if (released || mark == "wasmystery") return;
-    if (mark == "1" || mark == "L" || mark == "w") {
+    if (mark != Mark::WasMystery) c.blockers.twirl = c.blockers.icing = c.blockers.mystery = false;
+    bool released = piece && piece->outtype == Exit::Net;
+    if (released || mark == Mark::WasMystery) return;
+    if (makesSpecial(mark)) {
         createSpecial(k, mark);
-    } else if (mark == "x") {
+    } else if (mark == Mark::Clear) {
         addScore(50);
-        c.ctypeid = c.special = "";
-        if (piece) piece->special = "";
+        c.ctypeid = Colour::None;
+        c.special = Special::None;
+        if (piece) piece->special = Special::None;
     }
 }
 
-void Level::createSpecial(int k, const std::string& mark) {
+void Level::createSpecial(int k, Mark mark) {
     BoardCell& c = cell(k);
     addScore(1000);
     keysound_.newpowerup();
-    std::string special = mark == "1" ? "1" : mark == "L" ? "2" : "z";
+    Special special = mark == Mark::Striped ? Special::Striped : mark == Mark::Wrapped ? Special::Wrapped : Special::Bomb;
     c.special = special;
-    if (special == "z") c.ctypeid = "z";
-    PieceRef p = newpiece(k, c.x, c.y, 0, special, false, "", "", "");
+    if (special == Special::Bomb) c.ctypeid = Colour::Bomb;
+    PieceRef p = newpiece(k, c.x, c.y, 0, special, false, false, false, false);
     c.candy = p;
     p->index = k;
     p->ctypeid = c.ctypeid;
     p->special = c.special;
-    p->direction = status_.lastdirection;
-    p->addrotation = special == "1" && p->direction == "horizontal" ? 90 : 0;
+    p->direction = status_.lastdirection == "horizontal" ? Direction::Horizontal
+                   : status_.lastdirection == "vertical" ? Direction::Vertical
+                                                         : Direction::None;
+    p->addrotation = special == Special::Striped && p->direction == Direction::Horizontal ? 90 : 0;
     p->origx = p->view->x;
     p->origy = p->view->y;
     sparkle(p, "star", 70);

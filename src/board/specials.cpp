@@ -5,6 +5,7 @@
 // writes marks and sets the pieces' outtype and wasspecial; the resolve then
 // bursts the marked cells and popout animates each burst.
 #include <algorithm>
+#include <optional>
 
 #include "board/level.h"
 
@@ -15,23 +16,22 @@ using namespace eng;
 bool Level::canblast(int k) const {
     if (!hasCell(k)) return false;
     const BoardCell& c = cell(k);
-    if (c.isBlackhole || !c.eng.empty() || c.special == "3") return false;
-    return !c.candy || c.candy->ctypeid != "z";
+    if (c.isBlackhole || c.blockers.ingredient || c.special == Special::WrappedSpent) return false;
+    return !c.candy || c.candy->ctypeid != Colour::Bomb;
 }
 
-void Level::blastLine(const std::vector<int>& line, const char* outtype) {
+void Level::blastLine(const std::vector<int>& line, Exit outtype) {
     bool blockerHit = false;
     for (int k : line) {
         if (!canblast(k)) continue;
         BoardCell& c = cell(k);
-        bool blocker = !c.istwirl.empty() || !c.isicing.empty();
-        if (blocker) {
+        if (c.blockers.block()) {
             if (blockerHit) continue;
             blockerHit = true;
         }
-        marks_[k] = "x";
-        if (c.islock.empty()) {
-            c.ctypeid = "";
+        marks_[k] = Mark::Clear;
+        if (!c.blockers.net) {
+            c.ctypeid = Colour::None;
             if (c.candy) c.candy->outtype = outtype;
         }
     }
@@ -41,35 +41,35 @@ void Level::blastrow(int k) {
     int r = row(k);
     std::vector<int> line;
     for (int col = 1; col <= columns_; ++col) line.push_back(indexOf(col, r));
-    blastLine(line, "e");
+    blastLine(line, Exit::RowBlast);
 }
 
 void Level::blastcolumn(int k) {
     int col = column(k);
     std::vector<int> line;
     for (int r = rows_; r >= 1; --r) line.push_back(indexOf(col, r));
-    blastLine(line, "s");
+    blastLine(line, Exit::ColumnBlast);
 }
 
 void Level::blowwrapped(int k) {
     BoardCell& c = cell(k);
     PieceRef p = c.candy;
-    if (c.special == "3" || (p && p->special == "3")) {
+    if (c.special == Special::WrappedSpent || (p && p->special == Special::WrappedSpent)) {
         if (p) {
-            p->special = "";
-            p->wasspecial = "2";
+            p->special = Special::None;
+            p->wasspecial = SpentAs::Wrapped;
         }
-        c.special = "";
-        marks_[k] = "x";
+        c.special = Special::None;
+        marks_[k] = Mark::Clear;
     } else {
         hitjelly(k);
         keysound_.wrapper();
-        c.special = "3";
+        c.special = Special::WrappedSpent;
         if (p) {
-            p->special = "3";
+            p->special = Special::WrappedSpent;
             c.ctypeid = p->ctypeid;
         }
-        marks_[k] = "";
+        marks_[k] = Mark::None;
         if (p) {
             sparkle(p, "star", 40);
             boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.5f, .yScale = 1.5f, .rotation = 180.0f}, 200));
@@ -78,17 +78,17 @@ void Level::blowwrapped(int k) {
     int col = column(k), r = row(k);
     struct Step {
         int dc, dr;
-        const char* outtype;
-    } steps[] = {{-1, 0, "popw"}, {-1, 1, "nw"}, {-1, -1, "sw"}, {1, 0, "pope"},
-                 {1, 1, "ne"},    {1, -1, "se"}, {0, 1, "popn"}, {0, -1, "pops"}};
+        Exit outtype;
+    } steps[] = {{-1, 0, Exit::West}, {-1, 1, Exit::NorthWest}, {-1, -1, Exit::SouthWest}, {1, 0, Exit::East},
+                 {1, 1, Exit::NorthEast}, {1, -1, Exit::SouthEast}, {0, 1, Exit::North}, {0, -1, Exit::South}};
     for (const auto& s : steps) {
         int nc = col + s.dc, nr = r + s.dr;
         if (nc < 1 || nc > columns_ || nr < 1 || nr > rows_) continue;
         int n = indexOf(nc, nr);
         if (!canblast(n)) continue;
-        marks_[n] = "x";
+        marks_[n] = Mark::Clear;
         BoardCell& o = cell(n);
-        if (o.islock.empty() && o.candy) o.candy->outtype = s.outtype;
+        if (!o.blockers.net && o.candy) o.candy->outtype = s.outtype;
     }
 }
 
@@ -99,19 +99,19 @@ void Level::chainit() {
             for (int col = 1; col <= columns_; ++col) {
                 int k = indexOf(col, r);
                 auto it = marks_.find(k);
-                if (it == marks_.end() || it->second != "x") continue;
+                if (it == marks_.end() || it->second != Mark::Clear) continue;
                 PieceRef p = cell(k).candy;
                 if (!p) continue;
-                if (p->special == "1") {
+                if (p->special == Special::Striped) {
                     status_.cascaders += 1;
-                    p->special = "";
-                    p->wasspecial = "1";
-                    if (p->direction == "horizontal")
+                    p->special = Special::None;
+                    p->wasspecial = SpentAs::Striped;
+                    if (p->direction == Direction::Horizontal)
                         blastrow(k);
                     else
                         blastcolumn(k);
                     again = true;
-                } else if (p->special == "2") {
+                } else if (p->special == Special::Wrapped) {
                     status_.cascaders += 1;
                     blowwrapped(k);
                     again = true;
@@ -135,12 +135,13 @@ void Level::scheduleResolve(double delay) {
 // The bomb's own burst when a combination ends: it goes with the rest.
 void Level::spendBomb(int b) {
     BoardCell& bc = cell(b);
-    bc.special = bc.ctypeid = "";
+    bc.special = Special::None;
+    bc.ctypeid = Colour::None;
     if (bc.candy) {
-        bc.candy->special = "";
-        bc.candy->wasspecial = "z";
+        bc.candy->special = Special::None;
+        bc.candy->wasspecial = SpentAs::Bomb;
     }
-    marks_[b] = "x";
+    marks_[b] = Mark::Clear;
 }
 
 void Level::spinBomb(const PieceRef& bomb, float grow, double firstMs) {
@@ -164,20 +165,25 @@ void Level::attract(const PieceRef& p, const PieceRef& bomb) {
 }
 
 // Two specials swapped onto each other. Each pair of kinds that combines has
-// one function; the first rule naming the pair (in either order, "*" for any
-// kind) decides. A function may still find that the pair does not combine.
-Level::Combo Level::comboFor(const std::string& a, const std::string& b) {
+// one function; the first rule naming the pair (in either order, an empty
+// kind for any kind) decides. A function may still find that the pair does
+// not combine.
+Level::Combo Level::comboFor(Special a, Special b) {
     struct Rule {
-        const char *first, *second;
+        std::optional<Special> first, second;
         Combo combo;
     };
+    const std::optional<Special> any;
     static const Rule rules[] = {
-        {"1", "1", &Level::comboStripes},      {"1", "2", &Level::comboStripedWrapped},
-        {"2", "2", &Level::comboWrappers},     {"z", "z", &Level::comboBombs},
-        {"z", "1", &Level::comboBombStriped},  {"z", "2", &Level::comboBombWrapped},
-        {"z", "*", &Level::comboBombColour},
+        {Special::Striped, Special::Striped, &Level::comboStripes},
+        {Special::Striped, Special::Wrapped, &Level::comboStripedWrapped},
+        {Special::Wrapped, Special::Wrapped, &Level::comboWrappers},
+        {Special::Bomb, Special::Bomb, &Level::comboBombs},
+        {Special::Bomb, Special::Striped, &Level::comboBombStriped},
+        {Special::Bomb, Special::Wrapped, &Level::comboBombWrapped},
+        {Special::Bomb, any, &Level::comboBombColour},
     };
-    auto fits = [](const char* rule, const std::string& kind) { return std::string(rule) == "*" || kind == rule; };
+    auto fits = [](const std::optional<Special>& rule, Special kind) { return !rule || *rule == kind; };
     for (const Rule& r : rules)
         if ((fits(r.first, a) && fits(r.second, b)) || (fits(r.first, b) && fits(r.second, a))) return r.combo;
     return nullptr;
@@ -195,8 +201,8 @@ bool Level::comboStripes(int o, int d) {
     PieceRef op = oc.candy, dp = dc.candy;
     marks_.clear();
     status_.cascaders += 1;
-    oc.special = dc.special = op->special = dp->special = "";
-    op->wasspecial = dp->wasspecial = "1";
+    oc.special = dc.special = op->special = dp->special = Special::None;
+    op->wasspecial = dp->wasspecial = SpentAs::Striped;
     blastcolumn(d);
     blastrow(d);
     scanboard(true);
@@ -209,8 +215,8 @@ bool Level::comboStripedWrapped(int o, int d) {
     PieceRef op = cell(o).candy, dp = cell(d).candy;
     marks_.clear();
     status_.cascaders += 1;
-    op->special = dp->special = "";
-    op->wasspecial = dp->wasspecial = "21";
+    op->special = dp->special = Special::None;
+    op->wasspecial = dp->wasspecial = SpentAs::StripedWrapped;
     blastcolumn(d);
     blastrow(o);
     if (row(o) > 1) blastrow(o - 1);
@@ -232,18 +238,18 @@ bool Level::comboWrappers(int o, int d) {
         for (int r = std::max(1, r0 - 3); r <= std::min(rows_, r0 + 3); ++r) {
             int k = indexOf(col, r);
             if (!canblast(k)) continue;
-            marks_[k] = "x";
+            marks_[k] = Mark::Clear;
             BoardCell& c = cell(k);
-            if (c.islock.empty() && c.candy) {
-                c.ctypeid = "";
-                c.candy->outtype = "implode";
+            if (!c.blockers.net && c.candy) {
+                c.ctypeid = Colour::None;
+                c.candy->outtype = Exit::Implode;
                 boardAnims_.add(rt_.tweens().to(c.candy->view, TweenTo{.xScale = 2.0f, .yScale = 2.0f}, 500));
             }
         }
     }
-    op->special = dp->special = "";
-    oc.special = dc.special = "";
-    op->wasspecial = "22";
+    op->special = dp->special = Special::None;
+    oc.special = dc.special = Special::None;
+    op->wasspecial = SpentAs::TwoWrapped;
     scheduleResolve(500);
     return true;
 }
@@ -257,26 +263,28 @@ bool Level::comboBombs(int o, int d) {
     status_.cascaders += 1;
     keysound_.vacuum();
     status_.cascading = true;
-    oc.special = "";
+    oc.special = Special::None;
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& c = cell(k);
-        if (k == o || c.isBlackhole || !c.eng.empty() || !c.islock.empty() || !c.candy) continue;
+        if (k == o || c.isBlackhole || c.blockers.ingredient || c.blockers.net || !c.candy) continue;
         attract(c.candy, op);
     }
     spinBomb(op, 2.5f, 400);
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& c = cell(k);
-        if (c.isBlackhole || !c.eng.empty()) continue;
-        marks_[k] = "x";
-        if (c.islock.empty()) {
-            c.ctypeid = c.special = "";
+        if (c.isBlackhole || c.blockers.ingredient) continue;
+        marks_[k] = Mark::Clear;
+        if (!c.blockers.net) {
+            c.ctypeid = Colour::None;
+            c.special = Special::None;
             if (c.candy) {
-                c.candy->ctypeid = c.candy->special = "";
-                c.candy->outtype = "simple";
+                c.candy->ctypeid = Colour::None;
+                c.candy->special = Special::None;
+                c.candy->outtype = Exit::Simple;
             }
         }
     }
-    op->wasspecial = dp->wasspecial = "zz";
+    op->wasspecial = dp->wasspecial = SpentAs::TwoBombs;
     scheduleResolve(500);
     return true;
 }
@@ -284,14 +292,14 @@ bool Level::comboBombs(int o, int d) {
 namespace {
 
 // Whether a cell holds a piece of the colour a bomb takes.
-bool ofColour(const BoardCell& c, const std::string& colour) {
-    return c.ctypeid == colour && !c.isBlackhole && c.eng.empty();
+bool ofColour(const BoardCell& c, Colour colour) {
+    return c.ctypeid == colour && !c.isBlackhole && !c.blockers.ingredient;
 }
 
 }  // namespace
 
 // A colour bomb and a piece of another kind: which of the two cells is the bomb.
-int Level::bombOf(int o, int d) { return cell(o).special == "z" ? o : d; }
+int Level::bombOf(int o, int d) { return cell(o).special == Special::Bomb ? o : d; }
 
 void Level::startBombCombo() {
     marks_.clear();
@@ -307,21 +315,20 @@ void Level::endBombCombo(int bombCell) {
 
 // Every free piece of the colour becomes a new piece of the other's kind (a
 // striped one turned as the other is), and the bomb spins.
-void Level::paintColour(const std::string& colour, const std::string& kind, const std::string& direction,
-                        const PieceRef& bomb) {
+void Level::paintColour(Colour colour, Special kind, Direction direction, const PieceRef& bomb) {
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& c = cell(k);
-        if (!ofColour(c, colour) || !c.islock.empty() || !c.ismystery.empty()) continue;
+        if (!ofColour(c, colour) || c.blockers.net || c.blockers.mystery) continue;
         destroyPiece(c.candy);
-        PieceRef p = newpiece(k, c.x, c.y, 0, kind, true, "", "", "");
+        PieceRef p = newpiece(k, c.x, c.y, 0, kind, true, false, false, false);
         c.candy = p;
         p->index = k;
         p->origx = p->view->x;
         p->origy = p->view->y;
-        if (kind == "1") {
-            p->special = c.special = "1";
+        if (kind == Special::Striped) {
+            p->special = c.special = Special::Striped;
             p->direction = direction;
-            p->addrotation = direction == "horizontal" ? 90 : 0;
+            p->addrotation = direction == Direction::Horizontal ? 90 : 0;
             p->view->rotation = p->addrotation;
         }
         boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.3f, .yScale = 1.3f}, 500));
@@ -336,21 +343,21 @@ bool Level::comboBombStriped(int o, int d) {
     int bombCell = bombOf(o, d);
     BoardCell& other = cell(bombCell == o ? d : o);
     PieceRef bomb = cell(bombCell).candy;
-    const std::string colour = other.ctypeid;
+    const Colour colour = other.ctypeid;
     startBombCombo();
-    paintColour(colour, "1", other.candy ? other.candy->direction : "", bomb);
+    paintColour(colour, Special::Striped, other.candy ? other.candy->direction : Direction::None, bomb);
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& c = cell(k);
         if (!ofColour(c, colour)) continue;
-        marks_[k] = "x";
-        if (!c.islock.empty() || !c.ismystery.empty() || !c.candy) continue;
-        if (c.candy->direction == "vertical")
+        marks_[k] = Mark::Clear;
+        if (c.blockers.net || c.blockers.mystery || !c.candy) continue;
+        if (c.candy->direction == Direction::Vertical)
             blastcolumn(k);
         else
             blastrow(k);
-        c.candy->special = "";
-        c.candy->wasspecial = "1";
-        c.ctypeid = "";
+        c.candy->special = Special::None;
+        c.candy->wasspecial = SpentAs::Striped;
+        c.ctypeid = Colour::None;
         c.candy->view->xScale = c.candy->view->yScale = 1.5f;
         c.candy->view->toBack();
     }
@@ -364,15 +371,15 @@ bool Level::comboBombWrapped(int o, int d) {
     int bombCell = bombOf(o, d);
     BoardCell& other = cell(bombCell == o ? d : o);
     PieceRef bomb = cell(bombCell).candy;
-    const std::string colour = other.ctypeid;
+    const Colour colour = other.ctypeid;
     startBombCombo();
-    paintColour(colour, "2", other.candy ? other.candy->direction : "", bomb);
+    paintColour(colour, Special::Wrapped, other.candy ? other.candy->direction : Direction::None, bomb);
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& c = cell(k);
         if (!ofColour(c, colour)) continue;
-        marks_[k] = "x";
-        if (!c.islock.empty() || !c.ismystery.empty() || !c.candy) continue;
-        c.special = c.candy->special = "2";
+        marks_[k] = Mark::Clear;
+        if (c.blockers.net || c.blockers.mystery || !c.candy) continue;
+        c.special = c.candy->special = Special::Wrapped;
     }
     endBombCombo(bombCell);
     return true;
@@ -385,12 +392,13 @@ bool Level::comboBombColour(int o, int d) {
     int bombCell = bombOf(o, d);
     BoardCell& other = cell(bombCell == o ? d : o);
     PieceRef bomb = cell(bombCell).candy;
-    if (other.special.empty() && (!other.eng.empty() || !other.ismystery.empty())) return false;
-    const std::string colour = other.ctypeid;
+    if (other.special == Special::None && (other.blockers.ingredient || other.blockers.mystery)) return false;
+    const Colour colour = other.ctypeid;
     startBombCombo();
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& c = cell(k);
-        if (!ofColour(c, colour) || !c.special.empty() || !c.islock.empty() || !c.ismystery.empty() || !c.candy) continue;
+        if (!ofColour(c, colour) || c.special != Special::None || c.blockers.net || c.blockers.mystery || !c.candy)
+            continue;
         hitjelly(k);
         attract(c.candy, bomb);
     }
@@ -398,8 +406,8 @@ bool Level::comboBombColour(int o, int d) {
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& c = cell(k);
         if (!ofColour(c, colour)) continue;
-        marks_[k] = "x";
-        if (c.islock.empty() && c.ismystery.empty()) c.ctypeid = "";
+        marks_[k] = Mark::Clear;
+        if (!c.blockers.net && !c.blockers.mystery) c.ctypeid = Colour::None;
     }
     endBombCombo(bombCell);
     return true;

@@ -8,10 +8,13 @@ namespace game {
 
 using namespace eng;
 
-int Level::neighbourIndex(int index, const std::string& direction) const {
-    if (direction == "left") return index - rows_;
-    if (direction == "right") return index + rows_;
-    if (direction == "down") return index - 1;
+int Level::neighbourIndex(int index, Side side) const {
+    switch (side) {
+        case Side::Left: return index - rows_;
+        case Side::Right: return index + rows_;
+        case Side::Down: return index - 1;
+        case Side::Up: break;
+    }
     return index + 1;
 }
 
@@ -24,9 +27,9 @@ void Level::setswipes() {
         c.has_down = r > 1;
         c.has_up = r < rows_;
         auto open = [&](bool exists, int other) {
-            if (!exists || c.islock == "1") return false;
+            if (!exists || c.blockers.net) return false;
             const BoardCell& o = cell(other);
-            return !o.isBlackhole && o.istwirl.empty() && o.isicing.empty() && o.islock.empty();
+            return !o.isBlackhole && !o.blockers.twirl && !o.blockers.icing && !o.blockers.net;
         };
         c.canswipe_left = open(c.has_left, k - rows_);
         c.canswipe_right = open(c.has_right, k + rows_);
@@ -55,30 +58,30 @@ bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
     touchEnd_ = {e.x, e.y};
     float dx = touchEnd_.x - touchStart_.x, dy = touchEnd_.y - touchStart_.y;
     if (std::fabs(dx) <= 10 && std::fabs(dy) <= 10) return true;
-    std::string direction;
+    Side side;
     if (std::fabs(dx) > std::fabs(dy))
-        direction = dx < 0 ? "left" : "right";
+        side = dx < 0 ? Side::Left : Side::Right;
     else
-        direction = dy > 0 ? "down" : "up";  // screen y grows downwards
+        side = dy > 0 ? Side::Down : Side::Up;  // screen y grows downwards
     if (!hasCell(piece->index)) return true;
     const BoardCell& c = cell(piece->index);
-    bool allowed = direction == "left"    ? c.canswipe_left
-                   : direction == "right" ? c.canswipe_right
-                   : direction == "down"  ? c.canswipe_down
-                                          : c.canswipe_up;
-    if (allowed) startswap(piece, direction);
+    bool allowed = side == Side::Left    ? c.canswipe_left
+                   : side == Side::Right ? c.canswipe_right
+                   : side == Side::Down  ? c.canswipe_down
+                                         : c.canswipe_up;
+    if (allowed) startswap(piece, side);
     return true;
 }
 
-void Level::startswap(const PieceRef& piece, const std::string& direction) {
+void Level::startswap(const PieceRef& piece, Side side) {
     status_.swapping = true;
     status_.swapcount = 0;
     status_.cascaders = 0;
     boardAnims_.cancelAll();
     oneShots_.cancelAll();
     stophint();
-    status_.lastdirection = direction == "left" || direction == "right" ? "horizontal" : "vertical";
-    int other = neighbourIndex(piece->index, direction);
+    status_.lastdirection = side == Side::Left || side == Side::Right ? "horizontal" : "vertical";
+    int other = neighbourIndex(piece->index, side);
     if (!hasCell(other) || !cell(other).candy) {
         status_.swapping = false;
         return;

@@ -14,16 +14,16 @@ void Level::collectIngredients(bool& marked) {
     Random& rnd = rt_.random();
     for (int k : geometry_.bottom) {
         BoardCell& c = cell(k);
-        if (c.eng.empty()) continue;
+        if (!c.blockers.ingredient) continue;
         status_.ingdone += 1;
         setBoxValue(PopcornBox, std::to_string(status_.ingdone) + " of " + std::to_string(ingredientsTotal_));
         addScore(1000);
         status_.cascadecount += 1;
         marked = true;
         keysound_.wrapper();
-        c.eng = "";
-        c.ctypeid = "";
-        marks_[k] = "x";
+        c.blockers.ingredient = false;
+        c.ctypeid = Colour::None;
+        marks_[k] = Mark::Clear;
         flashtile(k);
         PieceRef p = c.candy;
         if (!p) continue;
@@ -62,12 +62,12 @@ void Level::docascade() {
     Random& rnd = rt_.random();
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& e = cell(k);
-        if (!e.ctypeid.empty() || e.isBlackhole || !e.eng.empty()) continue;
+        if (e.ctypeid != Colour::None || e.isBlackhole || e.blockers.ingredient) continue;
         int top = column(k) * rows_;
         int source = 0;
         for (int s = k + 1; s <= top; ++s) {
             const BoardCell& c = cell(s);
-            if (!c.ctypeid.empty() && !c.isBlackhole) {
+            if (c.ctypeid != Colour::None && !c.isBlackhole) {
                 source = s;
                 break;
             }
@@ -76,7 +76,9 @@ void Level::docascade() {
             BoardCell& s = cell(source);
             PieceRef p = s.candy;
             copyFromPiece(e, *p);
-            s.ctypeid = s.special = s.eng = s.istwirl = s.isicing = s.islock = s.ismystery = "";
+            s.ctypeid = Colour::None;
+            s.special = Special::None;
+            s.blockers = {};
             s.candy = nullptr;
             e.candy = p;
             p->origy = e.y;
@@ -88,9 +90,9 @@ void Level::docascade() {
                 if (q) boardAnims_.add(rt_.tweens().to(q->view, TweenTo{.y = q->origy}, 100));
             }));
         } else {
-            e.ctypeid = "";
-            PieceRef p = newpiece(k, e.x, e.y, 400, "", true, "", "", "");
-            e.special = "";
+            e.ctypeid = Colour::None;
+            PieceRef p = newpiece(k, e.x, e.y, 400, Special::None, true, false, false, false);
+            e.special = Special::None;
             e.ctypeid = p->ctypeid;
             e.candy = p;
             p->origy = e.y;

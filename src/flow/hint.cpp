@@ -8,10 +8,6 @@ namespace game {
 
 using namespace eng;
 
-namespace {
-bool isColour(const std::string& id) { return id.size() == 1 && id[0] >= 'a' && id[0] <= 'f'; }
-}  // namespace
-
 void Level::lookformove() {
     if (status_.status != "playing") return;
     rt_.timers().cancel(hintDelay_);
@@ -36,24 +32,24 @@ void Level::stophint() {
 
 // One pattern around the destination t: two cells that would line up with
 // the moved colour c. On success the hint list holds exactly those two.
-bool Level::patternAt(int t, const std::string& pattern, const std::string& c) {
+bool Level::patternAt(int t, LinePattern pattern, Colour c) {
     const BoardCell& tc = cell(t);
     int p1 = 0, p2 = 0;
     bool has1 = false;
-    auto has = [&](int k, const char* side) {
+    auto has = [&](int k, Side side) {
         if (!hasCell(k)) return false;
         const BoardCell& x = cell(k);
-        return side[0] == 'r' ? x.has_right : side[0] == 'l' ? x.has_left : side[0] == 'u' ? x.has_up : x.has_down;
+        return side == Side::Right ? x.has_right : side == Side::Left ? x.has_left : side == Side::Up ? x.has_up : x.has_down;
     };
-    if (pattern == "right two") {
+    if (pattern == LinePattern::RightTwo) {
         has1 = tc.has_right, p1 = t + rows_, p2 = t + 2 * rows_;
-    } else if (pattern == "left two") {
+    } else if (pattern == LinePattern::LeftTwo) {
         has1 = tc.has_left, p1 = t - rows_, p2 = t - 2 * rows_;
-    } else if (pattern == "horizontal middle") {
+    } else if (pattern == LinePattern::HorizontalMiddle) {
         has1 = tc.has_left, p1 = t - rows_, p2 = t + rows_;
-    } else if (pattern == "down two") {
+    } else if (pattern == LinePattern::DownTwo) {
         has1 = tc.has_down, p1 = t - 1, p2 = t - 2;
-    } else if (pattern == "up two") {
+    } else if (pattern == LinePattern::UpTwo) {
         has1 = tc.has_up, p1 = t + 1, p2 = t + 2;
     } else {  // vertical middle
         has1 = tc.has_up, p1 = t + 1, p2 = t - 1;
@@ -61,25 +57,26 @@ bool Level::patternAt(int t, const std::string& pattern, const std::string& c) {
     if (!has1) return false;
     hintList_.push_back(p1);
     if (cell(p1).ctypeid != c) return false;
-    bool has2 = pattern == "right two"           ? has(p1, "r")
-                : pattern == "left two"          ? has(p1, "l")
-                : pattern == "down two"          ? has(p1, "d")
-                : pattern == "up two"            ? has(p1, "u")
-                : pattern == "horizontal middle" ? tc.has_right
-                                                 : tc.has_down;
+    bool has2 = pattern == LinePattern::RightTwo           ? has(p1, Side::Right)
+                : pattern == LinePattern::LeftTwo          ? has(p1, Side::Left)
+                : pattern == LinePattern::DownTwo          ? has(p1, Side::Down)
+                : pattern == LinePattern::UpTwo            ? has(p1, Side::Up)
+                : pattern == LinePattern::HorizontalMiddle ? tc.has_right
+                                                           : tc.has_down;
     if (!has2) return false;
     hintList_.push_back(p2);
     return cell(p2).ctypeid == c;
 }
 
-bool Level::checkMove(int t, const std::string& pattern, const std::string& c, const std::string& s) {
+bool Level::checkMove(int t, LinePattern pattern, Colour c, Special s) {
     hintList_.clear();
     const BoardCell& tc = cell(t);
-    if ((s == "1" || s == "2") && !tc.special.empty()) {
+    if ((s == Special::Striped || s == Special::Wrapped) && tc.special != Special::None) {
         hintList_.push_back(t);
         return true;
     }
-    if (s == "z" && (isColour(tc.ctypeid) || tc.ctypeid == "z" || tc.special == "z") && tc.ismystery.empty()) {
+    if (s == Special::Bomb && (isBalloon(tc.ctypeid) || tc.ctypeid == Colour::Bomb || tc.special == Special::Bomb) &&
+        !tc.blockers.mystery) {
         hintList_.push_back(t);
         return true;
     }
@@ -88,27 +85,28 @@ bool Level::checkMove(int t, const std::string& pattern, const std::string& c, c
 
 void Level::searchMove() {
     hintList_.clear();
-    struct Direction {
-        const char* name;
-        const char* checks[4];
-    } directions[] = {
-        {"right", {"right two", "up two", "down two", "vertical middle"}},
-        {"down", {"down two", "left two", "right two", "horizontal middle"}},
-        {"left", {"left two", "up two", "down two", "vertical middle"}},
-        {"up", {"up two", "left two", "right two", "horizontal middle"}},
+    using P = LinePattern;
+    struct Move {
+        Side side;
+        LinePattern checks[4];
+    } moves[] = {
+        {Side::Right, {P::RightTwo, P::UpTwo, P::DownTwo, P::VerticalMiddle}},
+        {Side::Down, {P::DownTwo, P::LeftTwo, P::RightTwo, P::HorizontalMiddle}},
+        {Side::Left, {P::LeftTwo, P::UpTwo, P::DownTwo, P::VerticalMiddle}},
+        {Side::Up, {P::UpTwo, P::LeftTwo, P::RightTwo, P::HorizontalMiddle}},
     };
     int found = 0;
     for (int k = 1; k <= columns_ * rows_ && !found; ++k) {
         const BoardCell& c = cell(k);
-        if (!isColour(c.ctypeid) && c.ctypeid != "z") continue;
-        for (const auto& d : directions) {
-            std::string dir = d.name;
-            bool allowed = dir == "right" ? c.canswipe_right : dir == "down" ? c.canswipe_down
-                           : dir == "left" ? c.canswipe_left : c.canswipe_up;
+        if (!isBalloon(c.ctypeid) && c.ctypeid != Colour::Bomb) continue;
+        for (const auto& d : moves) {
+            Side dir = d.side;
+            bool allowed = dir == Side::Right ? c.canswipe_right : dir == Side::Down ? c.canswipe_down
+                           : dir == Side::Left ? c.canswipe_left : c.canswipe_up;
             if (!allowed) continue;
             int t = neighbourIndex(k, dir);
             bool ok = false;
-            for (const char* check : d.checks) {
+            for (LinePattern check : d.checks) {
                 if (checkMove(t, check, c.ctypeid, c.special)) {
                     ok = true;
                     break;
@@ -151,17 +149,18 @@ void Level::reshuffleboard() {
     pendingShuffle_ = 0;
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& c = cell(k);
-        if (!isColour(c.ctypeid) || !c.special.empty() || !c.ismystery.empty() || c.islock == "1" || !c.candy) continue;
+        if (!isBalloon(c.ctypeid) || c.special != Special::None || c.blockers.mystery || c.blockers.net || !c.candy)
+            continue;
         ++pendingShuffle_;
         PieceRef old = c.candy;
         boardAnims_.add(rt_.tweens().to(old->view, TweenTo{.xScale = 0.01f, .yScale = 0.01f}, 500, [this, k, old] {
             BoardCell& cc = cell(k);
-            cc.ctypeid = "";
+            cc.ctypeid = Colour::None;
             destroyPiece(old);
-            PieceRef p = newpiece(k, cc.x, cc.y, 0, "", false, "", "", "");
+            PieceRef p = newpiece(k, cc.x, cc.y, 0, Special::None, false, false, false, false);
             cc.candy = p;
             cc.ctypeid = p->ctypeid;
-            cc.special = "";
+            cc.special = Special::None;
             p->index = k;
             p->origx = p->view->x;
             p->origy = p->view->y;

@@ -286,16 +286,16 @@ void Level::evaluateturn() {
     status_.netcount = 0;
     bool ingredientLeft = false, pulpLeft = false, netLeft = false;
     for (const auto& c : cells_) {
-        if (!c.eng.empty()) ingredientLeft = true;
+        if (c.blockers.ingredient) ingredientLeft = true;
         if (c.set > 0) {
             status_.jellycount += c.set;
             pulpLeft = true;
         }
-        if (c.candy && c.candy->istwirl == "1") {
+        if (c.candy && c.candy->blockers.twirl) {
             status_.jellycount += 4;
             pulpLeft = true;
         }
-        if (c.candy && !c.candy->islock.empty()) {
+        if (c.candy && c.candy->blockers.net) {
             status_.netcount += 1;
             netLeft = true;
         }
@@ -325,12 +325,12 @@ void Level::sweep() {
     bool found = false;
     for (int k = 1; k <= columns_ * rows_; ++k) {
         BoardCell& c = cell(k);
-        if (!c.candy || c.candy->special.empty()) continue;
+        if (!c.candy || c.candy->special == Special::None) continue;
         found = true;
-        marks_[k] = "x";
-        c.candy->wasspecial = c.candy->special;
-        if (c.ctypeid == "z") blowwrapped(k);
-        c.ctypeid = "";
+        marks_[k] = Mark::Clear;
+        c.candy->wasspecial = spentAs(c.candy->special);
+        if (c.ctypeid == Colour::Bomb) blowwrapped(k);
+        c.ctypeid = Colour::None;
     }
     if (!found) {
         showcompleted();

@@ -17,26 +17,26 @@ TEST(BoardTokens, ReadEveryKindOfCellIntoTheLevelsLists) {
     EXPECT_EQ(b.def.boardsize.columns, 3);
     EXPECT_EQ(b.def.boardsize.rows, 5);
     auto at = [&](int col, int row) -> const PresetCell& { return b.cells[static_cast<size_t>((col - 1) * 5 + row - 1)]; };
-    EXPECT_EQ(at(1, 5).special, "1");
-    EXPECT_EQ(at(1, 5).direction, "horizontal");
-    EXPECT_EQ(at(2, 5).direction, "vertical");
-    EXPECT_EQ(at(3, 5).special, "2");
-    EXPECT_EQ(at(1, 4).special, "3");
-    EXPECT_EQ(at(2, 4).ctypeid, "z");
+    EXPECT_EQ(at(1, 5).special, Special::Striped);
+    EXPECT_EQ(at(1, 5).direction, Direction::Horizontal);
+    EXPECT_EQ(at(2, 5).direction, Direction::Vertical);
+    EXPECT_EQ(at(3, 5).special, Special::Wrapped);
+    EXPECT_EQ(at(1, 4).special, Special::WrappedSpent);
+    EXPECT_EQ(at(2, 4).ctypeid, Colour::Bomb);
     EXPECT_EQ(b.def.ing, std::vector<int>{14});       // column 3, row 4
     EXPECT_EQ(b.def.twirl, std::vector<int>{3});      // column 1, row 3
     EXPECT_EQ(b.def.icing, std::vector<int>{8});
     EXPECT_EQ(b.def.blackhole, std::vector<int>{13});
     EXPECT_EQ(b.def.lock, std::vector<int>{2});
     EXPECT_EQ(b.def.mystery, (std::vector<int>{6, 7}));
-    EXPECT_EQ(at(2, 2).item, "PIE");
-    EXPECT_EQ(at(2, 1).item, "");
+    EXPECT_EQ(at(2, 2).item, MysteryItem::Icing);
+    EXPECT_EQ(at(2, 1).item, MysteryItem::None);
     ASSERT_EQ(b.def.jelly.size(), 2u);
     EXPECT_EQ(b.def.jelly[0].cell, 11);
     EXPECT_EQ(b.def.jelly[0].strength, 1);
     EXPECT_EQ(b.def.jelly[1].cell, 12);
     EXPECT_EQ(b.def.jelly[1].strength, 3);
-    EXPECT_EQ(at(1, 1).ctypeid, "");
+    EXPECT_EQ(at(1, 1).ctypeid, Colour::None);
 }
 
 TEST(BoardTokens, BadTokensAreRefusedByRowAndColumn) {

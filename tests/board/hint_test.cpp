@@ -64,7 +64,7 @@ TEST_F(LevelFixture, ABoardWithoutAMoveIsReshuffledAndSpecialsStay) {
     });
     auto& st = level->getlevelstatus();
     PieceRef special = level->cell(16).candy;  // column 3, row 4
-    ASSERT_EQ(special->special, "1");
+    ASSERT_EQ(special->special, Special::Striped);
     PieceRef plain = level->cell(1).candy;
     advance(5050);
     EXPECT_EQ(st.status, "reshuffling");
@@ -72,7 +72,7 @@ TEST_F(LevelFixture, ABoardWithoutAMoveIsReshuffledAndSpecialsStay) {
     advance(1100);
     EXPECT_EQ(st.status, "playing");
     EXPECT_EQ(level->cell(16).candy, special) << "specials stay in place";
-    EXPECT_EQ(level->cell(13).istwirl, "1") << "so do blocks";
+    EXPECT_TRUE(level->cell(13).blockers.twirl) << "so do blocks";
     EXPECT_NE(level->cell(1).candy, plain) << "ordinary balloons are replaced";
     for (int k = 1; k <= 36; ++k) EXPECT_FLOAT_EQ(level->cell(k).candy->view->xScale, 1.0f) << k;
     bool reshuffleClip = false;

@@ -15,8 +15,8 @@ bool hasRun(const Level& l) {
     for (int col = 1; col <= l.columns(); ++col)
         for (int r = 1; r <= l.rows(); ++r) {
             int k = (col - 1) * l.rows() + r;
-            const std::string& id = l.cell(k).ctypeid;
-            if (id.size() != 1 || id[0] < 'a' || id[0] > 'f') continue;
+            Colour id = l.cell(k).ctypeid;
+            if (!isBalloon(id)) continue;
             if (r + 2 <= l.rows() && l.cell(k + 1).ctypeid == id && l.cell(k + 2).ctypeid == id) return true;
             if (col + 2 <= l.columns() && l.cell(k + l.rows()).ctypeid == id && l.cell(k + 2 * l.rows()).ctypeid == id)
                 return true;
@@ -66,23 +66,22 @@ TEST_F(LevelFixture, EntryListsArePlacedWhereTheEntrySays) {
     level->jumpstart("4", d);
     const auto& st = level->getlevelstatus();
     EXPECT_TRUE(level->cell(1).isBlackhole);
-    EXPECT_EQ(level->cell(11).ctypeid, "-");
+    EXPECT_EQ(level->cell(11).ctypeid, Colour::Hole);
     EXPECT_FALSE(level->cell(1).candy->view->hasTouchListener());
     EXPECT_EQ(level->cell(50).set, 2);
     EXPECT_EQ(level->cell(51).set, 3);
     EXPECT_EQ(st.jellynumber, 2 + 3 + 4) << "pulp strengths plus four for the twirl";
-    EXPECT_EQ(level->cell(20).ctypeid, "*");
-    EXPECT_EQ(level->cell(20).eng, "a");
-    EXPECT_EQ(level->cell(30).isicing, "1");
-    EXPECT_EQ(level->cell(40).istwirl, "1");
+    EXPECT_EQ(level->cell(20).ctypeid, Colour::Ingredient);
+    EXPECT_TRUE(level->cell(20).blockers.ingredient);
+    EXPECT_TRUE(level->cell(30).blockers.icing);
+    EXPECT_TRUE(level->cell(40).blockers.twirl);
     EXPECT_FALSE(level->cell(40).candy->view->hasTouchListener());
-    EXPECT_EQ(level->cell(60).islock, "1");
+    EXPECT_TRUE(level->cell(60).blockers.net);
     EXPECT_TRUE(level->cell(60).candy->net);
     EXPECT_EQ(st.netcount, 1);
-    EXPECT_EQ(level->cell(70).ismystery, "m");
-    std::set<std::string> items = {"1", "L", "w", "PIE", "CRATE", "LOCK"};
-    EXPECT_TRUE(items.count(level->cell(70).candy->theitem));
-    EXPECT_EQ(level->cell(70).candy->image->file, "candy" + level->cell(70).ctypeid + "m.png");
+    EXPECT_TRUE(level->cell(70).blockers.mystery);
+    EXPECT_NE(level->cell(70).candy->theitem, MysteryItem::None);
+    EXPECT_EQ(level->cell(70).candy->image->file, "candy" + colourId(level->cell(70).ctypeid) + "m.png");
     // Hard mode: fewer swaps, a higher target.
     EXPECT_EQ(level->activeLevel().movesleft, 27);
     EXPECT_EQ(level->activeLevel().scorecap, 16500);
@@ -100,7 +99,7 @@ TEST_F(LevelFixture, MysteryItemsWithoutPulpOrNetsAreSpecialsAndIcings) {
     for (int k = 1; k <= 99; k += 2) d.mystery.push_back(k);
     level->jumpstart("3", d);
     std::set<std::string> seen;
-    for (int k : d.mystery) seen.insert(level->cell(k).candy->theitem);
+    for (int k : d.mystery) seen.insert(mysteryItemCode(level->cell(k).candy->theitem));
     EXPECT_EQ(seen, (std::set<std::string>{"1", "L", "w", "PIE"}));
 }
 
@@ -385,7 +384,7 @@ TEST_F(LevelFixture, ARunOfFourBySwapDirection) {
         int dragged;
         const char* dir;
         int striped;  // the cell that holds the stripe; 0 for none
-        const char* direction;
+        Direction direction;
         const char* image;
         float rotation;
     } cases[] = {
@@ -399,7 +398,7 @@ TEST_F(LevelFixture, ARunOfFourBySwapDirection) {
              "e a c d e a",
              "c d e a c d",
          },
-         10, "right", 16, "horizontal", "candyb1.png", 90},
+         10, "right", 16, Direction::Horizontal, "candyb1.png", 90},
         // Column 3, row 5 ("b") goes down onto row 4: row 4 reads "b b b b c".
         {"down into a row",
          {
@@ -409,7 +408,7 @@ TEST_F(LevelFixture, ARunOfFourBySwapDirection) {
              "d e a c b",
              "e a c d e",
          },
-         15, "down", 14, "vertical", "candyb1.png", 0},
+         15, "down", 14, Direction::Vertical, "candyb1.png", 0},
         // Row 3: "b b b d b": the b at column 5 goes left onto column 4; the
         // last swapped cell of the row, column 5, is outside the run.
         {"left into a row",
@@ -420,7 +419,7 @@ TEST_F(LevelFixture, ARunOfFourBySwapDirection) {
              "d e a c d",
              "e a c d e",
          },
-         23, "left", 0, "", "", 0},
+         23, "left", 0, Direction::None, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,10 +429,10 @@ TEST_F(LevelFixture, ARunOfFourBySwapDirection) {
         for (int k = 1; k <= level->columns() * level->rows(); ++k) {
             const BoardCell& cell = level->cell(k);
             if (k != c.striped) {
-                EXPECT_EQ(cell.special, "") << k;
+                EXPECT_EQ(cell.special, Special::None) << k;
                 continue;
             }
-            EXPECT_EQ(cell.special, "1") << k;
+            EXPECT_EQ(cell.special, Special::Striped) << k;
             EXPECT_EQ(cell.candy->direction, c.direction);
             EXPECT_EQ(cell.candy->image->file, c.image);
             EXPECT_FLOAT_EQ(cell.candy->addrotation, c.rotation);
@@ -455,7 +454,7 @@ TEST_F(LevelFixture, CrossingRunsMakeAWrappedBalloonOnTheSharedCell) {
     });
     drag(18, "left");  // column 4, row 3 ("c") goes left onto column 3: row and column runs
     advance(400);
-    EXPECT_EQ(level->cell(13).special, "2");
+    EXPECT_EQ(level->cell(13).special, Special::Wrapped);
     ASSERT_TRUE(settle());
 }
 
@@ -470,10 +469,10 @@ TEST_F(LevelFixture, ATShapeMakesAWrappedBalloonAndBurstsTheOtherFour) {
     drag(14, "down");  // column 3: the "c" of row 4 goes down onto row 3
     advance(250);
     const auto& marks = level->marks();
-    EXPECT_EQ(marks.at(13), "L");
-    for (int k : {8, 18, 11, 12}) EXPECT_EQ(marks.at(k), "x") << k;
+    EXPECT_EQ(marks.at(13), Mark::Wrapped);
+    for (int k : {8, 18, 11, 12}) EXPECT_EQ(marks.at(k), Mark::Clear) << k;
     EXPECT_EQ(marks.size(), 5u);
-    EXPECT_EQ(level->cell(13).special, "2");
+    EXPECT_EQ(level->cell(13).special, Special::Wrapped);
     EXPECT_EQ(level->cell(13).candy->image->file, "candyc2.png");
     ASSERT_TRUE(settle());
 }
@@ -490,9 +489,9 @@ TEST_F(LevelFixture, AStripedBalloonChosenAgainBurstsInsteadOfBeingMadeAgain) {
     auto& st = level->getlevelstatus();
     st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
-    EXPECT_EQ(level->marks().at(3), "x") << "the striped balloon's own cell was picked for the stripe";
-    for (int k : {8, 13, 18}) EXPECT_EQ(level->marks().at(k), "x");
-    EXPECT_EQ(level->cell(3).special, "");
+    EXPECT_EQ(level->marks().at(3), Mark::Clear) << "the striped balloon's own cell was picked for the stripe";
+    for (int k : {8, 13, 18}) EXPECT_EQ(level->marks().at(k), Mark::Clear);
+    EXPECT_EQ(level->cell(3).special, Special::None);
     ASSERT_TRUE(settle());
 }
 
@@ -511,11 +510,11 @@ TEST_F(LevelFixture, ABlockOfNineOfOneColourBurstsInsteadOfRemakingItselfForEver
     const std::vector<int> block{7, 8, 9, 12, 13, 14, 17, 18, 19};
     level->getlevelstatus().nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
-    for (int k : block) EXPECT_EQ(level->marks().at(k), "L") << k;
+    for (int k : block) EXPECT_EQ(level->marks().at(k), Mark::Wrapped) << k;
     advance(100);
-    for (int k : block) EXPECT_EQ(level->cell(k).special, "2") << k;
+    for (int k : block) EXPECT_EQ(level->cell(k).special, Special::Wrapped) << k;
     ASSERT_TRUE(settle()) << "the block kept making itself again";
-    for (int k : block) EXPECT_NE(level->cell(k).special, "2") << k;
+    for (int k : block) EXPECT_NE(level->cell(k).special, Special::Wrapped) << k;
 }
 
 TEST_F(LevelFixture, NettedBalloonsInARunLoseOnlyTheirNetsAndReportTwice) {
@@ -533,8 +532,8 @@ TEST_F(LevelFixture, NettedBalloonsInARunLoseOnlyTheirNetsAndReportTwice) {
     EXPECT_EQ(st.cascadecount, 3 + 3 * 2) << "the run of three and two completions per net";
     advance(600);  // the nets have fallen; the new balloons have not landed
     for (int k : {1, 6, 11}) {
-        EXPECT_EQ(level->cell(k).islock, "") << k;
-        EXPECT_EQ(level->cell(k).ctypeid, "f") << "keeps its colour and place";
+        EXPECT_FALSE(level->cell(k).blockers.net) << k;
+        EXPECT_EQ(level->cell(k).ctypeid, Colour::F) << "keeps its colour and place";
         EXPECT_FALSE(level->cell(k).candy->net);
         EXPECT_TRUE(level->cell(k).candy->view->hasTouchListener());
     }
@@ -553,8 +552,8 @@ TEST_F(LevelFixture, MysteryBalloonInARunRevealsItsItem) {
     });
     drag(12, "up");
     advance(320);
-    EXPECT_EQ(level->cell(3).ctypeid, "z") << "the hidden colour bomb takes the mystery's place";
-    EXPECT_EQ(level->cell(3).ismystery, "");
+    EXPECT_EQ(level->cell(3).ctypeid, Colour::Bomb) << "the hidden colour bomb takes the mystery's place";
+    EXPECT_FALSE(level->cell(3).blockers.mystery);
     ASSERT_TRUE(settle());
 }
 
@@ -574,8 +573,8 @@ TEST_F(LevelFixture, PiecesFallPastHolesAndNewOnesComeFrom400Above) {
     EXPECT_LT(level->cell(5).candy->view->y, level->cell(5).y - 300) << "new balloons start 400 above";
     ASSERT_TRUE(settle());
     EXPECT_TRUE(level->cell(3).isBlackhole);
-    EXPECT_EQ(level->cell(3).ctypeid, "-") << "a hole is never filled";
-    for (int k = 1; k <= 25; ++k) EXPECT_FALSE(level->cell(k).ctypeid.empty()) << k;
+    EXPECT_EQ(level->cell(3).ctypeid, Colour::Hole) << "a hole is never filled";
+    for (int k = 1; k <= 25; ++k) EXPECT_NE(level->cell(k).ctypeid, Colour::None) << k;
 }
 
 TEST_F(LevelFixture, TwoRunsOfThreeWaitForSixLandings) {

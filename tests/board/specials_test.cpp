@@ -31,7 +31,7 @@ std::string with(int c, int r, const std::string& special) { return std::string(
 
 struct SpecialsFixture : LevelFixture {
     int cellAt(int c, int r) const { return (c - 1) * level->rows() + r; }
-    int countMarked(const std::string& mark = "x") const {
+    int countMarked(Mark mark = Mark::Clear) const {
         int n = 0;
         for (const auto& [k, m] : level->marks()) n += m == mark;
         return n;
@@ -85,11 +85,11 @@ TEST_F(SpecialsFixture, BombAndWrappedTurnsEveryBalloonOfThatColourWrappedAndSet
     drag(cellAt(3, 4), "right");
     advance(700);
     int once = 0;
-    for (int k = 1; k <= 49; ++k) once += level->cell(k).special == "3";
+    for (int k = 1; k <= 49; ++k) once += level->cell(k).special == Special::WrappedSpent;
     EXPECT_EQ(once, 7) << "every 'a' has burst once and waits for its second burst";
     EXPECT_EQ(level->getlevelstatus().cascaders, 1 + 7);
     ASSERT_TRUE(settle());
-    for (int k = 1; k <= 49; ++k) EXPECT_NE(level->cell(k).special, "3") << k;
+    for (int k = 1; k <= 49; ++k) EXPECT_NE(level->cell(k).special, Special::WrappedSpent) << k;
 }
 
 TEST_F(SpecialsFixture, BombAndBalloonSetsOffTheStripedBalloonsOfThatColour) {
@@ -112,7 +112,7 @@ TEST_F(SpecialsFixture, ARowBlastHitsOneIcingItselfAndNeverBombsIngredientsOrHol
     st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
     const auto& m = level->marks();
-    auto marked = [&](int c) { return m.count(cellAt(c, 2)) && m.at(cellAt(c, 2)) == "x"; };
+    auto marked = [&](int c) { return m.count(cellAt(c, 2)) && m.at(cellAt(c, 2)) == Mark::Clear; };
     EXPECT_TRUE(marked(4)) << "the leftmost icing, by the blast";
     EXPECT_FALSE(marked(5)) << "the middle icing stays";
     EXPECT_TRUE(marked(6)) << "the rightmost icing, by the cleared balloon beside it";
@@ -121,11 +121,11 @@ TEST_F(SpecialsFixture, ARowBlastHitsOneIcingItselfAndNeverBombsIngredientsOrHol
     EXPECT_FALSE(marked(9)) << "Popcorn";
     EXPECT_FALSE(marked(10)) << "hole";
     EXPECT_TRUE(marked(11));
-    EXPECT_EQ(level->cell(cellAt(11, 2)).ctypeid, "c") << "a netted balloon only loses its net";
-    EXPECT_EQ(level->cell(cellAt(11, 2)).candy->outtype, "lock");
+    EXPECT_EQ(level->cell(cellAt(11, 2)).ctypeid, Colour::C) << "a netted balloon only loses its net";
+    EXPECT_EQ(level->cell(cellAt(11, 2)).candy->outtype, Exit::Net);
     EXPECT_EQ(playsOf("wrapper.mp3"), 2) << "each outer icing is hit once by the balloon beside it";
     ASSERT_TRUE(settle());
-    EXPECT_EQ(level->cell(cellAt(5, 2)).isicing, "1");
+    EXPECT_TRUE(level->cell(cellAt(5, 2)).blockers.icing);
 }
 
 TEST_F(SpecialsFixture, AColumnBlastHitsTheTopmostTwirlItself) {
@@ -158,9 +158,9 @@ TEST_F(SpecialsFixture, ChainsFireInTheSameResolveAndWrappedBalloonsBurstTwice) 
     ASSERT_TRUE(level->scanboard(false));
     const auto& m = level->marks();
     for (int r = 1; r <= 4; ++r) EXPECT_EQ(m.count(cellAt(5, r)), 1u) << "the caught stripe's column, row " << r;
-    EXPECT_EQ(m.at(cellAt(6, 1)), "") << "the wrapped balloon stays after its first burst";
+    EXPECT_EQ(m.at(cellAt(6, 1)), Mark::None) << "the wrapped balloon stays after its first burst";
     EXPECT_EQ(m.count(cellAt(7, 2)), 1u) << "its up-right neighbour";
-    EXPECT_EQ(level->cell(cellAt(6, 1)).special, "3");
+    EXPECT_EQ(level->cell(cellAt(6, 1)).special, Special::WrappedSpent);
     PieceRef wrapped = level->cell(cellAt(6, 1)).candy;
     EXPECT_FLOAT_EQ(wrapped->view->rotation, 0);
     advance(250);
@@ -201,12 +201,12 @@ TEST_F(SpecialsFixture, BlockersBreakAsTheyShould) {
     auto& st = level->getlevelstatus();
     st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
-    EXPECT_EQ(level->marks().at(cellAt(4, 3)), "x");
+    EXPECT_EQ(level->marks().at(cellAt(4, 3)), Mark::Clear);
     EXPECT_GE(playsOf("wrapper.mp3"), 2) << "an icing hit by two cleared neighbours sounds twice";
     advance(300);
     EXPECT_EQ(level->cell(cellAt(4, 3)).set, 3) << "a broken twirl leaves pulp of strength 3";
     ASSERT_TRUE(settle());
-    EXPECT_EQ(level->cell(cellAt(4, 3)).istwirl, "");
+    EXPECT_FALSE(level->cell(cellAt(4, 3)).blockers.twirl);
 }
 
 TEST_F(SpecialsFixture, MysteryBlockersKeepThePulpButANetTakesALayer) {
@@ -220,9 +220,9 @@ TEST_F(SpecialsFixture, MysteryBlockersKeepThePulpButANetTakesALayer) {
     auto& st = level->getlevelstatus();
     st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
-    EXPECT_EQ(level->cell(cellAt(1, 3)).istwirl, "1");
+    EXPECT_TRUE(level->cell(cellAt(1, 3)).blockers.twirl);
     EXPECT_EQ(level->cell(cellAt(1, 3)).set, 2) << "a revealed twirl leaves the pulp alone";
-    EXPECT_EQ(level->cell(cellAt(1, 1)).islock, "1");
+    EXPECT_TRUE(level->cell(cellAt(1, 1)).blockers.net);
     EXPECT_EQ(level->cell(cellAt(1, 1)).set, 1) << "a revealed net takes a layer";
     EXPECT_EQ(level->activeLevel().netnumber, 1);
     ASSERT_TRUE(settle());
@@ -240,7 +240,7 @@ TEST_F(SpecialsFixture, AWonLevelFiresItsSpecialsBeforeItCompletes) {
     ASSERT_TRUE(settle());
     auto& st = level->getlevelstatus();
     EXPECT_EQ(st.status, "completed");
-    for (int k = 1; k <= 25; ++k) EXPECT_EQ(level->cell(k).special, "") << k;
+    for (int k = 1; k <= 25; ++k) EXPECT_EQ(level->cell(k).special, Special::None) << k;
     EXPECT_GE(st.scorebuffer, 3 * 50 + 5 * 50 + 1000) << "the run, the striped row and the stripe's own burst";
 }
 

@@ -45,12 +45,12 @@ struct SoakFixture : LevelFixture {
         for (int k = 1; k <= level->columns() * level->rows(); ++k) {
             const BoardCell& c = level->cell(k);
             ASSERT_TRUE(c.isBlackhole || c.candy) << "cell " << k << " left empty";
-            ASSERT_FALSE(c.ctypeid.empty()) << "cell " << k << " left waiting";
+            ASSERT_NE(c.ctypeid, Colour::None) << "cell " << k << " left waiting";
         }
         // The last scan found nothing: no three of a colour in a line.
         for (int k = 1; k <= level->columns() * level->rows(); ++k) {
-            const std::string& id = level->cell(k).ctypeid;
-            if (id.size() != 1 || id[0] < 'a' || id[0] > 'f') continue;
+            Colour id = level->cell(k).ctypeid;
+            if (!isBalloon(id)) continue;
             int r = (k - 1) % level->rows() + 1, col = (k - 1) / level->rows() + 1;
             bool upColumn = r + 2 <= level->rows() && level->cell(k + 1).ctypeid == id &&
                             level->cell(k + 2).ctypeid == id;
