@@ -269,7 +269,7 @@ nlohmann::ordered_json App::state() const {
         nlohmann::ordered_json l;
         l["levelmode"] = st.levelmode;
         l["levelid"] = st.levelid;
-        l["status"] = st.status;
+        l["status"] = game::phaseName(st.phase);
         l["swapping"] = st.swapping;
         l["cascading"] = st.cascading;
         l["cascadecount"] = st.cascadecount;

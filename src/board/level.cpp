@@ -54,14 +54,14 @@ void Level::setCovered(bool covered) {
     covered_ = covered;
     if (covered)
         pausetime();
-    else if (status_.status == "playing")
+    else if (status_.phase == LevelPhase::Playing)
         resumetime();
 }
 
 bool Level::settled() const {
     // No refill or sweep may be waiting on a one-shot timer either.
     return !status_.swapping && !status_.cascading && !pendingResolveOnly_ && !oneShots_.anyActive() &&
-           status_.status != "reshuffling";
+           status_.phase != LevelPhase::Reshuffling;
 }
 
 // ---- level start ----
@@ -86,7 +86,7 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
     status_.levelmodelabel = modeLabel(mode);
     status_.levelid = levelNumber;
     status_.levelcaption = def.id;
-    status_.status = "playing";
+    status_.phase = LevelPhase::Playing;
     status_.endwatchscore = false;
 
     for (auto& c : colours_) c.patterns = {std::string(5, c.id[0]), std::string(4, c.id[0]), std::string(3, c.id[0])};
@@ -504,7 +504,7 @@ bool Level::onKey(const KeyEvent& k) {
     if (!keysOn_) return false;
     if (k.phase != KeyPhase::Up || (k.keyName != "back" && k.keyName != "menu")) return false;
     // The release is the level's in every status; only play opens the menu.
-    if (status_.status == "playing" && onOptions) onOptions(layers_[OptionsButton]);
+    if (status_.phase == LevelPhase::Playing && onOptions) onOptions(layers_[OptionsButton]);
     return true;
 }
 
@@ -512,7 +512,7 @@ bool Level::onKey(const KeyEvent& k) {
 
 LevelReadout Level::readout() const {
     LevelReadout r;
-    r.playing = !status_.status.empty();
+    r.playing = status_.phase != LevelPhase::None;
     const auto& panel = layers_[ObjectivesPanel];
     r.objectivesOpen = r.playing && panel->numChildren() > 0;
     // At rest: dropped in, and the button not yet pressed.

@@ -6,7 +6,7 @@
 //
 // A turn is driven by completions, not by a loop: each wave counts the
 // completions it waits for (cascadecount) against those that arrived
-// (cascadedone), and the flags swapping and cascading with status "playing"
+// (cascadedone), and the flags swapping and cascading with the phase Playing
 // decide whether a touch may start a swap.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board/levels.h"
+#include "board/model/level_phase.h"
 #include "engine/runtime.h"
 #include "engine/screen.h"
 #include "ads/xad.h"
@@ -92,7 +93,7 @@ struct LevelStatus {
     std::string levelmodelabel = "Easy";
     int levelid = 0;
     std::string levelcaption;
-    std::string status;
+    LevelPhase phase = LevelPhase::None;
     bool swapping = false;
     bool cascading = false;
     int cascadecount = 0;

@@ -45,7 +45,7 @@ bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
     bool owned = input.focus(e.id) == piece->view.get();
     bool ending = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled;
     if (ending && owned) input.setFocus(nullptr, e.id);
-    if (status_.swapping || status_.cascading || status_.status != "playing") return true;
+    if (status_.swapping || status_.cascading || status_.phase != LevelPhase::Playing) return true;
     if (e.phase == TouchPhase::Began) {
         input.setFocus(piece->view, e.id);
         touchStart_ = {e.x, e.y};

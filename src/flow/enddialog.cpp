@@ -58,7 +58,7 @@ void EndDialog::showGameOver(Level& level) {
     if (ads_) ads_->Prepare();
     // The swaps and the time may both find the level lost; a level that is
     // not lost gets no game-over dialog.
-    if (built_ || level.getlevelstatus().status != "gameover") return;
+    if (built_ || level.getlevelstatus().phase != LevelPhase::Lost) return;
     built_ = true;
     level_ = &level;
     buildGameOver();
@@ -100,7 +100,7 @@ void EndDialog::buildGameOver() {
 void EndDialog::showCompleted(Level& level) {
     if (ads_) ads_->Prepare();
     // A level lost first, or one already celebrated, is not won again.
-    if (built_ || level.getlevelstatus().status != "completed") return;
+    if (built_ || level.getlevelstatus().phase != LevelPhase::Won) return;
     built_ = true;
     level_ = &level;
     // The level has already set its status, played its fanfare, stopped its

@@ -86,7 +86,7 @@ void Level::buildhud() {
     std::weak_ptr<Group> weakButton = button;
     gameconfig_.makeButton(button, 1.2f, [this, weakButton] {
         auto b = weakButton.lock();
-        if (!b || b->alpha <= 0.5f || status_.status != "playing") return;
+        if (!b || b->alpha <= 0.5f || status_.phase != LevelPhase::Playing) return;
         keysound_.select();
         if (onOptions) onOptions(layers_[OptionsButton]);
     });
@@ -251,7 +251,7 @@ void Level::startplay() {
 }
 
 void Level::tickscore() {
-    if (status_.scorebuffer == status_.score || status_.status == "gameover") return;
+    if (status_.scorebuffer == status_.score || status_.phase == LevelPhase::Lost) return;
     int64_t diff = status_.scorebuffer - status_.score;
     status_.score += static_cast<int64_t>(std::ceil(diff / 5.0));
     if (status_.score >= status_.scorebuffer) {
@@ -314,7 +314,7 @@ void Level::evaluateturn() {
     }
     if (status_.hasmovesleft && active_.movesleft <= 0) showgameover("You ran out of swaps.");
     if (status_.hastimer && active_.expires <= 0) showgameover("You ran out of time.");
-    if (status_.status != "gameover") praise(false);
+    if (status_.phase != LevelPhase::Lost) praise(false);
 }
 
 // A won level first fires every special left on the board, so that its
@@ -348,8 +348,8 @@ void Level::sweep() {
 // The end-of-level dialogs come with their own module; until then the level
 // ends in its status, with its sound, and the clocks stop.
 void Level::showgameover(const std::string& message) {
-    if (status_.status == "gameover" || status_.status == "completed") return;
-    status_.status = "gameover";
+    if (isOver(status_.phase)) return;
+    status_.phase = LevelPhase::Lost;
     endMessage_ = message;
     stopclocks();
     keysound_.gameover();
@@ -357,8 +357,8 @@ void Level::showgameover(const std::string& message) {
 }
 
 void Level::showcompleted() {
-    if (status_.status == "gameover" || status_.status == "completed") return;
-    status_.status = "completed";
+    if (isOver(status_.phase)) return;
+    status_.phase = LevelPhase::Won;
     stopclocks();
     keysound_.endlevel();
     keysound_.stinger();
@@ -367,7 +367,7 @@ void Level::showcompleted() {
 }
 
 void Level::praise(bool reshuffle) {
-    auto phrase = selectPraise(reshuffle, status_.status, status_.cascaders, gameconfig_.getAppConfig().bannerstate,
+    auto phrase = selectPraise(reshuffle, status_.phase == LevelPhase::Won, status_.cascaders, gameconfig_.getAppConfig().bannerstate,
                                rt_.random());
     if (!phrase) return;
     showbanner(phrase->caption);

@@ -47,7 +47,7 @@ TEST_F(LevelFixture, StartLeavesNoRunOfThreeOnAnyBoardSize) {
             rt.random().seed(seed);
             level->jumpstart("3", plain(cols, rows));
             EXPECT_FALSE(hasRun(*level)) << cols << "x" << rows << " seed " << seed;
-            EXPECT_EQ(level->getlevelstatus().status, "playing");
+            EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Playing);
         }
     }
 }
@@ -114,7 +114,7 @@ TEST_F(LevelFixture, FreeDuringTheObjectivesPanelLeavesNothingBehind) {
     advance(2000);
     EXPECT_EQ(rt.stage().numChildren(), before) << "fresh empty layers only";
     for (auto& g : level->getlevelgroups()) EXPECT_EQ(g->numChildren(), 0);
-    EXPECT_EQ(level->getlevelstatus().status, "");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::None);
     EXPECT_EQ(rt.tweens().running(), 0u);
     // The next start shows only its own panel.
     level->jumpstart("3", plain(9, 11));
@@ -164,7 +164,7 @@ TEST_F(LevelFixture, TheCountdownShowsTheFullTimeAtItsFirstTickAndEndsTheLevel) 
     EXPECT_EQ(level->readout().hud["time"], "00:01");
     advance(1000);
     EXPECT_EQ(level->readout().hud["time"], "Expired");
-    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
     EXPECT_EQ(level->endMessage(), "You ran out of time.");
 }
 
@@ -172,7 +172,7 @@ TEST_F(LevelFixture, ALevelWithoutObjectivesIsWonByTheFirstSettle) {
     startDrawn(kSwapBoard, -1, -1, -1);
     drag(8, "right");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(level->getlevelstatus().status, "completed");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Won);
     drag(1, "up");
     EXPECT_FALSE(level->getlevelstatus().swapping) << "no more swaps once it is over";
 }
@@ -181,7 +181,7 @@ TEST_F(LevelFixture, TheLastSwapWithAnObjectiveOpenLosesTheLevel) {
     startDrawn(kSwapBoard, 1, -1, 1000000);
     drag(8, "right");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
     EXPECT_EQ(level->endMessage(), "You ran out of swaps.");
 }
 

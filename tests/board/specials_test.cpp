@@ -239,7 +239,7 @@ TEST_F(SpecialsFixture, AWonLevelFiresItsSpecialsBeforeItCompletes) {
     drag(cellAt(2, 3), "right");
     ASSERT_TRUE(settle());
     auto& st = level->getlevelstatus();
-    EXPECT_EQ(st.status, "completed");
+    EXPECT_EQ(st.phase, game::LevelPhase::Won);
     for (int k = 1; k <= 25; ++k) EXPECT_EQ(level->cell(k).special, "") << k;
     EXPECT_GE(st.scorebuffer, 3 * 50 + 5 * 50 + 1000) << "the run, the striped row and the stripe's own burst";
 }

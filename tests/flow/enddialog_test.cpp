@@ -213,7 +213,7 @@ TEST_F(EndFixture, ALevelLostBySwapsAndTimeAtOnceShowsOneDialogWithTheScoreOnDis
     EXPECT_EQ(plays("plank.mp3"), planks + 1);
     EXPECT_EQ(level->activeLevel().movesleft, 0);
     EXPECT_EQ(gameover->root()->numChildren(), 1);
-    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
     EXPECT_EQ(level->getlevelstatus().score, shownAtLoss);
 
     auto r = gameover->readout();
@@ -245,7 +245,7 @@ TEST_F(EndFixture, TheTallyAddsFiveRowsAndTheClosingAwardAndSavesTheTotal) {
     ASSERT_EQ(level->activeLevel().def.ing.size(), 2u);
     st.jellynumber = 8;
     st.score = st.scorebuffer = 12345;
-    st.status = "completed";
+    st.phase = game::LevelPhase::Won;
     completed->showCompleted(*level);
     EXPECT_EQ(gameconfig->getAppConfig().levelstarts, 1);
 
@@ -291,7 +291,7 @@ TEST_F(EndFixture, TheTallyAddsFiveRowsAndTheClosingAwardAndSavesTheTotal) {
     start(kPopcornBoard, 3, 25, 10000, 5, /*closePanel=*/false);
     level->getlevelstatus().jellynumber = 8;
     level->getlevelstatus().score = level->getlevelstatus().scorebuffer = 100;
-    level->getlevelstatus().status = "completed";
+    level->getlevelstatus().phase = game::LevelPhase::Won;
     completed->showCompleted(*level);
     ASSERT_TRUE(waitForButtons());
     EXPECT_EQ(completed->readout().rows.size(), rows.size());
@@ -303,7 +303,7 @@ TEST_F(EndFixture, TheTallyAddsFiveRowsAndTheClosingAwardAndSavesTheTotal) {
 // and the buttons with the sixth firing of the tally, 1.8 s after it began.
 TEST_F(EndFixture, ALevelWithOnlyATargetHasOneRowAndItsButtonsAtTheSixthFiring) {
     winLevel(12);
-    EXPECT_EQ(level->getlevelstatus().status, "completed");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Won);
     EXPECT_EQ(plays("endlevel.mp3"), 1);
     const int planks = plays("plank.mp3");
     // The board swings and grows for 200 ms, then settles back.
@@ -447,7 +447,7 @@ TEST_F(EndFixture, EachButtonLeadsItsWayOnceAfterTheLeaveAnimation) {
         EXPECT_FLOAT_EQ(hudAtCall, 800);
         EXPECT_FLOAT_EQ(boardAtCall, -600);
         EXPECT_EQ(dialog->root()->numChildren(), 0) << "the window has closed";
-        EXPECT_EQ(level->getlevelstatus().status, "");
+        EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::None);
     }
 }
 
