@@ -41,12 +41,12 @@ std::vector<Ref<Group>> Level::getlevelgroups() const {
 }
 
 void Level::pausetime() {
-    if (status_.hastimer && countdown_) rt_.timers().pause(countdown_);
+    if (goals_.hasTimeLimit() && countdown_) rt_.timers().pause(countdown_);
 }
 
 void Level::resumetime() {
     if (covered_) return;
-    if (status_.hastimer && countdown_) rt_.timers().resume(countdown_);
+    if (goals_.hasTimeLimit() && countdown_) rt_.timers().resume(countdown_);
 }
 
 void Level::setCovered(bool covered) {
@@ -87,19 +87,15 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
     status_.levelid = levelNumber;
     status_.levelcaption = def.id;
     status_.phase = LevelPhase::Playing;
-    status_.endwatchscore = false;
 
     for (auto& c : colours_) c.patterns = {std::string(5, c.id[0]), std::string(4, c.id[0]), std::string(3, c.id[0])};
     active_.def = def;
     active_.id = def.id;
     Limits lim = adjustForMode(def, mode);
-    active_.movesleft = lim.movesleft;
-    active_.expires = lim.expires;
-    active_.scorecap = lim.scorecap;
-    active_.netnumber = static_cast<int>(def.lock.size());
+    goals_ = LevelGoals({lim.movesleft, lim.expires, lim.scorecap}, static_cast<int>(def.ing.size()),
+                        static_cast<int>(def.lock.size()));
     columns_ = def.boardsize.columns;
     rows_ = def.boardsize.rows;
-    ingredientsTotal_ = static_cast<int>(def.ing.size());
 
     buildCells(preset);
     buildhud();
@@ -128,7 +124,8 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
 
     setswipes();
     showobjectives();
-    if (status_.jellynumber > 0) setBoxValue(PulpBox, std::to_string(status_.jellycount) + " of " + std::to_string(status_.jellynumber));
+    if (goals_.pulpTotal() > 0)
+        setBoxValue(PulpBox, std::to_string(goals_.pulpCleared()) + " of " + std::to_string(goals_.pulpTotal()));
 }
 
 void Level::buildCells(const std::vector<PresetCell>* preset) {
@@ -319,7 +316,7 @@ void Level::makeicing(int k, bool replace) { makeBlock(k, replace, false); }
 
 void Level::maketwirl(int k, bool replace) {
     makeBlock(k, replace, true);
-    status_.jellynumber += 4;
+    goals_.addPulp(4);
 }
 
 // Icings and twirls are blocks that sit still: no touch, no turn.
@@ -347,7 +344,7 @@ void Level::addnet(int k) {
     p->net = p->view->newImage("net.png", geometry_.width, geometry_.height, 0, 1);
     p->net->rotation = -p->view->rotation;
     detachTouch(p);
-    status_.netcount += 1;
+    goals_.layNet();
 }
 
 void Level::placeholes() {
@@ -370,7 +367,7 @@ void Level::placeholes() {
         BoardCell& c = cell(j.cell);
         c.set = j.strength;
         c.pulp->alpha = 1;
-        status_.jellynumber += j.strength;
+        goals_.addPulp(j.strength);
         shadejelly(j.cell);
     }
 }
@@ -464,6 +461,7 @@ void Level::free() {
     effects_->toFront();
     geometry_.bottom.clear();
     status_ = LevelStatus{};
+    goals_ = LevelGoals{};
     boardAnims_.cancelAll();
     panelAnims_.cancelAll();
     bannerAnims_.cancelAll();

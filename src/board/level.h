@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board/levels.h"
+#include "board/model/level_goals.h"
 #include "board/model/level_phase.h"
 #include "engine/runtime.h"
 #include "engine/screen.h"
@@ -84,8 +85,6 @@ struct BoardGeometry {
 struct ActiveLevel {
     LevelDefinition def;  // the entry's lists, read only
     std::string id;
-    int movesleft = -1, expires = -1, scorecap = -1;
-    int netnumber = 0;
 };
 
 struct LevelStatus {
@@ -102,15 +101,6 @@ struct LevelStatus {
     std::string lastdirection;
     int cascaders = 0;
     int swapcount = 0;
-    int64_t score = 0;
-    int64_t scorebuffer = 0;
-    int ingdone = 0;
-    int jellynumber = 0;
-    int jellycount = 0;
-    int netcount = 0;
-    int netnumber = 0;
-    bool hasmovesleft = false, hastimer = false, hasscorecap = false;
-    bool endwatchscore = false;
 };
 
 // Fixed content for a cell of a level built from a drawn grid (the scenario
@@ -179,6 +169,8 @@ public:
     const BoardCell& cell(int index) const { return cells_[static_cast<size_t>(index - 1)]; }
     bool hasCell(int index) const { return index >= 1 && index <= columns_ * rows_; }
     const ActiveLevel& activeLevel() const { return active_; }
+    // The limits, objectives and score as they stand.
+    const LevelGoals& goals() const { return goals_; }
     // Why a lost level was lost ("You ran out of swaps." ...).
     const std::string& endMessage() const { return endMessage_; }
     const std::map<int, std::string>& marks() const { return marks_; }
@@ -241,7 +233,11 @@ public:
     void cascadestep();
 
     // Points: every award goes to the score buffer; the shown score ticks on.
-    void addScore(int64_t points) { status_.scorebuffer += points; }
+    void addScore(int64_t points) { goals_.addPoints(points); }
+    // The end dialog's count: one tick of the shown score, and the closing
+    // award that lets the count ring when it has caught up.
+    bool tickScore() { return goals_.tickScore(); }
+    void closeAwards() { goals_.closeAwards(); }
 
 private:
     struct Neighbour {
@@ -374,6 +370,7 @@ private:
     float fallBase_ = 200, popBase_ = 100;
     ActiveLevel active_;
     LevelStatus status_;
+    LevelGoals goals_;
     BoardGeometry geometry_;
     PieceRef swapOrigin_, swapDestination_;
     eng::Vec2 touchStart_, touchEnd_;
@@ -388,7 +385,6 @@ private:
     std::string endMessage_;
     bool pendingResolveOnly_ = false;
     bool droppedThisPass_ = false;
-    int ingredientsTotal_ = 0;
     std::map<int, std::string> pendingItems_;  // mystery items a drawn board fixes
 };
 

@@ -204,8 +204,7 @@ void Level::resolveCell(int k, bool& marked) {
                 c.candy = fresh;
                 fresh->index = k;
                 addnet(k);
-                active_.netnumber += 1;
-                status_.netnumber = active_.netnumber;
+                goals_.addNetToFree();
             } else if (item == "CRATE") {
                 maketwirl(k, true);
                 fresh = c.candy;

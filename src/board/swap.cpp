@@ -118,18 +118,12 @@ void Level::swapit(const PieceRef& a, const PieceRef& b, bool check) {
         }
         if (docombo(origin, destination)) {
             status_.swapping = false;
-            if (status_.hasmovesleft) {
-                active_.movesleft -= 1;
-                updateMovesBox();
-            }
+            if (goals_.spendMove()) updateMovesBox();
             return;
         }
         if (scanboard(false)) {
             status_.swapping = false;
-            if (status_.hasmovesleft) {
-                active_.movesleft -= 1;
-                updateMovesBox();
-            }
+            if (goals_.spendMove()) updateMovesBox();
         } else {
             status_.swapping = false;
             swapit(swapOrigin_, swapDestination_, false);
@@ -143,6 +137,6 @@ void Level::swapit(const PieceRef& a, const PieceRef& b, bool check) {
     boardAnims_.add(rt_.tweens().to(b->view, TweenTo{.x = ax, .y = ay}, 150, half));
 }
 
-void Level::updateMovesBox() { setBoxValue(MovesBox, std::to_string(active_.movesleft)); }
+void Level::updateMovesBox() { setBoxValue(MovesBox, std::to_string(goals_.movesLeft())); }
 
 }  // namespace game

@@ -70,7 +70,7 @@ TEST_F(LevelFixture, EntryListsArePlacedWhereTheEntrySays) {
     EXPECT_FALSE(level->cell(1).candy->view->hasTouchListener());
     EXPECT_EQ(level->cell(50).set, 2);
     EXPECT_EQ(level->cell(51).set, 3);
-    EXPECT_EQ(st.jellynumber, 2 + 3 + 4) << "pulp strengths plus four for the twirl";
+    EXPECT_EQ(level->goals().pulpTotal(), 2 + 3 + 4) << "pulp strengths plus four for the twirl";
     EXPECT_EQ(level->cell(20).ctypeid, "*");
     EXPECT_EQ(level->cell(20).eng, "a");
     EXPECT_EQ(level->cell(30).isicing, "1");
@@ -78,14 +78,14 @@ TEST_F(LevelFixture, EntryListsArePlacedWhereTheEntrySays) {
     EXPECT_FALSE(level->cell(40).candy->view->hasTouchListener());
     EXPECT_EQ(level->cell(60).islock, "1");
     EXPECT_TRUE(level->cell(60).candy->net);
-    EXPECT_EQ(st.netcount, 1);
+    EXPECT_EQ(level->goals().nets(), 1);
     EXPECT_EQ(level->cell(70).ismystery, "m");
     std::set<std::string> items = {"1", "L", "w", "PIE", "CRATE", "LOCK"};
     EXPECT_TRUE(items.count(level->cell(70).candy->theitem));
     EXPECT_EQ(level->cell(70).candy->image->file, "candy" + level->cell(70).ctypeid + "m.png");
     // Hard mode: fewer swaps, a higher target.
-    EXPECT_EQ(level->activeLevel().movesleft, 27);
-    EXPECT_EQ(level->activeLevel().scorecap, 16500);
+    EXPECT_EQ(level->goals().movesLeft(), 27);
+    EXPECT_EQ(level->goals().scoreCap(), 16500);
     EXPECT_EQ(st.levelmodelabel, "Hard");
     auto hud = level->readout().hud;
     EXPECT_EQ(hud["moves"], "27");
@@ -331,11 +331,11 @@ TEST_F(LevelFixture, SwapWithoutARunGoesBackAndCostsNothing) {
     drag(1, "up");  // a and d trade places: no run
     ASSERT_TRUE(settle());
     EXPECT_EQ(board(), before);
-    EXPECT_EQ(level->activeLevel().movesleft, 10);
+    EXPECT_EQ(level->goals().movesLeft(), 10);
     EXPECT_EQ(level->readout().hud["moves"], "10");
     drag(8, "right");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(level->activeLevel().movesleft, 9);
+    EXPECT_EQ(level->goals().movesLeft(), 9);
     EXPECT_EQ(level->readout().hud["moves"], "9");
 }
 
@@ -626,10 +626,9 @@ TEST_F(LevelFixture, IngredientsAreCollectedOnlyFromTheBottomRow) {
     });
     drag(8, "right");
     ASSERT_TRUE(settle());
-    auto& st = level->getlevelstatus();
-    EXPECT_EQ(st.ingdone, 1) << "the bottom one only";
+    EXPECT_EQ(level->goals().popcornCollected(), 1) << "the bottom one only";
     EXPECT_EQ(level->readout().hud["popcorn"], "1 of 2");
-    EXPECT_GE(st.scorebuffer, 1000 + 150);
+    EXPECT_GE(level->goals().scoreTotal(), 1000 + 150);
 }
 
 // A level that goes in the middle of a turn takes the turn with it: none of

@@ -223,20 +223,20 @@ TEST_F(LevelOptionsTest, TheLinksHideWithTheirSwitches) {
 TEST_F(LevelOptionsTest, TheCountdownStandsStillWhileOpenAndGoesOnFromTheSameSecond) {
     startDrawn(-1, 60);
     advance(3200);  // the countdown runs once the HUD has faded in
-    const int before = level->activeLevel().expires;
+    const int before = level->goals().secondsLeft();
     ASSERT_LT(before, 60) << "the countdown has ticked";
     openMenu();
     advance(8000);
-    EXPECT_EQ(level->activeLevel().expires, before);
+    EXPECT_EQ(level->goals().secondsLeft(), before);
     closeMenu();
     EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Playing);
     EXPECT_FLOAT_EQ(level->layer(Level::OptionsButton)->alpha, 1.0f);
     EXPECT_EQ(calls, std::vector<std::string>{"closed"});
     // What was left of the second when the menu opened, then one a second.
     advance(1000);
-    EXPECT_EQ(level->activeLevel().expires, before - 1);
+    EXPECT_EQ(level->goals().secondsLeft(), before - 1);
     advance(2000);
-    EXPECT_EQ(level->activeLevel().expires, before - 3);
+    EXPECT_EQ(level->goals().secondsLeft(), before - 3);
 }
 
 TEST_F(LevelOptionsTest, BackWhileOpenDoesNothingAndOpensTheMenuAgainAfterClose) {
@@ -324,7 +324,9 @@ TEST_F(LevelOptionsTest, RestartStartsTheSameLevelAfreshWithItsPanel) {
     std::vector<float> startX;
     for (const auto& g : level->getlevelgroups()) startX.push_back(g->x);
     closeObjectives();
-    level->getlevelstatus().score = 1234;
+    level->addScore(1234);
+    while (level->tickScore()) {
+    }
     openMenu();
     tap(*image("btnrestart.png"));
     advance(900);
@@ -332,7 +334,8 @@ TEST_F(LevelOptionsTest, RestartStartsTheSameLevelAfreshWithItsPanel) {
     EXPECT_EQ(s.levelmode, "4");
     EXPECT_EQ(s.levelid, 3);
     EXPECT_EQ(s.phase, game::LevelPhase::Playing);
-    EXPECT_EQ(s.score, 0);
+    EXPECT_EQ(level->goals().score(), 0);
+    EXPECT_EQ(level->goals().scoreTotal(), 0);
     EXPECT_TRUE(level->readout().objectivesOpen);
     // Fresh layers, where a start puts them, not where the slide left the old.
     const auto groups = level->getlevelgroups();
