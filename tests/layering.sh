@@ -40,6 +40,18 @@ while IFS= read -r -d '' file; do
       fail=1
     fi
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+  # The board model and the level's goals stand apart from the screen: they
+  # include the standard library, each other, the level table and the
+  # engine's random numbers, nothing of display, sound, ads or screens.
+  if [[ $rel == board/model/* ]]; then
+    while IFS= read -r target; do
+      case $target in
+        board/model/* | board/levels.h | engine/random.h) ;;
+        *) echo "$rel: includes \"$target\": the board model includes nothing of the screen"; fail=1 ;;
+      esac
+    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
+             sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/')
+  fi
   if [ "$room" != engine ] && [ "$room" != app ] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL' "$file"; then
     echo "$rel: includes SDL: only the engine's backends and the app talk to SDL"
     fail=1

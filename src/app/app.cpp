@@ -265,29 +265,29 @@ nlohmann::ordered_json App::state() const {
                    {"numchannels", cfg.numchannels}, {"modaled", cfg.modaled},
                    {"modaledwindow", cfg.modaledwindow}};
     if (inLevel) {
-        const game::ActiveLevel& al = lv.activeLevel();
+        const game::LevelGoals& goals = lv.goals();
         nlohmann::ordered_json l;
         l["levelmode"] = st.levelmode;
         l["levelid"] = st.levelid;
-        l["status"] = st.status;
+        l["status"] = game::phaseName(st.phase);
         l["swapping"] = st.swapping;
         l["cascading"] = st.cascading;
         l["cascadecount"] = st.cascadecount;
         l["cascadedone"] = st.cascadedone;
         l["cascaders"] = st.cascaders;
-        l["score"] = st.score;
-        l["scorebuffer"] = st.scorebuffer;
-        l["ingdone"] = st.ingdone;
-        l["jellynumber"] = st.jellynumber;
-        l["jellycount"] = st.jellycount;
-        l["netcount"] = st.netcount;
-        l["netnumber"] = al.netnumber;
-        l["hasmovesleft"] = st.hasmovesleft;
-        l["hastimer"] = st.hastimer;
-        l["hasscorecap"] = st.hasscorecap;
-        l["movesleft"] = al.movesleft;
-        l["expires"] = al.expires;
-        l["scorecap"] = al.scorecap;
+        l["score"] = goals.score();
+        l["scorebuffer"] = goals.scoreTotal();
+        l["ingdone"] = goals.popcornCollected();
+        l["jellynumber"] = goals.pulpTotal();
+        l["jellycount"] = goals.pulpCleared();
+        l["netcount"] = goals.nets();
+        l["netnumber"] = goals.netsTotal();
+        l["hasmovesleft"] = goals.hasMoveLimit();
+        l["hastimer"] = goals.hasTimeLimit();
+        l["hasscorecap"] = goals.hasScoreCap();
+        l["movesleft"] = goals.movesLeft();
+        l["expires"] = goals.secondsLeft();
+        l["scorecap"] = goals.scoreCap();
         l["board"] = lv.boardRows();
         nlohmann::ordered_json hud = nlohmann::ordered_json::object();
         for (const char* box : {"score", "time", "moves", "target", "pulp", "popcorn", "net"})

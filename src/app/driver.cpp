@@ -371,7 +371,7 @@ void Driver::board(const std::vector<std::string>& w) {
 void Driver::swap(const std::vector<std::string>& w) {
     expectArgs(w, 2, 2, "swap CELL DIR");
     game::Level& level = app_.level();
-    if (level.getlevelstatus().status.empty()) throw ScriptError("no level is being played");
+    if (level.getlevelstatus().phase == game::LevelPhase::None) throw ScriptError("no level is being played");
     auto k = wholeNumber(w[1], 1, level.columns() * level.rows());
     if (!k || !level.hasCell(static_cast<int>(*k)))
         throw ScriptError("CELL must be a cell of the board (1 to " + std::to_string(level.columns() * level.rows()) + ")");

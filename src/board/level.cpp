@@ -37,12 +37,12 @@ std::vector<Ref<Group>> Level::getlevelgroups() const {
 }
 
 void Level::pausetime() {
-    if (status_.hastimer && countdown_) rt_.timers().pause(countdown_);
+    if (goals_.hasTimeLimit() && countdown_) rt_.timers().pause(countdown_);
 }
 
 void Level::resumetime() {
     if (covered_) return;
-    if (status_.hastimer && countdown_) rt_.timers().resume(countdown_);
+    if (goals_.hasTimeLimit() && countdown_) rt_.timers().resume(countdown_);
 }
 
 void Level::setCovered(bool covered) {
@@ -50,14 +50,14 @@ void Level::setCovered(bool covered) {
     covered_ = covered;
     if (covered)
         pausetime();
-    else if (status_.status == "playing")
+    else if (status_.phase == LevelPhase::Playing)
         resumetime();
 }
 
 bool Level::settled() const {
     // No refill or sweep may be waiting on a one-shot timer either.
     return !status_.swapping && !status_.cascading && !pendingResolveOnly_ && !oneShots_.anyActive() &&
-           status_.status != "reshuffling";
+           status_.phase != LevelPhase::Reshuffling;
 }
 
 // ---- level start ----
@@ -82,8 +82,7 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
     status_.levelmodelabel = modeLabel(mode);
     status_.levelid = levelNumber;
     status_.levelcaption = def.id;
-    status_.status = "playing";
-    status_.endwatchscore = false;
+    status_.phase = LevelPhase::Playing;
 
     for (auto& c : colours_) {
         char code = colourCode(c.id);
@@ -92,13 +91,10 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
     active_.def = def;
     active_.id = def.id;
     Limits lim = adjustForMode(def, mode);
-    active_.movesleft = lim.movesleft;
-    active_.expires = lim.expires;
-    active_.scorecap = lim.scorecap;
-    active_.netnumber = static_cast<int>(def.lock.size());
+    goals_ = LevelGoals({lim.movesleft, lim.expires, lim.scorecap}, static_cast<int>(def.ing.size()),
+                        static_cast<int>(def.lock.size()));
     columns_ = def.boardsize.columns;
     rows_ = def.boardsize.rows;
-    ingredientsTotal_ = static_cast<int>(def.ing.size());
 
     buildCells(preset);
     buildhud();
@@ -129,7 +125,8 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
 
     setswipes();
     showobjectives();
-    if (status_.jellynumber > 0) setBoxValue(PulpBox, std::to_string(status_.jellycount) + " of " + std::to_string(status_.jellynumber));
+    if (goals_.pulpTotal() > 0)
+        setBoxValue(PulpBox, std::to_string(goals_.pulpCleared()) + " of " + std::to_string(goals_.pulpTotal()));
 }
 
 void Level::buildCells(const std::vector<PresetCell>* preset) {
@@ -321,7 +318,7 @@ void Level::makeicing(int k, bool replace) { makeBlock(k, replace, false); }
 
 void Level::maketwirl(int k, bool replace) {
     makeBlock(k, replace, true);
-    status_.jellynumber += 4;
+    goals_.addPulp(4);
 }
 
 // Icings and twirls are blocks that sit still: no touch, no turn.
@@ -349,7 +346,7 @@ void Level::addnet(int k) {
     p->net = p->view->newImage("net.png", geometry_.width, geometry_.height, 0, 1);
     p->net->rotation = -p->view->rotation;
     detachTouch(p);
-    status_.netcount += 1;
+    goals_.layNet();
 }
 
 void Level::placeholes() {
@@ -372,7 +369,7 @@ void Level::placeholes() {
         BoardCell& c = cell(j.cell);
         c.set = j.strength;
         c.pulp->alpha = 1;
-        status_.jellynumber += j.strength;
+        goals_.addPulp(j.strength);
         shadejelly(j.cell);
     }
 }
@@ -466,6 +463,7 @@ void Level::free() {
     effects_->toFront();
     geometry_.bottom.clear();
     status_ = LevelStatus{};
+    goals_ = LevelGoals{};
     boardAnims_.cancelAll();
     panelAnims_.cancelAll();
     bannerAnims_.cancelAll();
@@ -506,7 +504,7 @@ bool Level::onKey(const KeyEvent& k) {
     if (!keysOn_) return false;
     if (k.phase != KeyPhase::Up || (k.keyName != "back" && k.keyName != "menu")) return false;
     // The release is the level's in every status; only play opens the menu.
-    if (status_.status == "playing" && onOptions) onOptions(layers_[OptionsButton]);
+    if (status_.phase == LevelPhase::Playing && onOptions) onOptions(layers_[OptionsButton]);
     return true;
 }
 
@@ -514,7 +512,7 @@ bool Level::onKey(const KeyEvent& k) {
 
 LevelReadout Level::readout() const {
     LevelReadout r;
-    r.playing = !status_.status.empty();
+    r.playing = status_.phase != LevelPhase::None;
     const auto& panel = layers_[ObjectivesPanel];
     r.objectivesOpen = r.playing && panel->numChildren() > 0;
     // At rest: dropped in, and the button not yet pressed.

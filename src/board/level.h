@@ -6,7 +6,7 @@
 //
 // A turn is driven by completions, not by a loop: each wave counts the
 // completions it waits for (cascadecount) against those that arrived
-// (cascadedone), and the flags swapping and cascading with status "playing"
+// (cascadedone), and the flags swapping and cascading with the phase Playing
 // decide whether a touch may start a swap.
 #pragma once
 
@@ -19,6 +19,8 @@
 
 #include "board/levels.h"
 #include "board/model/codes.h"
+#include "board/model/level_goals.h"
+#include "board/model/level_phase.h"
 #include "engine/runtime.h"
 #include "engine/screen.h"
 #include "ads/xad.h"
@@ -88,8 +90,6 @@ struct BoardGeometry {
 struct ActiveLevel {
     LevelDefinition def;  // the entry's lists, read only
     std::string id;
-    int movesleft = -1, expires = -1, scorecap = -1;
-    int netnumber = 0;
 };
 
 struct LevelStatus {
@@ -97,7 +97,7 @@ struct LevelStatus {
     std::string levelmodelabel = "Easy";
     int levelid = 0;
     std::string levelcaption;
-    std::string status;
+    LevelPhase phase = LevelPhase::None;
     bool swapping = false;
     bool cascading = false;
     int cascadecount = 0;
@@ -106,15 +106,6 @@ struct LevelStatus {
     std::string lastdirection;
     int cascaders = 0;
     int swapcount = 0;
-    int64_t score = 0;
-    int64_t scorebuffer = 0;
-    int ingdone = 0;
-    int jellynumber = 0;
-    int jellycount = 0;
-    int netcount = 0;
-    int netnumber = 0;
-    bool hasmovesleft = false, hastimer = false, hasscorecap = false;
-    bool endwatchscore = false;
 };
 
 // Fixed content for a cell of a level built from a drawn grid (the scenario
@@ -183,6 +174,8 @@ public:
     const BoardCell& cell(int index) const { return cells_[static_cast<size_t>(index - 1)]; }
     bool hasCell(int index) const { return index >= 1 && index <= columns_ * rows_; }
     const ActiveLevel& activeLevel() const { return active_; }
+    // The limits, objectives and score as they stand.
+    const LevelGoals& goals() const { return goals_; }
     // Why a lost level was lost ("You ran out of swaps." ...).
     const std::string& endMessage() const { return endMessage_; }
     const std::map<int, Mark>& marks() const { return marks_; }
@@ -245,7 +238,11 @@ public:
     void cascadestep();
 
     // Points: every award goes to the score buffer; the shown score ticks on.
-    void addScore(int64_t points) { status_.scorebuffer += points; }
+    void addScore(int64_t points) { goals_.addPoints(points); }
+    // The end dialog's count: one tick of the shown score, and the closing
+    // award that lets the count ring when it has caught up.
+    bool tickScore() { return goals_.tickScore(); }
+    void closeAwards() { goals_.closeAwards(); }
 
 private:
     struct Neighbour {
@@ -377,6 +374,7 @@ private:
     float fallBase_ = 200, popBase_ = 100;
     ActiveLevel active_;
     LevelStatus status_;
+    LevelGoals goals_;
     BoardGeometry geometry_;
     PieceRef swapOrigin_, swapDestination_;
     eng::Vec2 touchStart_, touchEnd_;
@@ -391,7 +389,6 @@ private:
     std::string endMessage_;
     bool pendingResolveOnly_ = false;
     bool droppedThisPass_ = false;
-    int ingredientsTotal_ = 0;
     std::map<int, MysteryItem> pendingItems_;  // mystery items a drawn board fixes
 };
 

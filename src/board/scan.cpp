@@ -206,8 +206,7 @@ void Level::resolveCell(int k, bool& marked) {
                 c.candy = fresh;
                 fresh->index = k;
                 addnet(k);
-                active_.netnumber += 1;
-                status_.netnumber = active_.netnumber;
+                goals_.addNetToFree();
             } else if (item == MysteryItem::Twirl) {
                 maketwirl(k, true);
                 fresh = c.candy;

@@ -48,7 +48,7 @@ bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
     bool owned = input.focus(e.id) == piece->view.get();
     bool ending = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled;
     if (ending && owned) input.setFocus(nullptr, e.id);
-    if (status_.swapping || status_.cascading || status_.status != "playing") return true;
+    if (status_.swapping || status_.cascading || status_.phase != LevelPhase::Playing) return true;
     if (e.phase == TouchPhase::Began) {
         input.setFocus(piece->view, e.id);
         touchStart_ = {e.x, e.y};
@@ -121,18 +121,12 @@ void Level::swapit(const PieceRef& a, const PieceRef& b, bool check) {
         }
         if (docombo(origin, destination)) {
             status_.swapping = false;
-            if (status_.hasmovesleft) {
-                active_.movesleft -= 1;
-                updateMovesBox();
-            }
+            if (goals_.spendMove()) updateMovesBox();
             return;
         }
         if (scanboard(false)) {
             status_.swapping = false;
-            if (status_.hasmovesleft) {
-                active_.movesleft -= 1;
-                updateMovesBox();
-            }
+            if (goals_.spendMove()) updateMovesBox();
         } else {
             status_.swapping = false;
             swapit(swapOrigin_, swapDestination_, false);
@@ -146,6 +140,6 @@ void Level::swapit(const PieceRef& a, const PieceRef& b, bool check) {
     boardAnims_.add(rt_.tweens().to(b->view, TweenTo{.x = ax, .y = ay}, 150, half));
 }
 
-void Level::updateMovesBox() { setBoxValue(MovesBox, std::to_string(active_.movesleft)); }
+void Level::updateMovesBox() { setBoxValue(MovesBox, std::to_string(goals_.movesLeft())); }
 
 }  // namespace game

@@ -15,8 +15,8 @@ void Level::collectIngredients(bool& marked) {
     for (int k : geometry_.bottom) {
         BoardCell& c = cell(k);
         if (!c.blockers.ingredient) continue;
-        status_.ingdone += 1;
-        setBoxValue(PopcornBox, std::to_string(status_.ingdone) + " of " + std::to_string(ingredientsTotal_));
+        goals_.collectPopcorn();
+        setBoxValue(PopcornBox, std::to_string(goals_.popcornCollected()) + " of " + std::to_string(goals_.popcornTotal()));
         addScore(1000);
         status_.cascadecount += 1;
         marked = true;

@@ -58,7 +58,7 @@ void EndDialog::showGameOver(Level& level) {
     if (ads_) ads_->Prepare();
     // The swaps and the time may both find the level lost; a level that is
     // not lost gets no game-over dialog.
-    if (built_ || level.getlevelstatus().status != "gameover") return;
+    if (built_ || level.getlevelstatus().phase != LevelPhase::Lost) return;
     built_ = true;
     level_ = &level;
     buildGameOver();
@@ -83,7 +83,7 @@ void EndDialog::buildGameOver() {
     panel_->newLine(-140, -100, 140, -100)->strokeColor = grey(0.58f);
     title_ = panel_->newText(st.levelmodelabel + " L-" + std::to_string(st.levelid), 0, -30, fonts[1], 20);
     // The score as it stood on display when the level was lost.
-    score_ = panel_->newText("Score : " + comma_value(st.score), 0, 10, fonts[1], 20);
+    score_ = panel_->newText("Score : " + comma_value(level_->goals().score()), 0, 10, fonts[1], 20);
     panel_->newLine(-140, 80, 140, 80)->strokeColor = grey(0.58f);
     const float y = 300 / 2.0f - 30;
     float x = -80;
@@ -100,7 +100,7 @@ void EndDialog::buildGameOver() {
 void EndDialog::showCompleted(Level& level) {
     if (ads_) ads_->Prepare();
     // A level lost first, or one already celebrated, is not won again.
-    if (built_ || level.getlevelstatus().status != "completed") return;
+    if (built_ || level.getlevelstatus().phase != LevelPhase::Won) return;
     built_ = true;
     level_ = &level;
     // The level has already set its status, played its fanfare, stopped its
@@ -172,7 +172,7 @@ void EndDialog::openCompleted() {
     title_ = panel_->newText(st.levelmodelabel + " L-" + std::to_string(st.levelid) + " completed !", 0, -200,
                              fonts[1], 20);
     panel_->newLine(-140, -175, 140, -175)->strokeColor = grey(0.58f);
-    score_ = panel_->newText(comma_value(st.score), 0, -160, fonts[1], 20);
+    score_ = panel_->newText(comma_value(level_->goals().score()), 0, -160, fonts[1], 20);
     panel_->newLine(-140, 170, 140, 170)->strokeColor = grey(0.58f);
     gameconfig_.popdown(tweens_, panel_);
     timers_.add(rt_.timers().start(kTallyStep, [this](const TimerEvent& e) { tally(e.count); }, kTallyFirings));
@@ -181,35 +181,26 @@ void EndDialog::openCompleted() {
 // One firing of the tally: each brings in the award it stands for, if the
 // level has it; the sixth closes the tally.
 void EndDialog::tally(int firing) {
-    LevelStatus& st = level_->getlevelstatus();
-    const ActiveLevel& active = level_->activeLevel();
+    const LevelGoals& goals = level_->goals();
+    auto award = [&](Award kind, auto label) {
+        if (auto row = goals.award(kind)) addRow(label(row->count), row->worth);
+    };
     switch (firing) {
         case 1:
             ticker_ = timers_.add(rt_.timers().start(20, [this](const TimerEvent&) { tickscore(); }, 0));
-            if (st.hasscorecap)
-                addRow("Reached " + comma_value(static_cast<int64_t>(active.scorecap)) + " points", 1000);
+            award(Award::ScoreReached, [](int64_t n) { return "Reached " + comma_value(n) + " points"; });
             break;
         case 2:
-            if (st.jellynumber > 0)
-                addRow("Dark pulp(s) X  " + std::to_string(st.jellynumber), 250 * static_cast<int64_t>(st.jellynumber));
+            award(Award::Pulp, [](int64_t n) { return "Dark pulp(s) X  " + std::to_string(n); });
             break;
         case 3:
-            if (!active.def.ing.empty()) {
-                const auto n = static_cast<int64_t>(active.def.ing.size());
-                addRow("Popcorn(s) X  " + std::to_string(n), 300 * n);
-            }
+            award(Award::Popcorn, [](int64_t n) { return "Popcorn(s) X  " + std::to_string(n); });
             break;
         case 4:
-            if (st.hastimer) {
-                const int64_t left = std::max(0, active.expires);
-                addRow("Time left " + FormatTime(left), 100 * left);
-            }
+            award(Award::TimeLeft, [](int64_t n) { return "Time left " + FormatTime(n); });
             break;
         case 5:
-            if (st.hasmovesleft) {
-                const int64_t left = std::max(0, active.movesleft);
-                addRow("Moves left X " + std::to_string(left), 150 * left);
-            }
+            award(Award::MovesLeft, [](int64_t n) { return "Moves left X " + std::to_string(n); });
             break;
         case 6: {
             const AppConfig& cfg = gameconfig_.getAppConfig();
@@ -277,11 +268,12 @@ void EndDialog::addRatingRow() {
 
 // The closing award, the record of the win and the ways on.
 void EndDialog::closing() {
-    LevelStatus& st = level_->getlevelstatus();
-    level_->addScore(100);
-    st.endwatchscore = true;
+    const LevelStatus& st = level_->getlevelstatus();
+    level_->addScore(kClosingAward);
+    level_->closeAwards();
     // A drawn board that stands for no level of the table records nothing.
-    if (st.levelid > 0) gameconfig_.UpdateLevelCompletion(st.levelmode, st.levelid, static_cast<double>(st.scorebuffer));
+    if (st.levelid > 0)
+        gameconfig_.UpdateLevelCompletion(st.levelmode, st.levelid, static_cast<double>(level_->goals().scoreTotal()));
 
     const float y = 460 / 2.0f - 30;
     float x = -110;
@@ -308,14 +300,10 @@ void EndDialog::closing() {
 // dialog's text; once the closing award is in and the count has caught up,
 // it rings and stops.
 void EndDialog::tickscore() {
-    LevelStatus& st = level_->getlevelstatus();
-    if (st.score != st.scorebuffer) {
-        const int64_t diff = st.scorebuffer - st.score;
-        st.score += static_cast<int64_t>(std::ceil(static_cast<double>(diff) / 5.0));
-        if (st.score >= st.scorebuffer) st.score = st.scorebuffer;
-    }
-    if (score_) score_->setText(comma_value(st.score) + " points.");
-    if (st.score == st.scorebuffer && st.endwatchscore) {
+    level_->tickScore();
+    const LevelGoals& goals = level_->goals();
+    if (score_) score_->setText(comma_value(goals.score()) + " points.");
+    if (goals.score() == goals.scoreTotal() && goals.awardsClosed()) {
         keysound_.chaching();
         rt_.timers().cancel(ticker_);
     }

@@ -9,7 +9,7 @@ namespace game {
 using namespace eng;
 
 void Level::lookformove() {
-    if (status_.status != "playing") return;
+    if (status_.phase != LevelPhase::Playing) return;
     rt_.timers().cancel(hintDelay_);
     hintDelay_ = clocks_.add(rt_.timers().after(gameconfig_.getAppConfig().hintdelay, [this] { searchMove(); }));
 }
@@ -144,7 +144,7 @@ void Level::searchMove() {
 }
 
 void Level::reshuffleboard() {
-    status_.status = "reshuffling";
+    status_.phase = LevelPhase::Reshuffling;
     keysound_.bonus();
     pendingShuffle_ = 0;
     for (int k = 1; k <= columns_ * rows_; ++k) {
@@ -176,7 +176,7 @@ void Level::reshuffleboard() {
 }
 
 void Level::finishShuffle() {
-    if (status_.status == "reshuffling") status_.status = "playing";
+    if (status_.phase == LevelPhase::Reshuffling) status_.phase = LevelPhase::Playing;
     lookformove();
 }
 

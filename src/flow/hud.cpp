@@ -86,7 +86,7 @@ void Level::buildhud() {
     std::weak_ptr<Group> weakButton = button;
     gameconfig_.makeButton(button, 1.2f, [this, weakButton] {
         auto b = weakButton.lock();
-        if (!b || b->alpha <= 0.5f || status_.status != "playing") return;
+        if (!b || b->alpha <= 0.5f || status_.phase != LevelPhase::Playing) return;
         keysound_.select();
         if (onOptions) onOptions(layers_[OptionsButton]);
     });
@@ -107,20 +107,13 @@ void Level::buildhud() {
         return b;
     };
     const LevelDefinition& def = active_.def;
-    if (active_.expires > -1) {
+    if (goals_.hasTimeLimit()) {
         slot(TimeBox, "Time Left", "00:00");
         auto& t = boxValues_[TimeBox];
         t->anchorX = 0, t->anchorY = 0, t->x = 0, t->y = kValueTop;
-        status_.hastimer = true;
     }
-    if (active_.movesleft > -1) {
-        slot(MovesBox, "Moves left", std::to_string(active_.movesleft));
-        status_.hasmovesleft = true;
-    }
-    if (active_.scorecap > -1) {
-        slot(TargetBox, "Need to score", comma_value(static_cast<int64_t>(active_.scorecap)));
-        status_.hasscorecap = true;
-    }
+    if (goals_.hasMoveLimit()) slot(MovesBox, "Moves left", std::to_string(goals_.movesLeft()));
+    if (goals_.hasScoreCap()) slot(TargetBox, "Need to score", comma_value(static_cast<int64_t>(goals_.scoreCap())));
     if (!def.jelly.empty() || !def.twirl.empty()) slot(PulpBox, "Dark pulp(s)", "0 of 0");
     if (!def.ing.empty()) slot(PopcornBox, "Popcorn(s)", "0 of " + std::to_string(def.ing.size()));
     if (!def.lock.empty()) slot(NetBox, "Net(s)", "0 of " + std::to_string(def.lock.size()));
@@ -167,24 +160,24 @@ void Level::showobjectives() {
         t->anchorX = 0;
     };
     bool first = true;
-    if (active_.scorecap > -1) {
-        line(std::to_string(++n) + ". Must score " + comma_value(static_cast<int64_t>(active_.scorecap)) + " points.", false);
+    if (goals_.hasScoreCap()) {
+        line(std::to_string(++n) + ". Must score " + comma_value(static_cast<int64_t>(goals_.scoreCap())) + " points.", false);
         first = false;
     }
     (void)first;
-    if (status_.jellynumber > 0)
-        line(std::to_string(++n) + ". Remove " + std::to_string(status_.jellynumber) + " dark pulp(s).", true);
+    if (goals_.pulpTotal() > 0)
+        line(std::to_string(++n) + ". Remove " + std::to_string(goals_.pulpTotal()) + " dark pulp(s).", true);
     if (!active_.def.ing.empty())
         line(std::to_string(++n) + ". Bring down " + std::to_string(active_.def.ing.size()) + " Popcorn(s).", true);
-    if (status_.netcount > 0)
-        line(std::to_string(++n) + ". Free " + std::to_string(status_.netcount) + " Balloon(s) from net(s).", true);
-    if (active_.expires > -1 || active_.movesleft > -1) {
+    if (goals_.nets() > 0)
+        line(std::to_string(++n) + ". Free " + std::to_string(goals_.nets()) + " Balloon(s) from net(s).", true);
+    if (goals_.hasTimeLimit() || goals_.hasMoveLimit()) {
         y += 35;
         auto ch = panel->newText("Challenge(s)", 0, y, fonts[1], 16);
         ch->fill = Paint::solid({1, 1, 0, 1});
         int m = 0;
-        if (active_.expires > -1) line(std::to_string(++m) + ". Time limit " + FormatTime(active_.expires), true);
-        if (active_.movesleft > -1) line(std::to_string(++m) + ". Limited to " + std::to_string(active_.movesleft) + " swaps.", true);
+        if (goals_.hasTimeLimit()) line(std::to_string(++m) + ". Time limit " + FormatTime(goals_.secondsLeft()), true);
+        if (goals_.hasMoveLimit()) line(std::to_string(++m) + ". Limited to " + std::to_string(goals_.movesLeft()) + " swaps.", true);
     }
     auto bottomRule = panel->newLine(-140, 160, 140, 160);
     bottomRule->strokeColor = {0.58f, 0.58f, 0.58f, 1};
@@ -239,7 +232,7 @@ void Level::startplay() {
             panelAnims_.add(rt_.tweens().to(board, TweenTo{.y = rest}, 100, [this] {
                 boardLanded_ = true;
                 panelAnims_.add(rt_.tweens().to(layers_[HudContainer], TweenTo{.alpha = 1.0f}, 500, [this] {
-                    if (status_.hastimer) {
+                    if (goals_.hasTimeLimit()) {
                         countdown_ = clocks_.add(rt_.timers().start(1000, [this](const TimerEvent&) { ticktimer(); }, 0));
                         if (covered_) pausetime();
                     }
@@ -251,29 +244,23 @@ void Level::startplay() {
 }
 
 void Level::tickscore() {
-    if (status_.scorebuffer == status_.score || status_.status == "gameover") return;
-    int64_t diff = status_.scorebuffer - status_.score;
-    status_.score += static_cast<int64_t>(std::ceil(diff / 5.0));
-    if (status_.score >= status_.scorebuffer) {
-        status_.score = status_.scorebuffer;
-        if (status_.endwatchscore) {
-            keysound_.chaching();
-            stopclocks();
-        }
+    if (status_.phase == LevelPhase::Lost || !goals_.tickScore()) return;
+    if (goals_.score() == goals_.scoreTotal() && goals_.awardsClosed()) {
+        keysound_.chaching();
+        stopclocks();
     }
-    setBoxValue(ScoreBox, comma_value(status_.score));
+    setBoxValue(ScoreBox, comma_value(goals_.score()));
     if (auto it = boxValues_.find(ScoreBox); it != boxValues_.end()) it->second->anchorY = 0, it->second->y = kValueTop;
 }
 
 void Level::ticktimer() {
     std::string text;
-    if (active_.expires > 0) {
+    if (auto shown = goals_.countDown()) {
         auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-        text = two(active_.expires / 60) + ":" + two(active_.expires % 60);
-        active_.expires -= 1;
+        text = two(*shown / 60) + ":" + two(*shown % 60);
     } else {
         text = "Expired";
-        showgameover("You ran out of time.");
+        showgameover(lossMessage(TurnVerdict::OutOfTime));
     }
     setBoxValue(TimeBox, text);
     // After the first tick the value stands with its left edge at -20.
@@ -281,40 +268,24 @@ void Level::ticktimer() {
 }
 
 void Level::evaluateturn() {
-    bool scoreMet = active_.scorecap == -1 || status_.score >= active_.scorecap;
-    status_.jellycount = 0;
-    status_.netcount = 0;
-    bool ingredientLeft = false, pulpLeft = false, netLeft = false;
+    BoardLeft left;
     for (const auto& c : cells_) {
-        if (c.blockers.ingredient) ingredientLeft = true;
-        if (c.set > 0) {
-            status_.jellycount += c.set;
-            pulpLeft = true;
-        }
-        if (c.candy && c.candy->blockers.twirl) {
-            status_.jellycount += 4;
-            pulpLeft = true;
-        }
-        if (c.candy && c.candy->blockers.net) {
-            status_.netcount += 1;
-            netLeft = true;
-        }
+        if (c.blockers.ingredient) left.popcorn = true;
+        if (c.set > 0) left.pulp += c.set;
+        if (c.candy && c.candy->blockers.twirl) left.pulp += 4;
+        if (c.candy && c.candy->blockers.net) left.nets += 1;
     }
-    if (status_.jellynumber > 0) {
-        status_.jellycount = status_.jellynumber - status_.jellycount;
-        setBoxValue(PulpBox, std::to_string(status_.jellycount) + " of " + std::to_string(status_.jellynumber));
-    }
-    if (!active_.def.lock.empty()) {
-        status_.netcount = active_.netnumber - status_.netcount;
-        setBoxValue(NetBox, std::to_string(status_.netcount) + " of " + std::to_string(active_.netnumber));
-    }
-    if (!ingredientLeft && !pulpLeft && !netLeft && scoreMet) {
+    const TurnVerdict verdict = goals_.judge(left);
+    if (goals_.pulpTotal() > 0)
+        setBoxValue(PulpBox, std::to_string(goals_.pulpCleared()) + " of " + std::to_string(goals_.pulpTotal()));
+    if (goals_.hasNetObjective())
+        setBoxValue(NetBox, std::to_string(goals_.nets()) + " of " + std::to_string(goals_.netsTotal()));
+    if (verdict == TurnVerdict::Won) {
         sweep();
         return;
     }
-    if (status_.hasmovesleft && active_.movesleft <= 0) showgameover("You ran out of swaps.");
-    if (status_.hastimer && active_.expires <= 0) showgameover("You ran out of time.");
-    if (status_.status != "gameover") praise(false);
+    if (verdict != TurnVerdict::GoesOn) showgameover(lossMessage(verdict));
+    if (status_.phase != LevelPhase::Lost) praise(false);
 }
 
 // A won level first fires every special left on the board, so that its
@@ -348,8 +319,8 @@ void Level::sweep() {
 // The end-of-level dialogs come with their own module; until then the level
 // ends in its status, with its sound, and the clocks stop.
 void Level::showgameover(const std::string& message) {
-    if (status_.status == "gameover" || status_.status == "completed") return;
-    status_.status = "gameover";
+    if (isOver(status_.phase)) return;
+    status_.phase = LevelPhase::Lost;
     endMessage_ = message;
     stopclocks();
     keysound_.gameover();
@@ -357,8 +328,8 @@ void Level::showgameover(const std::string& message) {
 }
 
 void Level::showcompleted() {
-    if (status_.status == "gameover" || status_.status == "completed") return;
-    status_.status = "completed";
+    if (isOver(status_.phase)) return;
+    status_.phase = LevelPhase::Won;
     stopclocks();
     keysound_.endlevel();
     keysound_.stinger();
@@ -367,7 +338,7 @@ void Level::showcompleted() {
 }
 
 void Level::praise(bool reshuffle) {
-    auto phrase = selectPraise(reshuffle, status_.status, status_.cascaders, gameconfig_.getAppConfig().bannerstate,
+    auto phrase = selectPraise(reshuffle, status_.phase == LevelPhase::Won, status_.cascaders, gameconfig_.getAppConfig().bannerstate,
                                rt_.random());
     if (!phrase) return;
     showbanner(phrase->caption);

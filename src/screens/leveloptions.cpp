@@ -46,7 +46,7 @@ void LevelOptions::show(Level& level, const Ref<Group>& optionsButton) {
     level_ = &level;
     level.pausetime();
     optionsButton_ = optionsButton;
-    level.getlevelstatus().status = "options";
+    level.getlevelstatus().phase = LevelPhase::InOptions;
     if (optionsButton_) optionsButton_->alpha = 0.5f;
 
     free();
@@ -210,8 +210,8 @@ void LevelOptions::closeMenu(Action action) {
         if (optionsButton_) optionsButton_->alpha = 1;
         optionsButton_.reset();
         Level& level = *level_;
-        // A level that ended under the menu keeps its "gameover" or "completed".
-        if (level.getlevelstatus().status == "options") level.getlevelstatus().status = "playing";
+        // A level that ended under the menu stays lost or won.
+        if (level.getlevelstatus().phase == LevelPhase::InOptions) level.getlevelstatus().phase = LevelPhase::Playing;
         level.resumetime();
         level.resumeplay();
         if (then) then();

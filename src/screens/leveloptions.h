@@ -1,5 +1,5 @@
 // leveloptions: the options menu that drops over a level in play. While it
-// is open the level's countdown stands still, its status is "options" and its
+// is open the level's countdown stands still, its phase is InOptions and its
 // options button is dimmed. The close icon goes back to play; the home, level
 // and restart buttons leave the level (the menu flies up, the level slides
 // away to the left and 500 ms later the app frees or restarts it). The three
@@ -7,7 +7,7 @@
 // need the network.
 //
 // The menu has no key handler: while it is open the level's own handler
-// ignores back and menu, because the status is not "playing".
+// ignores back and menu, because the phase is not Playing.
 #pragma once
 
 #include <functional>

@@ -73,10 +73,10 @@ const Phrase& drawPhrase(const std::vector<Phrase>& set, eng::Random& random) {
     return set[static_cast<size_t>(random.random(static_cast<int>(set.size())) - 1)];
 }
 
-std::optional<Phrase> selectPraise(bool reshuffle, const std::string& status, int cascaders,
+std::optional<Phrase> selectPraise(bool reshuffle, bool levelWon, int cascaders,
                                    const std::string& bannerstate, eng::Random& random) {
     if (reshuffle) return reshufflePhrase();
-    if (status == "completed") return drawPhrase(completionPhrases(), random);
+    if (levelWon) return drawPhrase(completionPhrases(), random);
     if (bannerstate != "on") return std::nullopt;
     if (cascaders == 3) return drawPhrase(threeCascadePhrases(), random);
     if (cascaders == 4) return drawPhrase(fourCascadePhrases(), random);

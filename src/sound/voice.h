@@ -33,10 +33,10 @@ bool isClip(const std::string& stem);
 const Phrase& drawPhrase(const std::vector<Phrase>& set, eng::Random& random);
 
 // The praise for a settled turn: with the reshuffle marker always
-// "Reshuffling"; for a level just won ("completed") a completion phrase;
+// "Reshuffling"; for a level just won a completion phrase;
 // otherwise, only while the banner switch is on, by the turn's cascades
 // (3, 4, 5 or more). Nothing for fewer than three.
-std::optional<Phrase> selectPraise(bool reshuffle, const std::string& status, int cascaders,
+std::optional<Phrase> selectPraise(bool reshuffle, bool levelWon, int cascaders,
                                    const std::string& bannerstate, eng::Random& random);
 
 struct BannerStyle {

@@ -67,10 +67,10 @@ TEST_F(LevelFixture, ABoardWithoutAMoveIsReshuffledAndSpecialsStay) {
     ASSERT_EQ(special->special, Special::Striped);
     PieceRef plain = level->cell(1).candy;
     advance(5050);
-    EXPECT_EQ(st.status, "reshuffling");
+    EXPECT_EQ(st.phase, game::LevelPhase::Reshuffling);
     EXPECT_TRUE(level->hintList().empty());
     advance(1100);
-    EXPECT_EQ(st.status, "playing");
+    EXPECT_EQ(st.phase, game::LevelPhase::Playing);
     EXPECT_EQ(level->cell(16).candy, special) << "specials stay in place";
     EXPECT_TRUE(level->cell(13).blockers.twirl) << "so do blocks";
     EXPECT_NE(level->cell(1).candy, plain) << "ordinary balloons are replaced";
@@ -95,20 +95,20 @@ TEST_F(LevelFixture, ResumePlayStartsTheIdleDelayOnASettledBoard) {
         "e a d b a",
     });
     drag(18, "left");
-    level->getlevelstatus().status = "options";
+    level->getlevelstatus().phase = game::LevelPhase::InOptions;
     ASSERT_TRUE(settle());
     advance(6000);
     ASSERT_TRUE(level->hintList().empty());
 
     level->resumeplay();  // still away from play: nothing starts
-    level->getlevelstatus().status = "playing";
+    level->getlevelstatus().phase = game::LevelPhase::Playing;
     advance(5200);
     ASSERT_TRUE(level->hintList().empty());
     level->resumeplay();
     advance(4900);
     EXPECT_TRUE(level->hintList().empty());
     advance(200);
-    EXPECT_TRUE(!level->hintList().empty() || level->getlevelstatus().status == "reshuffling")
+    EXPECT_TRUE(!level->hintList().empty() || level->getlevelstatus().phase == game::LevelPhase::Reshuffling)
         << "the look for a move has run";
 }
 

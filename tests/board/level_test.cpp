@@ -47,7 +47,7 @@ TEST_F(LevelFixture, StartLeavesNoRunOfThreeOnAnyBoardSize) {
             rt.random().seed(seed);
             level->jumpstart("3", plain(cols, rows));
             EXPECT_FALSE(hasRun(*level)) << cols << "x" << rows << " seed " << seed;
-            EXPECT_EQ(level->getlevelstatus().status, "playing");
+            EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Playing);
         }
     }
 }
@@ -70,7 +70,7 @@ TEST_F(LevelFixture, EntryListsArePlacedWhereTheEntrySays) {
     EXPECT_FALSE(level->cell(1).candy->view->hasTouchListener());
     EXPECT_EQ(level->cell(50).set, 2);
     EXPECT_EQ(level->cell(51).set, 3);
-    EXPECT_EQ(st.jellynumber, 2 + 3 + 4) << "pulp strengths plus four for the twirl";
+    EXPECT_EQ(level->goals().pulpTotal(), 2 + 3 + 4) << "pulp strengths plus four for the twirl";
     EXPECT_EQ(level->cell(20).ctypeid, Colour::Ingredient);
     EXPECT_TRUE(level->cell(20).blockers.ingredient);
     EXPECT_TRUE(level->cell(30).blockers.icing);
@@ -78,13 +78,13 @@ TEST_F(LevelFixture, EntryListsArePlacedWhereTheEntrySays) {
     EXPECT_FALSE(level->cell(40).candy->view->hasTouchListener());
     EXPECT_TRUE(level->cell(60).blockers.net);
     EXPECT_TRUE(level->cell(60).candy->net);
-    EXPECT_EQ(st.netcount, 1);
+    EXPECT_EQ(level->goals().nets(), 1);
     EXPECT_TRUE(level->cell(70).blockers.mystery);
     EXPECT_NE(level->cell(70).candy->theitem, MysteryItem::None);
     EXPECT_EQ(level->cell(70).candy->image->file, "candy" + colourId(level->cell(70).ctypeid) + "m.png");
     // Hard mode: fewer swaps, a higher target.
-    EXPECT_EQ(level->activeLevel().movesleft, 27);
-    EXPECT_EQ(level->activeLevel().scorecap, 16500);
+    EXPECT_EQ(level->goals().movesLeft(), 27);
+    EXPECT_EQ(level->goals().scoreCap(), 16500);
     EXPECT_EQ(st.levelmodelabel, "Hard");
     auto hud = level->readout().hud;
     EXPECT_EQ(hud["moves"], "27");
@@ -113,7 +113,7 @@ TEST_F(LevelFixture, FreeDuringTheObjectivesPanelLeavesNothingBehind) {
     advance(2000);
     EXPECT_EQ(rt.stage().numChildren(), before) << "fresh empty layers only";
     for (auto& g : level->getlevelgroups()) EXPECT_EQ(g->numChildren(), 0);
-    EXPECT_EQ(level->getlevelstatus().status, "");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::None);
     EXPECT_EQ(rt.tweens().running(), 0u);
     // The next start shows only its own panel.
     level->jumpstart("3", plain(9, 11));
@@ -163,7 +163,7 @@ TEST_F(LevelFixture, TheCountdownShowsTheFullTimeAtItsFirstTickAndEndsTheLevel) 
     EXPECT_EQ(level->readout().hud["time"], "00:01");
     advance(1000);
     EXPECT_EQ(level->readout().hud["time"], "Expired");
-    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
     EXPECT_EQ(level->endMessage(), "You ran out of time.");
 }
 
@@ -171,7 +171,7 @@ TEST_F(LevelFixture, ALevelWithoutObjectivesIsWonByTheFirstSettle) {
     startDrawn(kSwapBoard, -1, -1, -1);
     drag(8, "right");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(level->getlevelstatus().status, "completed");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Won);
     drag(1, "up");
     EXPECT_FALSE(level->getlevelstatus().swapping) << "no more swaps once it is over";
 }
@@ -180,7 +180,7 @@ TEST_F(LevelFixture, TheLastSwapWithAnObjectiveOpenLosesTheLevel) {
     startDrawn(kSwapBoard, 1, -1, 1000000);
     drag(8, "right");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
     EXPECT_EQ(level->endMessage(), "You ran out of swaps.");
 }
 
@@ -330,11 +330,11 @@ TEST_F(LevelFixture, SwapWithoutARunGoesBackAndCostsNothing) {
     drag(1, "up");  // a and d trade places: no run
     ASSERT_TRUE(settle());
     EXPECT_EQ(board(), before);
-    EXPECT_EQ(level->activeLevel().movesleft, 10);
+    EXPECT_EQ(level->goals().movesLeft(), 10);
     EXPECT_EQ(level->readout().hud["moves"], "10");
     drag(8, "right");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(level->activeLevel().movesleft, 9);
+    EXPECT_EQ(level->goals().movesLeft(), 9);
     EXPECT_EQ(level->readout().hud["moves"], "9");
 }
 
@@ -625,10 +625,9 @@ TEST_F(LevelFixture, IngredientsAreCollectedOnlyFromTheBottomRow) {
     });
     drag(8, "right");
     ASSERT_TRUE(settle());
-    auto& st = level->getlevelstatus();
-    EXPECT_EQ(st.ingdone, 1) << "the bottom one only";
+    EXPECT_EQ(level->goals().popcornCollected(), 1) << "the bottom one only";
     EXPECT_EQ(level->readout().hud["popcorn"], "1 of 2");
-    EXPECT_GE(st.scorebuffer, 1000 + 150);
+    EXPECT_GE(level->goals().scoreTotal(), 1000 + 150);
 }
 
 // A level that goes in the middle of a turn takes the turn with it: none of

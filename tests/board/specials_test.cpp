@@ -72,8 +72,8 @@ TEST_F(SpecialsFixture, EachCombinationMarksItsAreaAndCountsAMove) {
         advance(c.wait);
         auto& st = level->getlevelstatus();
         EXPECT_EQ(countMarked(), c.marked);
-        EXPECT_EQ(st.scorebuffer, c.score);
-        EXPECT_EQ(level->activeLevel().movesleft, 9) << "a combination costs its swap";
+        EXPECT_EQ(level->goals().scoreTotal(), c.score);
+        EXPECT_EQ(level->goals().movesLeft(), 9) << "a combination costs its swap";
         EXPECT_TRUE(st.cascading);
         ASSERT_TRUE(settle());
         level->free();
@@ -178,11 +178,11 @@ TEST_F(SpecialsFixture, PulpLosesALayerAtEachBurstInItsCell) {
     });
     auto& st = level->getlevelstatus();
     st.nocurrentmove = true;
-    int64_t before = st.scorebuffer;
+    int64_t before = level->goals().scoreTotal();
     ASSERT_TRUE(level->scanboard(false));
     EXPECT_EQ(level->cell(cellAt(1, 1)).set, 1) << "the first burst of the wrapped balloon";
     EXPECT_EQ(level->cell(cellAt(1, 1)).pulp->fill.color.r, 0.55f);
-    EXPECT_GE(st.scorebuffer - before, 500);
+    EXPECT_GE(level->goals().scoreTotal() - before, 500);
     ASSERT_TRUE(settle());
     EXPECT_EQ(level->cell(cellAt(1, 1)).set, 0) << "the second";
     EXPECT_FLOAT_EQ(level->cell(cellAt(1, 1)).pulp->fill.color.r, 1);
@@ -224,7 +224,7 @@ TEST_F(SpecialsFixture, MysteryBlockersKeepThePulpButANetTakesALayer) {
     EXPECT_EQ(level->cell(cellAt(1, 3)).set, 2) << "a revealed twirl leaves the pulp alone";
     EXPECT_TRUE(level->cell(cellAt(1, 1)).blockers.net);
     EXPECT_EQ(level->cell(cellAt(1, 1)).set, 1) << "a revealed net takes a layer";
-    EXPECT_EQ(level->activeLevel().netnumber, 1);
+    EXPECT_EQ(level->goals().netsTotal(), 1);
     ASSERT_TRUE(settle());
 }
 
@@ -239,9 +239,9 @@ TEST_F(SpecialsFixture, AWonLevelFiresItsSpecialsBeforeItCompletes) {
     drag(cellAt(2, 3), "right");
     ASSERT_TRUE(settle());
     auto& st = level->getlevelstatus();
-    EXPECT_EQ(st.status, "completed");
+    EXPECT_EQ(st.phase, game::LevelPhase::Won);
     for (int k = 1; k <= 25; ++k) EXPECT_EQ(level->cell(k).special, Special::None) << k;
-    EXPECT_GE(st.scorebuffer, 3 * 50 + 5 * 50 + 1000) << "the run, the striped row and the stripe's own burst";
+    EXPECT_GE(level->goals().scoreTotal(), 3 * 50 + 5 * 50 + 1000) << "the run, the striped row and the stripe's own burst";
 }
 
 }  // namespace

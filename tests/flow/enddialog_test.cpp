@@ -37,13 +37,14 @@ const std::vector<std::string> kBoard = {
     "e a c d e",
 };
 
-// The same board with two popcorn pieces in the top row.
-const std::vector<std::string> kPopcornBoard = {
-    "* c d e *",
-    "c d e a c",
+// The same board with two popcorn pieces in the top row and 8 units of
+// dark pulp under it.
+const std::vector<std::string> kPulpPopcornBoard = {
+    "* c^2 d e *",
+    "c d e a^3 c",
     "a b d b b",
-    "d e a c d",
-    "e a c d e",
+    "d e^1 a c d",
+    "e a c d^2 e",
 };
 
 struct EndFixture : ::testing::Test {
@@ -147,6 +148,12 @@ struct EndFixture : ::testing::Test {
         for (int i = 0; i < 300 && !level->boardLanded(); ++i) step();
         ASSERT_TRUE(level->boardLanded());
     }
+    // Points earned in play and counted up on the level's display.
+    void earn(int64_t points) {
+        level->addScore(points);
+        while (level->tickScore()) {
+        }
+    }
     // A level won by its first swap: its target of 0 is met when the turn
     // settles.
     void winLevel(int number) {
@@ -186,8 +193,8 @@ struct EndFixture : ::testing::Test {
 // one on display at the loss and counts no further.
 TEST_F(EndFixture, ALevelLostBySwapsAndTimeAtOnceShowsOneDialogWithTheScoreOnDisplay) {
     start(kBoard, 1, 1, 1000000, 7);
-    for (int i = 0; i < 300 && level->activeLevel().expires > 0; ++i) step();
-    ASSERT_EQ(level->activeLevel().expires, 0);
+    for (int i = 0; i < 300 && level->goals().secondsLeft() > 0; ++i) step();
+    ASSERT_EQ(level->goals().secondsLeft(), 0);
     advance(880);  // the countdown's next tick ends the level
     ASSERT_EQ(lost, 0);
     const int planks = plays("plank.mp3");
@@ -196,13 +203,13 @@ TEST_F(EndFixture, ALevelLostBySwapsAndTimeAtOnceShowsOneDialogWithTheScoreOnDis
     int64_t shownAtLoss = -1;
     level->onLost = [this, &shownAtLoss] {
         ++lost;
-        shownAtLoss = level->getlevelstatus().score;
+        shownAtLoss = level->goals().score();
         gameover->free();
         gameover->showGameOver(*level);
     };
     for (int i = 0; i < 60 && lost == 0; ++i) step();
     ASSERT_EQ(lost, 1);
-    ASSERT_GT(level->getlevelstatus().scorebuffer, shownAtLoss) << "the score was still counting up";
+    ASSERT_GT(level->goals().scoreTotal(), shownAtLoss) << "the score was still counting up";
     advance(3000);  // the swap resolves and the turn is evaluated
     EXPECT_EQ(lost, 1);
     gameover->showGameOver(*level);    // a second ask changes nothing,
@@ -211,10 +218,10 @@ TEST_F(EndFixture, ALevelLostBySwapsAndTimeAtOnceShowsOneDialogWithTheScoreOnDis
     EXPECT_EQ(plays("endlevel.mp3"), 0);
     EXPECT_EQ(plays("gameover.mp3"), 1);
     EXPECT_EQ(plays("plank.mp3"), planks + 1);
-    EXPECT_EQ(level->activeLevel().movesleft, 0);
+    EXPECT_EQ(level->goals().movesLeft(), 0);
     EXPECT_EQ(gameover->root()->numChildren(), 1);
-    EXPECT_EQ(level->getlevelstatus().status, "gameover");
-    EXPECT_EQ(level->getlevelstatus().score, shownAtLoss);
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
+    EXPECT_EQ(level->goals().score(), shownAtLoss);
 
     auto r = gameover->readout();
     EXPECT_EQ(r.message, "You ran out of time.");
@@ -240,12 +247,12 @@ TEST_F(EndFixture, ALevelLostBySwapsAndTimeAtOnceShowsOneDialogWithTheScoreOnDis
 // pieces, 25 seconds and 3 swaps left: five rows, then the closing 100; the
 // score saved is the play score plus 6,650.
 TEST_F(EndFixture, TheTallyAddsFiveRowsAndTheClosingAwardAndSavesTheTotal) {
-    start(kPopcornBoard, 3, 25, 10000, 5, /*closePanel=*/false);
+    start(kPulpPopcornBoard, 3, 25, 10000, 5, /*closePanel=*/false);
     LevelStatus& st = level->getlevelstatus();
     ASSERT_EQ(level->activeLevel().def.ing.size(), 2u);
-    st.jellynumber = 8;
-    st.score = st.scorebuffer = 12345;
-    st.status = "completed";
+    ASSERT_EQ(level->goals().pulpTotal(), 8);
+    earn(12345);
+    st.phase = game::LevelPhase::Won;
     completed->showCompleted(*level);
     EXPECT_EQ(gameconfig->getAppConfig().levelstarts, 1);
 
@@ -270,16 +277,16 @@ TEST_F(EndFixture, TheTallyAddsFiveRowsAndTheClosingAwardAndSavesTheTotal) {
     }
     EXPECT_EQ(plays("coin.mp3"), 5);
     EXPECT_FALSE(r.ratingRow) << "the first win of the run";
-    EXPECT_EQ(st.scorebuffer, 12345 + 6650);
-    EXPECT_TRUE(st.endwatchscore);
+    EXPECT_EQ(level->goals().scoreTotal(), 12345 + 6650);
+    EXPECT_TRUE(level->goals().awardsClosed());
     const nlohmann::json table = gameconfig->openLevelMenuStats();
     EXPECT_EQ(GameConfig::standing(table, "3", 5).score, 12345 + 6650);
     EXPECT_TRUE(GameConfig::standing(table, "3", 6).unlocked);
 
     // The count catches up, rings once and stops.
     advance(2000);
-    EXPECT_EQ(st.score, st.scorebuffer);
-    EXPECT_EQ(completed->readout().score, comma_value(st.scorebuffer) + " points.");
+    EXPECT_EQ(level->goals().score(), level->goals().scoreTotal());
+    EXPECT_EQ(completed->readout().score, comma_value(level->goals().scoreTotal()) + " points.");
     EXPECT_EQ(plays("chaching.mp3"), 1);
     // Nothing more is recorded later on.
     advance(2000);
@@ -288,14 +295,13 @@ TEST_F(EndFixture, TheTallyAddsFiveRowsAndTheClosingAwardAndSavesTheTotal) {
     // The same level won again with a lower score: every row again, the
     // stored best stays.
     completed->free();
-    start(kPopcornBoard, 3, 25, 10000, 5, /*closePanel=*/false);
-    level->getlevelstatus().jellynumber = 8;
-    level->getlevelstatus().score = level->getlevelstatus().scorebuffer = 100;
-    level->getlevelstatus().status = "completed";
+    start(kPulpPopcornBoard, 3, 25, 10000, 5, /*closePanel=*/false);
+    earn(100);
+    level->getlevelstatus().phase = game::LevelPhase::Won;
     completed->showCompleted(*level);
     ASSERT_TRUE(waitForButtons());
     EXPECT_EQ(completed->readout().rows.size(), rows.size());
-    EXPECT_EQ(level->getlevelstatus().scorebuffer, 100 + 6650);
+    EXPECT_EQ(level->goals().scoreTotal(), 100 + 6650);
     EXPECT_EQ(GameConfig::standing(gameconfig->openLevelMenuStats(), "3", 5).score, 12345 + 6650);
 }
 
@@ -303,7 +309,7 @@ TEST_F(EndFixture, TheTallyAddsFiveRowsAndTheClosingAwardAndSavesTheTotal) {
 // and the buttons with the sixth firing of the tally, 1.8 s after it began.
 TEST_F(EndFixture, ALevelWithOnlyATargetHasOneRowAndItsButtonsAtTheSixthFiring) {
     winLevel(12);
-    EXPECT_EQ(level->getlevelstatus().status, "completed");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Won);
     EXPECT_EQ(plays("endlevel.mp3"), 1);
     const int planks = plays("plank.mp3");
     // The board swings and grows for 200 ms, then settles back.
@@ -322,7 +328,7 @@ TEST_F(EndFixture, ALevelWithOnlyATargetHasOneRowAndItsButtonsAtTheSixthFiring) 
     EXPECT_FLOAT_EQ(pieces.back()->xScale, 1);
     EXPECT_FLOAT_EQ(pieces.back()->rotation, 720);
     const double opened = rt.now();
-    const int64_t playScore = level->getlevelstatus().scorebuffer;
+    const int64_t playScore = level->goals().scoreTotal();
     ASSERT_TRUE(waitForButtons());
     EXPECT_NEAR(rt.now() - opened, 1800, 20);
     advance(500);
@@ -330,7 +336,7 @@ TEST_F(EndFixture, ALevelWithOnlyATargetHasOneRowAndItsButtonsAtTheSixthFiring) 
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0].label, "Reached 0 points");
     EXPECT_EQ(r.rows[0].worth, "+ 1,000");
-    EXPECT_EQ(level->getlevelstatus().scorebuffer, playScore + 1100);
+    EXPECT_EQ(level->goals().scoreTotal(), playScore + 1100);
     // Buttons 55 apart from x = -110 at y = 200; level 12 has a next level.
     const std::pair<const char*, float> at[] = {
         {"home", -110}, {"level", -55}, {"restart", 0}, {"nextlevel", 55}, {"fb", 110}};
@@ -352,7 +358,7 @@ TEST_F(EndFixture, TheLastLevelHasNoNextLevelButtonAndFbTakesItsSlot) {
     ASSERT_EQ(r.buttons.size(), 4u);
     EXPECT_NEAR(r.buttons["fb"].x, 160 + 55, 1e-3);
     EXPECT_EQ(GameConfig::standing(gameconfig->openLevelMenuStats(), "3", 60).score,
-              level->getlevelstatus().scorebuffer);
+              level->goals().scoreTotal());
 }
 
 // With nagevery 3, the third and sixth wins of the run show the rating row;
@@ -447,7 +453,7 @@ TEST_F(EndFixture, EachButtonLeadsItsWayOnceAfterTheLeaveAnimation) {
         EXPECT_FLOAT_EQ(hudAtCall, 800);
         EXPECT_FLOAT_EQ(boardAtCall, -600);
         EXPECT_EQ(dialog->root()->numChildren(), 0) << "the window has closed";
-        EXPECT_EQ(level->getlevelstatus().status, "");
+        EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::None);
     }
 }
 

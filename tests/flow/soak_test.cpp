@@ -70,7 +70,7 @@ struct SoakFixture : LevelFixture {
     }
     void playTurns(int turns, uint32_t seed) {
         eng::Random pick(seed);
-        for (int t = 0; t < turns && level->getlevelstatus().status == "playing"; ++t) {
+        for (int t = 0; t < turns && level->getlevelstatus().phase == game::LevelPhase::Playing; ++t) {
             if (!randomSwap(pick)) break;
             ASSERT_TRUE(settle(30000)) << "turn " << t << " never settled";
             ++turnsPlayed;

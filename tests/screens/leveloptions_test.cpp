@@ -188,7 +188,7 @@ TEST_F(LevelOptionsTest, OpeningPausesDimsAndDropsTheMenuIn) {
     auto button = level->layer(Level::OptionsButton);
     openMenu();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(level->getlevelstatus().status, "options");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::InOptions);
     EXPECT_FLOAT_EQ(button->alpha, 0.5f);
     const auto& menu = options->menuGroup();
     EXPECT_FLOAT_EQ(menu->x, 160);
@@ -223,20 +223,20 @@ TEST_F(LevelOptionsTest, TheLinksHideWithTheirSwitches) {
 TEST_F(LevelOptionsTest, TheCountdownStandsStillWhileOpenAndGoesOnFromTheSameSecond) {
     startDrawn(-1, 60);
     advance(3200);  // the countdown runs once the HUD has faded in
-    const int before = level->activeLevel().expires;
+    const int before = level->goals().secondsLeft();
     ASSERT_LT(before, 60) << "the countdown has ticked";
     openMenu();
     advance(8000);
-    EXPECT_EQ(level->activeLevel().expires, before);
+    EXPECT_EQ(level->goals().secondsLeft(), before);
     closeMenu();
-    EXPECT_EQ(level->getlevelstatus().status, "playing");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Playing);
     EXPECT_FLOAT_EQ(level->layer(Level::OptionsButton)->alpha, 1.0f);
     EXPECT_EQ(calls, std::vector<std::string>{"closed"});
     // What was left of the second when the menu opened, then one a second.
     advance(1000);
-    EXPECT_EQ(level->activeLevel().expires, before - 1);
+    EXPECT_EQ(level->goals().secondsLeft(), before - 1);
     advance(2000);
-    EXPECT_EQ(level->activeLevel().expires, before - 3);
+    EXPECT_EQ(level->goals().secondsLeft(), before - 3);
 }
 
 TEST_F(LevelOptionsTest, BackWhileOpenDoesNothingAndOpensTheMenuAgainAfterClose) {
@@ -247,7 +247,7 @@ TEST_F(LevelOptionsTest, BackWhileOpenDoesNothingAndOpensTheMenuAgainAfterClose)
     advance(500);
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(options->isOpen());
-    EXPECT_EQ(level->getlevelstatus().status, "options");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::InOptions);
     EXPECT_FLOAT_EQ(options->menuGroup()->y, y);
     EXPECT_TRUE(calls.empty());
     closeMenu();
@@ -303,7 +303,7 @@ TEST_F(LevelOptionsTest, TheWaysOutLeaveAfterTheLevelHasSlidAway) {
         EXPECT_EQ(keysound.takePlayed(), std::vector<std::string>{"select"});
         advance(500);
         EXPECT_TRUE(calls.empty()) << "the level is still sliding";
-        EXPECT_EQ(level->getlevelstatus().status, "options");
+        EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::InOptions);
         advance(200);
         for (const auto& g : level->getlevelgroups()) EXPECT_FLOAT_EQ(g->x, -500);
         EXPECT_TRUE(calls.empty());
@@ -311,7 +311,7 @@ TEST_F(LevelOptionsTest, TheWaysOutLeaveAfterTheLevelHasSlidAway) {
         EXPECT_EQ(calls, way.calls);
         EXPECT_EQ(options->menuGroup()->numChildren(), 0);
         EXPECT_FALSE(options->isOpen());
-        EXPECT_EQ(level->getlevelstatus().status.empty(), way.levelFreed);
+        EXPECT_EQ(level->getlevelstatus().phase == game::LevelPhase::None, way.levelFreed);
         advance(2000);
         EXPECT_EQ(calls, way.calls) << "each way runs once";
         level->free();
@@ -324,15 +324,18 @@ TEST_F(LevelOptionsTest, RestartStartsTheSameLevelAfreshWithItsPanel) {
     std::vector<float> startX;
     for (const auto& g : level->getlevelgroups()) startX.push_back(g->x);
     closeObjectives();
-    level->getlevelstatus().score = 1234;
+    level->addScore(1234);
+    while (level->tickScore()) {
+    }
     openMenu();
     tap(*image("btnrestart.png"));
     advance(900);
     const auto& s = level->getlevelstatus();
     EXPECT_EQ(s.levelmode, "4");
     EXPECT_EQ(s.levelid, 3);
-    EXPECT_EQ(s.status, "playing");
-    EXPECT_EQ(s.score, 0);
+    EXPECT_EQ(s.phase, game::LevelPhase::Playing);
+    EXPECT_EQ(level->goals().score(), 0);
+    EXPECT_EQ(level->goals().scoreTotal(), 0);
     EXPECT_TRUE(level->readout().objectivesOpen);
     // Fresh layers, where a start puts them, not where the slide left the old.
     const auto groups = level->getlevelgroups();
@@ -435,10 +438,10 @@ TEST_F(LevelOptionsTest, ATurnThatEndsTheLevelUnderTheMenuLeavesItEnded) {
     ASSERT_TRUE(options->isOpen());
     for (int i = 0; i < 1200 && calls.empty(); ++i) step();
     ASSERT_EQ(calls, std::vector<std::string>{"lost"});
-    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
     EXPECT_TRUE(options->isOpen());
     closeMenu();
-    EXPECT_EQ(level->getlevelstatus().status, "gameover");
+    EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
     EXPECT_EQ(calls, (std::vector<std::string>{"lost", "closed"}));
     // The board takes no more swaps, and back opens no menu.
     drag(17, 30);
@@ -457,11 +460,11 @@ TEST_F(LevelOptionsTest, TheIdleDelayRunsAgainAfterCloseOnASettledBoard) {
     advance(7000);
     ASSERT_TRUE(level->hintList().empty()) << "no hint while the menu is open";
     closeMenu();
-    ASSERT_EQ(level->getlevelstatus().status, "playing");
+    ASSERT_EQ(level->getlevelstatus().phase, game::LevelPhase::Playing);
     advance(4500);
     EXPECT_TRUE(level->hintList().empty()) << "the player has a full idle delay";
     advance(700);
-    EXPECT_TRUE(!level->hintList().empty() || level->getlevelstatus().status == "reshuffling")
+    EXPECT_TRUE(!level->hintList().empty() || level->getlevelstatus().phase == game::LevelPhase::Reshuffling)
         << "the look for a move has run";
 }
 

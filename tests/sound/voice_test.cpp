@@ -18,35 +18,35 @@ bool inSet(const std::vector<Phrase>& set, const Phrase& p) {
                        [&](const Phrase& q) { return q.clip == p.clip && q.caption == p.caption; });
 }
 
-TEST(Praise, SelectionByMarkerStatusCascadesAndSwitch) {
+TEST(Praise, SelectionByMarkerWinCascadesAndSwitch) {
     struct Case {
         bool reshuffle;
-        const char* status;
+        bool levelWon;
         int cascaders;
         const char* banner;
         const std::vector<Phrase>* set;  // null: no praise
     } cases[] = {
-        {true, "playing", 0, "off", nullptr},  // checked below: always "Reshuffling"
-        {false, "completed", 0, "off", &completionPhrases()},
-        {false, "completed", 4, "on", &completionPhrases()},
-        {false, "playing", 2, "on", nullptr},
-        {false, "playing", 3, "on", &threeCascadePhrases()},
-        {false, "playing", 4, "on", &fourCascadePhrases()},
-        {false, "playing", 5, "on", &fiveCascadePhrases()},
-        {false, "playing", 7, "on", &fiveCascadePhrases()},
-        {false, "playing", 4, "off", nullptr},
-        {false, "gameover", 1, "on", nullptr},
+        {true, false, 0, "off", nullptr},  // checked below: always "Reshuffling"
+        {false, true, 0, "off", &completionPhrases()},
+        {false, true, 4, "on", &completionPhrases()},
+        {false, false, 2, "on", nullptr},
+        {false, false, 3, "on", &threeCascadePhrases()},
+        {false, false, 4, "on", &fourCascadePhrases()},
+        {false, false, 5, "on", &fiveCascadePhrases()},
+        {false, false, 7, "on", &fiveCascadePhrases()},
+        {false, false, 4, "off", nullptr},
+        {false, false, 1, "on", nullptr},
     };
     eng::Random rnd(3);
     for (const auto& c : cases) {
         for (int draw = 0; draw < 30; ++draw) {
-            auto p = selectPraise(c.reshuffle, c.status, c.cascaders, c.banner, rnd);
+            auto p = selectPraise(c.reshuffle, c.levelWon, c.cascaders, c.banner, rnd);
             if (c.reshuffle) {
                 ASSERT_TRUE(p);
                 EXPECT_EQ(p->caption, "Reshuffling");
                 EXPECT_EQ(p->clip, "reshuffle");
             } else if (!c.set) {
-                EXPECT_FALSE(p) << c.status << " " << c.cascaders << " " << c.banner;
+                EXPECT_FALSE(p) << c.levelWon << " " << c.cascaders << " " << c.banner;
             } else {
                 ASSERT_TRUE(p);
                 EXPECT_TRUE(inSet(*c.set, *p)) << p->clip;
@@ -58,7 +58,7 @@ TEST(Praise, SelectionByMarkerStatusCascadesAndSwitch) {
 TEST(Praise, DrawsWithOneToNInSetOrder) {
     eng::Random a(9), b(9);
     for (int i = 0; i < 20; ++i) {
-        auto p = selectPraise(false, "playing", 4, "on", a);
+        auto p = selectPraise(false, false, 4, "on", a);
         int k = b.random(4);
         EXPECT_EQ(p->clip, fourCascadePhrases()[static_cast<size_t>(k - 1)].clip);
     }
