@@ -136,8 +136,8 @@ void Level::showobjectives() {
     // the grid's centre sits at (162, 285) when at rest: the tiles of an
     // 11-row board then stand from y 91.5, 2 units below the HUD's lowest
     // boxes, to 477.
-    float gridX = layers_[Pieces]->x + (columns_ + 1) * geometry_.xindent / 2;
-    float gridY = layers_[Pieces]->y + (rows_ + 1) * geometry_.yindent / 2;
+    float gridX = layers_[Pieces]->x + (columns() + 1) * geometry_.xindent / 2;
+    float gridY = layers_[Pieces]->y + (rows() + 1) * geometry_.yindent / 2;
     boardRestX_ = 162 - gridX;
     boardRestY_ = kBoardRestY - gridY;
     board->x = boardRestX_;
@@ -285,7 +285,7 @@ void Level::evaluateturn() {
     status_.jellycount = 0;
     status_.netcount = 0;
     bool ingredientLeft = false, pulpLeft = false, netLeft = false;
-    for (const auto& c : cells_) {
+    for (const auto& c : board_.cells()) {
         if (c.blockers.ingredient) ingredientLeft = true;
         if (c.set > 0) {
             status_.jellycount += c.set;
@@ -323,11 +323,11 @@ void Level::evaluateturn() {
 void Level::sweep() {
     stopclocks();
     bool found = false;
-    for (int k = 1; k <= columns_ * rows_; ++k) {
+    for (int k = 1; k <= board_.size(); ++k) {
         BoardCell& c = cell(k);
         if (!c.candy || c.candy->special == Special::None) continue;
         found = true;
-        marks_[k] = Mark::Clear;
+        board_.marks()[k] = Mark::Clear;
         c.candy->wasspecial = spentAs(c.candy->special);
         if (c.ctypeid == Colour::Bomb) blowwrapped(k);
         c.ctypeid = Colour::None;
