@@ -107,7 +107,7 @@ struct HeaviestScene {
         }
         particles->letitsnow();
         host.advance(2000);
-        eng::Vec2 p = level.cell(11).candy->view->localToContent(0, 0);  // the top left bomb
+        eng::Vec2 p = level.pieceAt(11)->view->localToContent(0, 0);  // the top left bomb
         touch(p.x, p.y, p.x + 30, p.y);
         host.advance(150);  // the swap lands; every balloon flies in
         for (int slot = 0; slot < 3; ++slot)

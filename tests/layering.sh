@@ -3,6 +3,9 @@
 # rooms of its own rank or below, so no two rooms ever lean on each other.
 # The engine includes only itself; no game room includes SDL, and nothing but
 # the engine's HTTP client includes libcurl.
+# The board model (board/model/) knows nothing of the screen: besides its own
+# folder it includes only the standard library, the engine's Random and the
+# level table's data types.
 # Usage: layering.sh SRC_DIR
 set -uo pipefail
 src=${1:?usage: layering.sh SRC_DIR}
@@ -40,17 +43,16 @@ while IFS= read -r -d '' file; do
       fail=1
     fi
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
-  # The board model and the level's goals stand apart from the screen: they
-  # include the standard library, each other, the level table and the
-  # engine's random numbers, nothing of display, sound, ads or screens.
   if [[ $rel == board/model/* ]]; then
-    while IFS= read -r target; do
-      case $target in
-        board/model/* | board/levels.h | engine/random.h) ;;
-        *) echo "$rel: includes \"$target\": the board model includes nothing of the screen"; fail=1 ;;
+    while IFS= read -r line; do
+      target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*)[">].*/\1/' <<<"$line")
+      case "$line" in
+        *'"'*) [[ $target == board/model/* || $target == engine/random.h || $target == board/levels.h ]] && continue ;;
+        *) [[ $target =~ ^[a-z_]+$ ]] && continue ;;   # a standard library header
       esac
-    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
-             sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/')
+      echo "$rel: includes \"$target\": the board model includes only its own folder, the standard library, engine/random.h and board/levels.h"
+      fail=1
+    done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
   fi
   if [ "$room" != engine ] && [ "$room" != app ] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL' "$file"; then
     echo "$rel: includes SDL: only the engine's backends and the app talk to SDL"

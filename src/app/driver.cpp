@@ -378,7 +378,7 @@ void Driver::swap(const std::vector<std::string>& w) {
     const std::string& dir = w[2];
     if (dir != "left" && dir != "right" && dir != "up" && dir != "down")
         throw ScriptError("DIR must be left, right, up or down, not \"" + dir + "\"");
-    const auto& piece = level.cell(static_cast<int>(*k)).candy;
+    const auto& piece = level.pieceAt(static_cast<int>(*k));
     if (!piece || !piece->view || !piece->view->isAlive()) throw ScriptError("cell " + w[1] + " holds no piece");
     Vec2 c = piece->view->localToContent(0, 0);
     float dx = dir == "left" ? -30 : dir == "right" ? 30 : 0;

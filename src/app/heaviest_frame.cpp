@@ -43,8 +43,9 @@ std::string HeaviestFrame::play(App& app, Driver& driver) const {
         int found = 0;
         for (int k = 1; k <= level.columns() * level.rows() && found < 3; ++k) {
             const game::BoardCell& c = level.cell(k);
-            if (c.ctypeid != game::colourFromCode(colour) || !c.candy || !c.candy->view) continue;
-            bursts.push_back({std::string("pop") + colour, c.candy->view->localToContent(0, 0)});
+            game::PieceRef piece = level.pieceAt(k);
+            if (c.ctypeid != game::colourFromCode(colour) || !piece || !piece->view) continue;
+            bursts.push_back({std::string("pop") + colour, piece->view->localToContent(0, 0)});
             // Spread over the board: the next one two columns on at least.
             k += 2 * level.rows();
             ++found;

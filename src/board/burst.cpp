@@ -15,38 +15,37 @@ namespace game {
 
 using namespace eng;
 
-void Level::hittwirl(int k) {
-    BoardCell& c = cell(k);
-    if (c.blockers.twirl) {
-        c.set = 4;
+// A twirl that was hit shows the pulp it gave way to; an icing cracks.
+void Level::blockHit(int k) {
+    const BoardCell& c = cell(k);
+    if (c.blockers.twirl)
         shadejelly(k);
-    } else if (c.blockers.icing) {
+    else if (c.blockers.icing)
         keysound_.wrapper();
-    }
-    if (c.candy) c.candy->outtype = Exit::Block;
 }
 
 void Level::shadejelly(int k) {
-    BoardCell& c = cell(k);
-    if (!c.pulp) return;
+    const BoardCell& c = cell(k);
+    const auto& pulp = view(k).pulp;
+    if (!pulp) return;
     switch (c.set) {
-        case 3: c.pulp->setFillColor(0.1f, 0.1f, 0.1f); break;
-        case 2: c.pulp->setFillColor(0.3f, 0.3f, 0.3f); break;
-        case 1: c.pulp->setFillColor(0.55f, 0.55f, 0.55f); break;
+        case 3: pulp->setFillColor(0.1f, 0.1f, 0.1f); break;
+        case 2: pulp->setFillColor(0.3f, 0.3f, 0.3f); break;
+        case 1: pulp->setFillColor(0.55f, 0.55f, 0.55f); break;
         case 4: break;
         default:
             if (c.set <= 0) {
-                c.pulp->setFillColor(1, 1, 1);
-                c.pulp->alpha = 0.9f;
+                pulp->setFillColor(1, 1, 1);
+                pulp->alpha = 0.9f;
             }
     }
 }
 
 void Level::flashtile(int k) {
-    BoardCell& c = cell(k);
-    if (!c.highlight) return;
-    c.highlight->alpha = 1;
-    boardAnims_.add(rt_.tweens().to(c.highlight, TweenTo{.alpha = 0.01f}, 500 + rt_.random().random(300)));
+    const auto& highlight = view(k).highlight;
+    if (!highlight) return;
+    highlight->alpha = 1;
+    boardAnims_.add(rt_.tweens().to(highlight, TweenTo{.alpha = 0.01f}, 500 + rt_.random().random(300)));
 }
 
 void Level::sparkle(const PieceRef& piece, const std::string& kind, float size) {
@@ -72,16 +71,17 @@ void Level::sparkle(const PieceRef& piece, const std::string& kind, float size) 
     }));
 }
 
+// A burst over pulp: the board weakens the pulp, and a chip of it flies off.
 void Level::hitjelly(int k) {
-    BoardCell& c = cell(k);
-    if (c.set > 0) {
+    CellView& v = view(k);
+    if (board_.hitPulp(k)) {
         addScore(500);
         keysound_.jelly();
-        sparkle(c.candy, "snowjelly", 50);
+        sparkle(pieceAt(k), "snowjelly", 50);
         // A chip of the layer flies off the tile and drops below the screen.
-        Vec2 at = c.tile->localToContent(0, 0);
+        Vec2 at = v.tile->localToContent(0, 0);
         auto chip = effects_->newRect(at.x, at.y, 33, 33, 3);
-        chip->fill = c.pulp->fill;
+        chip->fill = v.pulp->fill;
         Random& rnd = rt_.random();
         float dx = static_cast<float>(rnd.jitter(50));
         float dy = static_cast<float>(rnd.jitter(50));
@@ -97,7 +97,6 @@ void Level::hitjelly(int k) {
                                 if (auto c2 = weak.lock()) c2->removeSelf();
                             }));
                         }));
-        c.set -= 1;
         shadejelly(k);
     }
     flashtile(k);
@@ -187,7 +186,7 @@ void Level::releaseNet(const PieceRef& p) {
 
 void Level::popout(int k, Mark mark) {
     BoardCell& c = cell(k);
-    PieceRef p = c.candy;
+    PieceRef p = pieceAt(k);
     Random& rnd = rt_.random();
     if (mark == Mark::Clear && p) {
         c.special = Special::None;

@@ -1,5 +1,4 @@
-// level: the board model, the level start and the tear-down, pieces and the
-// blocker builders.
+// level: the level start and the tear-down, pieces and the blocker builders.
 #include "board/level.h"
 
 #include <algorithm>
@@ -24,7 +23,6 @@ Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Leve
       clocks_(rt.timers()) {
     for (auto& l : layers_) l = root()->newGroup();
     effects_ = root()->newGroup();
-    for (int n = 1; n <= kBalloonColours; ++n) colours_.push_back({balloonColour(n), {}});
 }
 
 // Nothing of the level may call back once it has gone: its animations,
@@ -84,17 +82,12 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
     status_.levelcaption = def.id;
     status_.phase = LevelPhase::Playing;
 
-    for (auto& c : colours_) {
-        char code = colourCode(c.id);
-        c.patterns = {std::string(5, code), std::string(4, code), std::string(3, code)};
-    }
+    board_.resetRuns();
     active_.def = def;
     active_.id = def.id;
     Limits lim = adjustForMode(def, mode);
     goals_ = LevelGoals({lim.movesleft, lim.expires, lim.scorecap}, static_cast<int>(def.ing.size()),
                         static_cast<int>(def.lock.size()));
-    columns_ = def.boardsize.columns;
-    rows_ = def.boardsize.rows;
 
     buildCells(preset);
     buildhud();
@@ -130,29 +123,22 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
 }
 
 void Level::buildCells(const std::vector<PresetCell>* preset) {
-    cells_.assign(static_cast<size_t>(columns_ * rows_), BoardCell{});
-    geometry_.bottom.clear();
-    for (int col = 1; col <= columns_; ++col) {
-        for (int r = 1; r <= rows_; ++r) {
+    const int columns = active_.def.boardsize.columns, rows = active_.def.boardsize.rows;
+    board_.reset(columns, rows);
+    views_.assign(static_cast<size_t>(columns * rows), CellView{});
+    for (int col = 1; col <= columns; ++col) {
+        for (int r = 1; r <= rows; ++r) {
             int k = indexOf(col, r);
             BoardCell& c = cell(k);
-            if (r == 1) geometry_.bottom.push_back(k);
-            c.index = k;
-            c.x = col * geometry_.xindent;
-            c.y = (rows_ - r + 1) * geometry_.yindent;
-            c.canlookdown = r >= 3;
-            c.canlookleft = col >= 3;
-            // The neighbour flags the colour pick reads while the board fills.
-            c.has_left = col > 1;
-            c.has_right = col < columns_;
-            c.has_down = r > 1;
-            c.has_up = r < rows_;
+            CellView& v = view(k);
+            v.x = col * geometry_.xindent;
+            v.y = (rows - r + 1) * geometry_.yindent;
             if (preset) {
                 // A drawn board: the colour is fixed, runs included.
                 const PresetCell& p = (*preset)[static_cast<size_t>(k - 1)];
                 c.ctypeid = isBalloon(p.ctypeid) ? p.ctypeid : Colour::A;
             }
-            PieceRef piece = newpiece(k, c.x, c.y, 0, Special::None, false, false, false, false);
+            PieceRef piece = newpiece(k, v.x, v.y, 0, Special::None, false, false, false, false);
             c.candy = piece;
             piece->index = k;
             c.isBlackhole = false;
@@ -166,16 +152,16 @@ void Level::buildCells(const std::vector<PresetCell>* preset) {
             piece->origx = piece->view->x;
             piece->origy = piece->view->y;
 
-            c.tile = layers_[Tiles]->newGroup();
-            c.tile->x = c.x;
-            c.tile->y = c.y;
-            c.pulp = c.tile->newImage("jelly.png", geometry_.width, geometry_.height);
-            c.pulp->strokeWidth = 1;
-            c.pulp->setStrokeColor(0, 0, 0);
-            c.pulp->alpha = 0.9f;
-            c.highlight = c.tile->newRect(0, 0, geometry_.width, geometry_.height);
-            c.highlight->setFillColor(1, 1, 0);
-            c.highlight->alpha = 0.01f;
+            v.tile = layers_[Tiles]->newGroup();
+            v.tile->x = v.x;
+            v.tile->y = v.y;
+            v.pulp = v.tile->newImage("jelly.png", geometry_.width, geometry_.height);
+            v.pulp->strokeWidth = 1;
+            v.pulp->setStrokeColor(0, 0, 0);
+            v.pulp->alpha = 0.9f;
+            v.highlight = v.tile->newRect(0, 0, geometry_.width, geometry_.height);
+            v.highlight->setFillColor(1, 1, 0);
+            v.highlight->alpha = 0.01f;
             c.set = 0;
         }
     }
@@ -185,30 +171,7 @@ PieceRef Level::newpiece(int index, float x, float y, float drop, Special specia
                          bool twirl, bool icing) {
     BoardCell& c = cell(index);
     Random& rnd = rt_.random();
-    if (c.ctypeid == Colour::None && !ingredient) {
-        auto same = [&](int a, int b) {
-            if (!hasCell(a) || !hasCell(b)) return Colour::None;
-            Colour ia = cell(a).ctypeid;
-            return ia != Colour::None && ia == cell(b).ctypeid ? ia : Colour::None;
-        };
-        std::vector<Colour> excluded;
-        if (!anycolour) {
-            int up = index + 1, down = index - 1, left = index - rows_, right = index + rows_;
-            if (c.canlookdown) excluded.push_back(same(index - 1, index - 2));
-            if (c.has_up && hasCell(up) && cell(up).has_up) excluded.push_back(same(index + 1, index + 2));
-            if (c.has_up && c.has_down) excluded.push_back(same(up, down));
-            if (c.canlookleft) excluded.push_back(same(left, left - rows_));
-            if (c.has_right && hasCell(right) && cell(right).has_right) excluded.push_back(same(right, right + rows_));
-            if (c.has_left && c.has_right) excluded.push_back(same(left, right));
-        }
-        for (;;) {
-            Colour pick = colours_[static_cast<size_t>(rnd.random(6) - 1)].id;
-            if (std::find(excluded.begin(), excluded.end(), pick) == excluded.end()) {
-                c.ctypeid = pick;
-                break;
-            }
-        }
-    }
+    if (c.ctypeid == Colour::None && !ingredient) c.ctypeid = board_.drawColour(index, anycolour, rnd);
 
     auto piece = std::make_shared<Piece>();
     piece->view = layers_[Pieces]->newGroup();
@@ -226,10 +189,7 @@ PieceRef Level::newpiece(int index, float x, float y, float drop, Special specia
     }
     piece->view->x = x + 2;
     piece->view->y = y - drop;
-    piece->ctypeid = piece->wastypeid = c.ctypeid;
-    piece->special = Special::None;
-    piece->wasspecial = SpentAs::None;
-    piece->blockers = {};
+    BoardModel::initPiece(*piece, c);
     attachTouch(piece);
     return piece;
 }
@@ -280,11 +240,13 @@ void Level::attachTouch(const PieceRef& piece) {
     });
 }
 
-void Level::detachTouch(const PieceRef& piece) {
+void Level::detachTouch(const BoardPieceRef& boardPiece) {
+    PieceRef piece = shown(boardPiece);
     if (piece && piece->view) piece->view->setTouchListener(nullptr);
 }
 
-void Level::destroyPiece(const PieceRef& piece) {
+void Level::destroyPiece(const BoardPieceRef& boardPiece) {
+    PieceRef piece = shown(boardPiece);
     if (!piece) return;
     rt_.timers().cancel(piece->lightuptimer);
     detachTouch(piece);
@@ -294,19 +256,13 @@ void Level::destroyPiece(const PieceRef& piece) {
     }
 }
 
-void Level::copyFromPiece(BoardCell& c, const Piece& p) {
-    c.ctypeid = p.ctypeid;
-    c.special = p.special;
-    c.blockers = p.blockers;
-}
-
 // ---- blockers ----
 
 void Level::makeingredient(int k, bool replace) {
     BoardCell& c = cell(k);
     if (replace) destroyPiece(c.candy);
     c.ctypeid = Colour::Ingredient;
-    PieceRef p = newpiece(k, c.x, c.y, 0, Special::None, true, true, false, false);
+    PieceRef p = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, true, false, false);
     p->index = k;
     p->origy = p->view->y;
     p->origx = p->view->x;
@@ -327,7 +283,7 @@ void Level::makeBlock(int k, bool replace, bool twirl) {
     if (replace) destroyPiece(c.candy);
     (twirl ? c.blockers.twirl : c.blockers.icing) = true;
     c.ctypeid = Colour::Block;
-    PieceRef p = newpiece(k, c.x, c.y, 0, Special::None, true, false, twirl, !twirl);
+    PieceRef p = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, twirl, !twirl);
     (twirl ? p->blockers.twirl : p->blockers.icing) = true;
     p->ctypeid = Colour::Block;
     p->view->rotation = 0;
@@ -340,7 +296,7 @@ void Level::makeBlock(int k, bool replace, bool twirl) {
 
 void Level::addnet(int k) {
     BoardCell& c = cell(k);
-    PieceRef p = c.candy;
+    PieceRef p = pieceAt(k);
     if (!p) return;
     c.blockers.net = p->blockers.net = true;
     p->net = p->view->newImage("net.png", geometry_.width, geometry_.height, 0, 1);
@@ -353,7 +309,7 @@ void Level::placeholes() {
     for (int k : active_.def.blackhole) {
         if (!hasCell(k)) continue;
         BoardCell& c = cell(k);
-        PieceRef p = c.candy;
+        PieceRef p = pieceAt(k);
         if (p && p->image) {
             p->image->setFillColor(0, 0, 0);
             p->image->alpha = 0.01f;
@@ -362,13 +318,13 @@ void Level::placeholes() {
         if (p) p->ctypeid = Colour::Hole;
         c.ctypeid = Colour::Hole;
         c.isBlackhole = true;
-        c.tile->alpha = 0.01f;
+        view(k).tile->alpha = 0.01f;
     }
     for (const auto& j : active_.def.jelly) {
         if (!hasCell(j.cell)) continue;
         BoardCell& c = cell(j.cell);
         c.set = j.strength;
-        c.pulp->alpha = 1;
+        view(j.cell).pulp->alpha = 1;
         goals_.addPulp(j.strength);
         shadejelly(j.cell);
     }
@@ -384,7 +340,7 @@ void Level::placemystery() {
             item = drawn->second;
         c.blockers.mystery = true;
         destroyPiece(c.candy);
-        PieceRef p = newpiece(k, c.x, c.y, 0, Special::None, true, false, false, false);
+        PieceRef p = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, false, false);
         p->blockers.mystery = true;
         p->index = k;
         p->view->rotation = 0;
@@ -397,7 +353,7 @@ void Level::placemystery() {
 
 // A drawn board: blockers and specials exactly where the grid puts them.
 void Level::applyPreset(const std::vector<PresetCell>& preset) {
-    for (int k = 1; k <= columns_ * rows_; ++k) {
+    for (int k = 1; k <= board_.size(); ++k) {
         const PresetCell& p = preset[static_cast<size_t>(k - 1)];
         BoardCell& c = cell(k);
         if (c.isBlackhole) continue;
@@ -416,7 +372,7 @@ void Level::applyPreset(const std::vector<PresetCell>& preset) {
             destroyPiece(c.candy);
             if (p.special == Special::Bomb) c.ctypeid = Colour::Bomb;
             Special imageSpecial = p.special == Special::WrappedSpent ? Special::Wrapped : p.special;
-            PieceRef piece = newpiece(k, c.x, c.y, 0, imageSpecial, true, false, false, false);
+            PieceRef piece = newpiece(k, view(k).x, view(k).y, 0, imageSpecial, true, false, false, false);
             piece->special = c.special = p.special;
             piece->ctypeid = c.ctypeid;
             piece->index = k;
@@ -431,7 +387,7 @@ void Level::applyPreset(const std::vector<PresetCell>& preset) {
     }
     // Mysteries with a drawn item keep it; the others draw one as usual.
     std::vector<int> drawn;
-    for (int k = 1; k <= columns_ * rows_; ++k)
+    for (int k = 1; k <= board_.size(); ++k)
         if (preset[static_cast<size_t>(k - 1)].mystery) drawn.push_back(k);
     active_.def.mystery = drawn;
     pendingItems_.clear();
@@ -443,14 +399,14 @@ void Level::applyPreset(const std::vector<PresetCell>& preset) {
 void Level::free() {
     removeHandlers();
     stopclocks();
-    for (auto& c : cells_) {
+    for (auto& c : board_.cells()) {
         if (c.candy) {
-            rt_.timers().cancel(c.candy->lightuptimer);
+            rt_.timers().cancel(shown(c.candy)->lightuptimer);
             detachTouch(c.candy);
         }
     }
-    cells_.clear();
-    marks_.clear();
+    board_.clear();
+    views_.clear();
     swapOrigin_.reset();
     swapDestination_.reset();
     keysound_.resetEffectCount();
@@ -461,7 +417,6 @@ void Level::free() {
     for (auto& l : layers_) l = root()->newGroup();
     gameconfig_.groupClean(effects_);
     effects_->toFront();
-    geometry_.bottom.clear();
     status_ = LevelStatus{};
     goals_ = LevelGoals{};
     boardAnims_.cancelAll();
@@ -531,9 +486,9 @@ LevelReadout Level::readout() const {
 
 std::vector<std::string> Level::boardRows() const {
     std::vector<std::string> rowsOut;
-    for (int r = rows_; r >= 1; --r) {
+    for (int r = rows(); r >= 1; --r) {
         std::string line;
-        for (int col = 1; col <= columns_; ++col) {
+        for (int col = 1; col <= columns(); ++col) {
             const BoardCell& c = cell(indexOf(col, r));
             std::string t;
             if (c.isBlackhole) {

@@ -1,8 +1,11 @@
-// level: the one level being played. The grid of cells and the balloon
-// pieces on it, the fifteen display layers, the working copy of the level's
-// definition and its live status; the level start and tear-down, the touch
-// handler and the swap, the scan that finds runs and makes specials, and the
-// cascade that refills the board wave after wave until the turn settles.
+// level: the one level being played, as shown. The board model
+// (board/model/) holds the cells and their rules; the level holds the balloon
+// pieces that show them, the fifteen display layers, the working copy of the
+// level's definition and its live status; the level start and tear-down, the
+// touch handler and the swap, the resolve that bursts what the scan marked,
+// and the cascade that refills the board wave after wave until the turn
+// settles. The model tells the level what happens on the board
+// (BoardEvents) as it happens, and the level plays it.
 //
 // A turn is driven by completions, not by a loop: each wave counts the
 // completions it waits for (cascadecount) against those that arrived
@@ -18,7 +21,7 @@
 #include <vector>
 
 #include "board/levels.h"
-#include "board/model/codes.h"
+#include "board/model/board_model.h"
 #include "board/model/level_goals.h"
 #include "board/model/level_phase.h"
 #include "engine/runtime.h"
@@ -32,49 +35,32 @@ namespace game {
 
 class Particles;
 
-// A balloon (or blocker) on the board: a display group on the pieces layer
-// and the fields the rules read.
-struct Piece {
+// A balloon (or blocker) on the board as shown: a display group on the
+// pieces layer over the rules' part of the piece.
+struct Piece : BoardPiece {
     eng::Ref<eng::Group> view;
     eng::Ref<eng::ImageObject> image;
     eng::Ref<eng::ImageObject> net;
     std::vector<eng::Ref<eng::CircleObject>> dots;  // a colour bomb's twinkle
     std::vector<float> dotSteps;
 
-    Colour ctypeid = Colour::None;
-    Special special = Special::None;
-    Blockers blockers;
-    int index = 0;
-    Colour wastypeid = Colour::None;
-    SpentAs wasspecial = SpentAs::None;
-    Exit outtype = Exit::Pop;
-    Direction direction = Direction::None;  // on a striped piece
     float addrotation = 0;
-    MysteryItem theitem = MysteryItem::None;  // what a mystery balloon hides
     float origx = 0, origy = 0;
     eng::TimerHandle lightuptimer;
 };
 using PieceRef = std::shared_ptr<Piece>;
 
-struct BoardCell {
-    int index = 0;
-    float x = 0, y = 0;  // the cell's centre in board units
-    PieceRef candy;
-    Colour ctypeid = Colour::None;
-    Special special = Special::None;
-    Blockers blockers;
-    bool isBlackhole = false;
-    bool currentmove = false;
-    bool canlookdown = false, canlookleft = false;
-    bool has_left = false, has_right = false, has_down = false, has_up = false;
-    bool canswipe_left = false, canswipe_right = false, canswipe_down = false, canswipe_up = false;
+// The shown piece of a board piece: every piece on a level's board is made by
+// the level, so each is one of its Pieces.
+inline PieceRef shown(const BoardPieceRef& piece) { return std::static_pointer_cast<Piece>(piece); }
 
-    // The tile under the cell: the pulp image with its strength, and the
-    // highlight that flashes when the cell is hit.
+// A cell as shown: its centre, and the tile under it, with the pulp image
+// of its strength and the highlight that flashes when the cell is hit.
+struct CellView {
+    float x = 0, y = 0;  // the cell's centre in board units
     eng::Ref<eng::Group> tile;
     eng::Ref<eng::ImageObject> pulp;
     eng::Ref<eng::RectObject> highlight;
-    int set = 0;  // pulp strength, 0 for none
 };
 
 struct BoardGeometry {
@@ -83,7 +69,6 @@ struct BoardGeometry {
     float xindent = 35, yindent = 35;
     float ytopindent = 45;
     float xscore = 152, yscore = 15;
-    std::vector<int> bottom;
     std::vector<MysteryItem> mysteryitems;
 };
 
@@ -131,7 +116,7 @@ struct LevelReadout {
 
 // The level is one screen among others. It tells the app how it ends and
 // when the player asks for the options menu; the dialogs are the app's.
-class Level : public eng::Screen {
+class Level : public eng::Screen, private BoardEvents {
 public:
     enum Layer {
         Pieces, Tiles, BoardContainer, ScoreBox, TimeBox, MovesBox, PopcornBox, TargetBox, PulpBox, NetBox,
@@ -168,17 +153,21 @@ public:
     void resumeplay();
 
     // ---- the board, for the flow, the screens and the scenario driver ----
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
-    BoardCell& cell(int index) { return cells_[static_cast<size_t>(index - 1)]; }
-    const BoardCell& cell(int index) const { return cells_[static_cast<size_t>(index - 1)]; }
-    bool hasCell(int index) const { return index >= 1 && index <= columns_ * rows_; }
+    int columns() const { return board_.columns(); }
+    int rows() const { return board_.rows(); }
+    BoardCell& cell(int index) { return board_.cell(index); }
+    const BoardCell& cell(int index) const { return board_.cell(index); }
+    bool hasCell(int index) const { return board_.hasCell(index); }
+    const CellView& cellView(int index) const { return views_[static_cast<size_t>(index - 1)]; }
+    // The piece shown on the cell, if any.
+    PieceRef pieceAt(int index) const { return shown(board_.cell(index).candy); }
+    const BoardModel& board() const { return board_; }
     const ActiveLevel& activeLevel() const { return active_; }
     // The limits, objectives and score as they stand.
     const LevelGoals& goals() const { return goals_; }
     // Why a lost level was lost ("You ran out of swaps." ...).
     const std::string& endMessage() const { return endMessage_; }
-    const std::map<int, Mark>& marks() const { return marks_; }
+    const std::map<int, Mark>& marks() const { return board_.marks(); }
     // The cells whose pieces pulse as a hint (the moved piece last).
     const std::vector<int>& hintList() const { return hintList_; }
     eng::Ref<eng::Group> layer(Layer l) const { return layers_[l]; }
@@ -206,11 +195,6 @@ public:
     void swapit(const PieceRef& a, const PieceRef& b, bool check);
     void setswipes();
 
-    // Whether a blast can hit the cell: not a colour bomb, an ingredient, a
-    // wrapped balloon between its bursts, or a hole.
-    bool canblast(int index) const;
-    void blastrow(int index);
-    void blastcolumn(int index);
     void blowwrapped(int index);
     void chainit();
     // Whether the swapped pair forms a combination; if so its effect starts.
@@ -230,9 +214,9 @@ public:
 
     bool scanboard(bool resolveonly);
     // The marked text of one line: runs replaced by "x", and "1" or "w" where
-    // a run of four or five leaves its special.
+    // a run of four or five leaves its special (see BoardModel::scanline; a
+    // cascade scan lets any cell take it).
     std::string scanline(std::string text, int flagged, int specialPos);
-    void mergemarks();
 
     void docascade();
     void cascadestep();
@@ -255,19 +239,24 @@ private:
     void applyPreset(const std::vector<PresetCell>& preset);
     void makeBlock(int index, bool replace, bool twirl);
     void attachTouch(const PieceRef& piece);
-    void detachTouch(const PieceRef& piece);
-    void destroyPiece(const PieceRef& piece);
+    void detachTouch(const BoardPieceRef& piece);
+    void destroyPiece(const BoardPieceRef& piece);
     void setPieceImage(const PieceRef& piece, const std::string& file, float size);
     std::string pieceImage(const BoardCell& c, Special special) const;
     void addBombDots(const PieceRef& piece);
-    void copyFromPiece(BoardCell& c, const Piece& p);
-    int column(int index) const { return (index - 1) / rows_ + 1; }
-    int row(int index) const { return (index - 1) % rows_ + 1; }
-    int indexOf(int col, int r) const { return (col - 1) * rows_ + r; }
-    int neighbourIndex(int index, Side side) const;
+    CellView& view(int index) { return views_[static_cast<size_t>(index - 1)]; }
+    int indexOf(int col, int r) const { return board_.indexOf(col, r); }
+
+    // What the board tells as it happens (BoardEvents).
+    BoardPieceRef newPiece(int cell) override;
+    void pieceFell(int from, int to) override;
+    void pieceEntered(int cell) override;
+    void specialFired(int cell) override;
+    void wrappedBurst(int cell, bool first) override;
+    void blockHit(int cell) override;
+    void pieceImploding(int cell) override;
 
     // The scan and its resolve.
-    std::string lineText(const std::vector<int>& cells) const;
     void resolveCell(int index, bool& marked);
     void createSpecial(int index, Mark mark);
     void collectIngredients(bool& marked);
@@ -278,7 +267,6 @@ private:
     void exitPiece(const PieceRef& piece);
     void releaseNet(const PieceRef& piece);
     void hitjelly(int index);
-    void hittwirl(int index);
     void shadejelly(int index);
     void flashtile(int index);
     // A short glint over a piece: "snow", "snowjelly" (a grey flake) or a star.
@@ -287,16 +275,14 @@ private:
     void growSpecial(const PieceRef& piece, float turn);
 
     // Specials and combinations.
-    void blastLine(const std::vector<int>& line, Exit outtype);
     void scheduleResolve(double delay);
-    void spendBomb(int bombCell);
     void spinBomb(const PieceRef& bomb, float grow, double firstMs);
     void attract(const PieceRef& piece, const PieceRef& bomb);
     // The combinations, one function each, of the pair swapped from the
     // origin onto the destination; false when the pair does not combine
-    // after all. comboFor picks the one for a pair of kinds, if any.
-    using Combo = bool (Level::*)(int origin, int destination);
-    static Combo comboFor(Special first, Special second);
+    // after all. BoardModel::comboFor names the one for a pair of kinds.
+    using ComboPlay = bool (Level::*)(int origin, int destination);
+    static ComboPlay comboPlay(Combo combo);
     bool comboStripes(int origin, int destination);
     bool comboStripedWrapped(int origin, int destination);
     bool comboWrappers(int origin, int destination);
@@ -304,7 +290,6 @@ private:
     bool comboBombStriped(int origin, int destination);
     bool comboBombWrapped(int origin, int destination);
     bool comboBombColour(int origin, int destination);
-    int bombOf(int origin, int destination);
     void startBombCombo();
     void endBombCombo(int bombCell);
     void paintColour(Colour colour, Special kind, Direction direction,
@@ -329,8 +314,6 @@ private:
     void lookformove();
     void stophint();
     void searchMove();
-    bool checkMove(int destination, LinePattern pattern, Colour colour, Special special);
-    bool patternAt(int destination, LinePattern pattern, Colour colour);
     void reshuffleboard();
     void finishShuffle();
     void updateMovesBox();
@@ -362,15 +345,8 @@ private:
     bool pulseGrowing_ = true;
     int pendingShuffle_ = 0;
 
-    std::map<int, Mark> marks_;
-    std::map<int, Mark> columnMarks_, rowMarks_;
-    struct ColourEntry {
-        Colour id;
-        std::vector<std::string> patterns;  // 5, 4, 3 repeats of its code
-    };
-    std::vector<ColourEntry> colours_;
-    int columns_ = 8, rows_ = 9;
-    std::vector<BoardCell> cells_;
+    BoardModel board_;
+    std::vector<CellView> views_;  // in cell-number order
     float fallBase_ = 200, popBase_ = 100;
     ActiveLevel active_;
     LevelStatus status_;

@@ -10,153 +10,38 @@ namespace game {
 
 using namespace eng;
 
-namespace {
-// Flagged position meaning "any position" (cascade scans).
-constexpr int kAny = -1;
-}  // namespace
-
-std::string Level::lineText(const std::vector<int>& cellsInLine) const {
-    std::string t;
-    for (int k : cellsInLine) {
-        const BoardCell& c = cell(k);
-        // The run scan reads what the pieces are.
-        t += colourCode(c.candy ? c.candy->ctypeid : c.ctypeid);
-    }
-    return t;
-}
-
 std::string Level::scanline(std::string t, int flagged, int specialPos) {
     if (status_.nocurrentmove) {
-        flagged = kAny;
+        flagged = BoardModel::kAnyCell;
         specialPos = 0;
     }
-    bool placed = false;
-    for (const auto& colour : colours_) {
-        for (const std::string& pattern : colour.patterns) {
-            for (size_t at = t.find(pattern); at != std::string::npos; at = t.find(pattern, at + pattern.size()))
-                t.replace(at, pattern.size(), std::string(pattern.size(), 'x'));
-            if (pattern.size() < 4 || placed) continue;
-            if (t.find(std::string(pattern.size(), 'x')) == std::string::npos) continue;
-            for (size_t i = 0; i < t.size(); ++i) {
-                int p = static_cast<int>(i) + 1;
-                if ((flagged == kAny || flagged == p) && t[i] == 'x' && p != specialPos) {
-                    t[i] = pattern.size() == 4 ? '1' : 'w';
-                    placed = true;
-                    break;
-                }
-            }
-        }
-    }
+    t = board_.scanline(std::move(t), flagged, specialPos);
     if (t.find('x') != std::string::npos) status_.cascaders += 1;
     return t;
-}
-
-void Level::mergemarks() {
-    // Column and row marks were stored as "c:" and "r:" entries by the scan.
-    std::map<int, Mark> merged;
-    auto clearOrStripe = [](Mark m) { return m == Mark::Clear || m == Mark::Striped; };
-    for (int k = 1; k <= columns_ * rows_; ++k) {
-        auto ci = columnMarks_.find(k);
-        auto ri = rowMarks_.find(k);
-        Mark C = ci == columnMarks_.end() ? Mark::None : ci->second;
-        Mark R = ri == rowMarks_.end() ? Mark::None : ri->second;
-        Mark m = Mark::None;
-        if (C == Mark::Bomb) {
-            m = Mark::Bomb;
-        } else if (clearOrStripe(C) && R == Mark::None) {
-            m = C;
-        } else if (clearOrStripe(C) && clearOrStripe(R)) {
-            m = Mark::Wrapped;
-        } else if (R == Mark::Bomb) {
-            m = Mark::Bomb;
-        } else if (C == Mark::None) {
-            m = R;
-        }
-        if (m != Mark::None) merged[k] = m;
-    }
-    for (auto& c : cells_) c.currentmove = false;
-    // A striped balloon picked for a stripe again, or a wrapped one for a
-    // wrapper, bursts instead of being made again. Without the second, a
-    // block of one colour three by three or larger (every cell on a column
-    // run and a row run, none cleared) would make itself again on every
-    // scan and the turn would never end.
-    for (auto& [k, m] : merged) {
-        Special special = cell(k).special;
-        if ((m == Mark::Striped && special == Special::Striped) || (m == Mark::Wrapped && special == Special::Wrapped))
-            m = Mark::Clear;
-    }
-    marks_ = std::move(merged);
 }
 
 bool Level::scanboard(bool resolveonly) {
     status_.cascading = false;
     if (resolveonly) pendingResolveOnly_ = false;
     if (!resolveonly) {
-        marks_.clear();
         status_.cascadecount = 0;
         status_.cascadedone = 0;
-        columnMarks_.clear();
-        rowMarks_.clear();
-        auto scanLines = [this](bool columnsFirst) {
-            int lines = columnsFirst ? columns_ : rows_;
-            int length = columnsFirst ? rows_ : columns_;
-            for (int l = 1; l <= lines; ++l) {
-                std::vector<int> members;
-                for (int i = 1; i <= length; ++i) members.push_back(columnsFirst ? indexOf(l, i) : indexOf(i, l));
-                int flagged = 0, specialPos = 0;
-                for (int i = 0; i < length; ++i) {
-                    const BoardCell& c = cell(members[static_cast<size_t>(i)]);
-                    if (c.currentmove) flagged = i + 1;
-                    if (c.special != Special::None) specialPos = i + 1;
-                }
-                std::string marked = scanline(lineText(members), flagged, specialPos);
-                auto& store = columnsFirst ? columnMarks_ : rowMarks_;
-                for (int i = 0; i < length; ++i) {
-                    char ch = marked[static_cast<size_t>(i)];
-                    Mark m = ch == 'x' ? Mark::Clear : ch == '1' ? Mark::Striped : ch == 'w' ? Mark::Bomb : Mark::None;
-                    if (m != Mark::None) store[members[static_cast<size_t>(i)]] = m;
-                }
-            }
-        };
-        scanLines(true);
-        scanLines(false);
-        mergemarks();
+        status_.cascaders += board_.markRuns(status_.nocurrentmove);
     }
 
     // A wrapped balloon that burst once bursts again now.
-    for (int k = 1; k <= columns_ * rows_; ++k) {
-        const BoardCell& c = cell(k);
-        if (c.candy && c.candy->special == Special::WrappedSpent) {
-            marks_[k] = Mark::Clear;
-            blowwrapped(k);
-        }
-    }
+    board_.burstSpentWrapped(*this);
     chainit();
 
     // Twirls and icings next to a cleared ordinary cell break.
-    for (int k = 1; k <= columns_ * rows_; ++k) {
-        auto it = marks_.find(k);
-        if (it == marks_.end() || it->second != Mark::Clear) continue;
-        const BoardCell& c = cell(k);
-        if (c.blockers.block()) continue;
-        int col = column(k), r = row(k);
-        const int steps[8][2] = {{-1, 0}, {-1, 1}, {-1, -1}, {1, 0}, {1, 1}, {1, -1}, {0, -1}, {0, 1}};
-        for (const auto& s : steps) {
-            int nc = col + s[0], nr = r + s[1];
-            if (nc < 1 || nc > columns_ || nr < 1 || nr > rows_) continue;
-            int n = indexOf(nc, nr);
-            const BoardCell& o = cell(n);
-            if (!o.blockers.block()) continue;
-            marks_[n] = Mark::Clear;
-            hittwirl(n);
-        }
-    }
+    board_.hitBlocksBesideClears(*this);
     status_.nocurrentmove = true;
 
     bool marked = false;
-    for (int k = 1; k <= columns_ * rows_; ++k) {
-        auto it = marks_.find(k);
-        if (it == marks_.end()) continue;
+    auto& marks = board_.marks();
+    for (int k = 1; k <= board_.size(); ++k) {
+        auto it = marks.find(k);
+        if (it == marks.end()) continue;
         Mark m = it->second;
         if (m != Mark::Clear && !makesSpecial(m)) continue;
         if (cell(k).isBlackhole) continue;
@@ -177,8 +62,8 @@ bool Level::scanboard(bool resolveonly) {
 
 void Level::resolveCell(int k, bool& marked) {
     BoardCell& c = cell(k);
-    Mark& mark = marks_[k];
-    PieceRef piece = c.candy;
+    Mark& mark = board_.marks()[k];
+    PieceRef piece = shown(c.candy);
     marked = true;
     if (piece && piece->blockers.net && mark != Mark::Clear) mark = Mark::Clear;  // a netted balloon never turns special
     status_.cascadecount += 1;
@@ -202,21 +87,21 @@ void Level::resolveCell(int k, bool& marked) {
             PieceRef fresh;
             if (item == MysteryItem::Net) {
                 popout(k, Mark::WasMystery);
-                fresh = newpiece(k, c.x, c.y, 0, Special::None, true, false, false, false);
+                fresh = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, false, false);
                 c.candy = fresh;
                 fresh->index = k;
                 addnet(k);
                 goals_.addNetToFree();
             } else if (item == MysteryItem::Twirl) {
                 maketwirl(k, true);
-                fresh = c.candy;
+                fresh = pieceAt(k);
             } else {
                 makeicing(k, true);
-                fresh = c.candy;
+                fresh = pieceAt(k);
             }
             fresh->index = k;
-            fresh->origy = c.y;
-            fresh->origx = c.x + 2;
+            fresh->origy = view(k).y;
+            fresh->origx = view(k).x + 2;
             c.special = Special::None;
             c.ctypeid = fresh->ctypeid;
             mark = Mark::WasMystery;
@@ -246,7 +131,7 @@ void Level::createSpecial(int k, Mark mark) {
     Special special = mark == Mark::Striped ? Special::Striped : mark == Mark::Wrapped ? Special::Wrapped : Special::Bomb;
     c.special = special;
     if (special == Special::Bomb) c.ctypeid = Colour::Bomb;
-    PieceRef p = newpiece(k, c.x, c.y, 0, special, false, false, false, false);
+    PieceRef p = newpiece(k, view(k).x, view(k).y, 0, special, false, false, false, false);
     c.candy = p;
     p->index = k;
     p->ctypeid = c.ctypeid;

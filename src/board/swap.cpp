@@ -8,35 +8,7 @@ namespace game {
 
 using namespace eng;
 
-int Level::neighbourIndex(int index, Side side) const {
-    switch (side) {
-        case Side::Left: return index - rows_;
-        case Side::Right: return index + rows_;
-        case Side::Down: return index - 1;
-        case Side::Up: break;
-    }
-    return index + 1;
-}
-
-void Level::setswipes() {
-    for (int k = 1; k <= columns_ * rows_; ++k) {
-        BoardCell& c = cell(k);
-        int col = column(k), r = row(k);
-        c.has_left = col > 1;
-        c.has_right = col < columns_;
-        c.has_down = r > 1;
-        c.has_up = r < rows_;
-        auto open = [&](bool exists, int other) {
-            if (!exists || c.blockers.net) return false;
-            const BoardCell& o = cell(other);
-            return !o.isBlackhole && !o.blockers.twirl && !o.blockers.icing && !o.blockers.net;
-        };
-        c.canswipe_left = open(c.has_left, k - rows_);
-        c.canswipe_right = open(c.has_right, k + rows_);
-        c.canswipe_down = open(c.has_down, k - 1);
-        c.canswipe_up = open(c.has_up, k + 1);
-    }
-}
+void Level::setswipes() { board_.setSwipes(); }
 
 bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
     // A piece owns a touch only when the touch began on it: it took the
@@ -64,12 +36,7 @@ bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
     else
         side = dy > 0 ? Side::Down : Side::Up;  // screen y grows downwards
     if (!hasCell(piece->index)) return true;
-    const BoardCell& c = cell(piece->index);
-    bool allowed = side == Side::Left    ? c.canswipe_left
-                   : side == Side::Right ? c.canswipe_right
-                   : side == Side::Down  ? c.canswipe_down
-                                         : c.canswipe_up;
-    if (allowed) startswap(piece, side);
+    if (board_.canSwipe(piece->index, side)) startswap(piece, side);
     return true;
 }
 
@@ -81,14 +48,14 @@ void Level::startswap(const PieceRef& piece, Side side) {
     oneShots_.cancelAll();
     stophint();
     status_.lastdirection = side == Side::Left || side == Side::Right ? "horizontal" : "vertical";
-    int other = neighbourIndex(piece->index, side);
+    int other = board_.neighbourIndex(piece->index, side);
     if (!hasCell(other) || !cell(other).candy) {
         status_.swapping = false;
         return;
     }
     status_.cascadecount = 0;
     status_.cascadedone = 0;
-    swapit(piece, cell(other).candy, true);
+    swapit(piece, pieceAt(other), true);
 }
 
 void Level::swapit(const PieceRef& a, const PieceRef& b, bool check) {
@@ -103,14 +70,7 @@ void Level::swapit(const PieceRef& a, const PieceRef& b, bool check) {
         a->origy = by;
         b->origx = ax;
         b->origy = ay;
-        BoardCell& o = cell(origin);
-        BoardCell& d = cell(destination);
-        o.candy = b;
-        d.candy = a;
-        copyFromPiece(o, *b);
-        copyFromPiece(d, *a);
-        std::swap(a->index, b->index);
-        o.currentmove = d.currentmove = true;
+        board_.swapPieces(origin, b, destination, a);
         status_.nocurrentmove = false;
         swapOrigin_ = b;
         swapDestination_ = a;

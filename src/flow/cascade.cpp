@@ -12,7 +12,7 @@ using namespace eng;
 void Level::collectIngredients(bool& marked) {
     if (status_.cascaders <= 0) return;
     Random& rnd = rt_.random();
-    for (int k : geometry_.bottom) {
+    for (int k : board_.bottom()) {
         BoardCell& c = cell(k);
         if (!c.blockers.ingredient) continue;
         goals_.collectPopcorn();
@@ -23,9 +23,9 @@ void Level::collectIngredients(bool& marked) {
         keysound_.wrapper();
         c.blockers.ingredient = false;
         c.ctypeid = Colour::None;
-        marks_[k] = Mark::Clear;
+        board_.marks()[k] = Mark::Clear;
         flashtile(k);
-        PieceRef p = c.candy;
+        PieceRef p = pieceAt(k);
         if (!p) continue;
         sparkle(p, "star", 70);
         p->view->toFront();
@@ -59,66 +59,52 @@ void Level::settleTurn(bool resolveonly) {
 void Level::docascade() {
     status_.cascading = true;
     droppedThisPass_ = false;
+    board_.refill(*this, rt_.random());
+}
+
+// The refill's new piece: its colour is drawn, it starts 400 units above.
+BoardPieceRef Level::newPiece(int k) {
+    const CellView& v = view(k);
+    return newpiece(k, v.x, v.y, 400, Special::None, true, false, false, false);
+}
+
+void Level::pieceFell(int, int to) {
     Random& rnd = rt_.random();
-    for (int k = 1; k <= columns_ * rows_; ++k) {
-        BoardCell& e = cell(k);
-        if (e.ctypeid != Colour::None || e.isBlackhole || e.blockers.ingredient) continue;
-        int top = column(k) * rows_;
-        int source = 0;
-        for (int s = k + 1; s <= top; ++s) {
-            const BoardCell& c = cell(s);
-            if (c.ctypeid != Colour::None && !c.isBlackhole) {
-                source = s;
-                break;
+    PieceRef p = pieceAt(to);
+    p->origy = view(to).y;
+    std::weak_ptr<Piece> weak = p;
+    float overshoot = view(to).y + 10 + static_cast<float>(rnd.random(10));
+    boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.y = overshoot}, fallBase_ + rnd.random(100), [this, weak] {
+        auto q = weak.lock();
+        if (q) boardAnims_.add(rt_.tweens().to(q->view, TweenTo{.y = q->origy}, 100));
+    }));
+}
+
+// The wave counts each new piece once it has landed.
+void Level::pieceEntered(int k) {
+    Random& rnd = rt_.random();
+    PieceRef p = pieceAt(k);
+    p->origy = view(k).y;
+    p->origx = p->view->x;
+    std::weak_ptr<Piece> weak = p;
+    float overshoot = view(k).y + 10 + static_cast<float>(rnd.random(5));
+    boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.y = overshoot}, fallBase_ + rnd.random(100), [this, weak] {
+        auto q = weak.lock();
+        if (!q) return;
+        boardAnims_.add(rt_.tweens().to(q->view, TweenTo{.y = q->origy}, 100, [this] {
+            if (!droppedThisPass_) {
+                keysound_.drop();
+                droppedThisPass_ = true;
             }
-        }
-        if (source) {
-            BoardCell& s = cell(source);
-            PieceRef p = s.candy;
-            copyFromPiece(e, *p);
-            s.ctypeid = Colour::None;
-            s.special = Special::None;
-            s.blockers = {};
-            s.candy = nullptr;
-            e.candy = p;
-            p->origy = e.y;
-            p->index = k;
-            std::weak_ptr<Piece> weak = p;
-            float overshoot = e.y + 10 + static_cast<float>(rnd.random(10));
-            boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.y = overshoot}, fallBase_ + rnd.random(100), [this, weak] {
-                auto q = weak.lock();
-                if (q) boardAnims_.add(rt_.tweens().to(q->view, TweenTo{.y = q->origy}, 100));
-            }));
-        } else {
-            e.ctypeid = Colour::None;
-            PieceRef p = newpiece(k, e.x, e.y, 400, Special::None, true, false, false, false);
-            e.special = Special::None;
-            e.ctypeid = p->ctypeid;
-            e.candy = p;
-            p->origy = e.y;
-            p->origx = p->view->x;
-            p->index = k;
-            std::weak_ptr<Piece> weak = p;
-            float overshoot = e.y + 10 + static_cast<float>(rnd.random(5));
-            boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.y = overshoot}, fallBase_ + rnd.random(100), [this, weak] {
-                auto q = weak.lock();
-                if (!q) return;
-                boardAnims_.add(rt_.tweens().to(q->view, TweenTo{.y = q->origy}, 100, [this] {
-                    if (!droppedThisPass_) {
-                        keysound_.drop();
-                        droppedThisPass_ = true;
-                    }
-                    cascadestep();
-                }));
-            }));
-        }
-    }
+            cascadestep();
+        }));
+    }));
 }
 
 void Level::cascadestep() {
     status_.cascadedone += 1;
     if (status_.cascadecount > 0 && status_.cascadedone >= status_.cascadecount) {
-        marks_.clear();
+        board_.marks().clear();
         status_.cascadecount = 0;
         status_.cascadedone = 0;
         scanboard(false);

@@ -129,8 +129,8 @@ void Level::showobjectives() {
     // the grid's centre sits at (162, 285) when at rest: the tiles of an
     // 11-row board then stand from y 91.5, 2 units below the HUD's lowest
     // boxes, to 477.
-    float gridX = layers_[Pieces]->x + (columns_ + 1) * geometry_.xindent / 2;
-    float gridY = layers_[Pieces]->y + (rows_ + 1) * geometry_.yindent / 2;
+    float gridX = layers_[Pieces]->x + (columns() + 1) * geometry_.xindent / 2;
+    float gridY = layers_[Pieces]->y + (rows() + 1) * geometry_.yindent / 2;
     boardRestX_ = 162 - gridX;
     boardRestY_ = kBoardRestY - gridY;
     board->x = boardRestX_;
@@ -269,7 +269,7 @@ void Level::ticktimer() {
 
 void Level::evaluateturn() {
     BoardLeft left;
-    for (const auto& c : cells_) {
+    for (const auto& c : board_.cells()) {
         if (c.blockers.ingredient) left.popcorn = true;
         if (c.set > 0) left.pulp += c.set;
         if (c.candy && c.candy->blockers.twirl) left.pulp += 4;
@@ -294,11 +294,11 @@ void Level::evaluateturn() {
 void Level::sweep() {
     stopclocks();
     bool found = false;
-    for (int k = 1; k <= columns_ * rows_; ++k) {
+    for (int k = 1; k <= board_.size(); ++k) {
         BoardCell& c = cell(k);
         if (!c.candy || c.candy->special == Special::None) continue;
         found = true;
-        marks_[k] = Mark::Clear;
+        board_.marks()[k] = Mark::Clear;
         c.candy->wasspecial = spentAs(c.candy->special);
         if (c.ctypeid == Colour::Bomb) blowwrapped(k);
         c.ctypeid = Colour::None;

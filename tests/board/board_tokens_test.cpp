@@ -75,8 +75,8 @@ TEST_F(LevelFixture, ADrawnBoardIsPlayedExactlyAsDrawnAndWrittenBackTheSame) {
     startDrawn(rows);
     EXPECT_EQ(board(), rows);
     EXPECT_EQ(level->goals().pulpTotal(), 2 + 1 + 4);
-    EXPECT_EQ(level->cell(5).candy->image->file, "candya1.png");
-    EXPECT_FLOAT_EQ(level->cell(5).candy->view->rotation, 90) << "a row-clearing stripe stands turned";
+    EXPECT_EQ(level->pieceAt(5)->image->file, "candya1.png");
+    EXPECT_FLOAT_EQ(level->pieceAt(5)->view->rotation, 90) << "a row-clearing stripe stands turned";
 }
 
 }  // namespace

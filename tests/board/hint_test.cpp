@@ -23,14 +23,14 @@ TEST_F(LevelFixture, AfterTheIdleDelayTheMoveAndItsTwoPartnersPulse) {
     ASSERT_EQ(hint.size(), 3u);
     // Pulsing pieces grow towards 1.5 and come back, the others stay.
     advance(500);
-    float s = level->cell(hint[0]).candy->view->xScale;
+    float s = level->pieceAt(hint[0])->view->xScale;
     EXPECT_GT(s, 1.0f);
     EXPECT_LE(s, 1.5f);
     // The next swap stops it and puts them back to their size.
     std::vector<int> pulsing = hint;
     drag(18, "left");  // the "c" of column 4, row 3 goes next to "c c"
     ASSERT_TRUE(level->getlevelstatus().swapping);
-    for (int k : pulsing) EXPECT_FLOAT_EQ(level->cell(k).candy->view->xScale, 1.0f) << k;
+    for (int k : pulsing) EXPECT_FLOAT_EQ(level->pieceAt(k)->view->xScale, 1.0f) << k;
 }
 
 TEST_F(LevelFixture, TheFirstCandidateInCellOrderWins) {
@@ -63,18 +63,18 @@ TEST_F(LevelFixture, ABoardWithoutAMoveIsReshuffledAndSpecialsStay) {
         "b c T b c a",
     });
     auto& st = level->getlevelstatus();
-    PieceRef special = level->cell(16).candy;  // column 3, row 4
+    PieceRef special = level->pieceAt(16);  // column 3, row 4
     ASSERT_EQ(special->special, Special::Striped);
-    PieceRef plain = level->cell(1).candy;
+    PieceRef plain = level->pieceAt(1);
     advance(5050);
     EXPECT_EQ(st.phase, game::LevelPhase::Reshuffling);
     EXPECT_TRUE(level->hintList().empty());
     advance(1100);
     EXPECT_EQ(st.phase, game::LevelPhase::Playing);
-    EXPECT_EQ(level->cell(16).candy, special) << "specials stay in place";
+    EXPECT_EQ(level->pieceAt(16), special) << "specials stay in place";
     EXPECT_TRUE(level->cell(13).blockers.twirl) << "so do blocks";
-    EXPECT_NE(level->cell(1).candy, plain) << "ordinary balloons are replaced";
-    for (int k = 1; k <= 36; ++k) EXPECT_FLOAT_EQ(level->cell(k).candy->view->xScale, 1.0f) << k;
+    EXPECT_NE(level->pieceAt(1), plain) << "ordinary balloons are replaced";
+    for (int k = 1; k <= 36; ++k) EXPECT_FLOAT_EQ(level->pieceAt(k)->view->xScale, 1.0f) << k;
     bool reshuffleClip = false;
     for (const auto& p : audio.plays) reshuffleClip |= p.file == "reshuffle.mp3";
     EXPECT_TRUE(reshuffleClip);

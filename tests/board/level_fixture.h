@@ -68,8 +68,7 @@ struct LevelFixture : ::testing::Test {
         ASSERT_TRUE(level->boardLanded());
     }
     eng::Vec2 pieceCentre(int cellIndex) {
-        auto& c = level->cell(cellIndex);
-        return c.candy->view->localToContent(0, 0);
+        return level->pieceAt(cellIndex)->view->localToContent(0, 0);
     }
     // A player's drag from the centre of the piece, `distance` units that way.
     void drag(int cellIndex, const std::string& dir, float distance = 30) {

@@ -67,7 +67,7 @@ TEST_F(LevelFixture, EntryListsArePlacedWhereTheEntrySays) {
     const auto& st = level->getlevelstatus();
     EXPECT_TRUE(level->cell(1).isBlackhole);
     EXPECT_EQ(level->cell(11).ctypeid, Colour::Hole);
-    EXPECT_FALSE(level->cell(1).candy->view->hasTouchListener());
+    EXPECT_FALSE(level->pieceAt(1)->view->hasTouchListener());
     EXPECT_EQ(level->cell(50).set, 2);
     EXPECT_EQ(level->cell(51).set, 3);
     EXPECT_EQ(level->goals().pulpTotal(), 2 + 3 + 4) << "pulp strengths plus four for the twirl";
@@ -75,13 +75,13 @@ TEST_F(LevelFixture, EntryListsArePlacedWhereTheEntrySays) {
     EXPECT_TRUE(level->cell(20).blockers.ingredient);
     EXPECT_TRUE(level->cell(30).blockers.icing);
     EXPECT_TRUE(level->cell(40).blockers.twirl);
-    EXPECT_FALSE(level->cell(40).candy->view->hasTouchListener());
+    EXPECT_FALSE(level->pieceAt(40)->view->hasTouchListener());
     EXPECT_TRUE(level->cell(60).blockers.net);
-    EXPECT_TRUE(level->cell(60).candy->net);
+    EXPECT_TRUE(level->pieceAt(60)->net);
     EXPECT_EQ(level->goals().nets(), 1);
     EXPECT_TRUE(level->cell(70).blockers.mystery);
-    EXPECT_NE(level->cell(70).candy->theitem, MysteryItem::None);
-    EXPECT_EQ(level->cell(70).candy->image->file, "candy" + colourId(level->cell(70).ctypeid) + "m.png");
+    EXPECT_NE(level->pieceAt(70)->theitem, MysteryItem::None);
+    EXPECT_EQ(level->pieceAt(70)->image->file, "candy" + colourId(level->cell(70).ctypeid) + "m.png");
     // Hard mode: fewer swaps, a higher target.
     EXPECT_EQ(level->goals().movesLeft(), 27);
     EXPECT_EQ(level->goals().scoreCap(), 16500);
@@ -99,7 +99,7 @@ TEST_F(LevelFixture, MysteryItemsWithoutPulpOrNetsAreSpecialsAndIcings) {
     for (int k = 1; k <= 99; k += 2) d.mystery.push_back(k);
     level->jumpstart("3", d);
     std::set<std::string> seen;
-    for (int k : d.mystery) seen.insert(mysteryItemCode(level->cell(k).candy->theitem));
+    for (int k : d.mystery) seen.insert(mysteryItemCode(level->pieceAt(k)->theitem));
     EXPECT_EQ(seen, (std::set<std::string>{"1", "L", "w", "PIE"}));
 }
 
@@ -266,7 +266,7 @@ TEST_F(LevelFixture, SwapsTowardsEdgesHolesBlockersAndNetsAreRefused) {
         EXPECT_FALSE(level->getlevelstatus().swapping) << c.cell << " " << c.dir;
     }
     // Holes, twirls, icings and netted balloons take no touch at all.
-    for (int k : {15, 14, 8, 4}) EXPECT_FALSE(level->cell(k).candy->view->hasTouchListener()) << k;
+    for (int k : {15, 14, 8, 4}) EXPECT_FALSE(level->pieceAt(k)->view->hasTouchListener()) << k;
     // And a plain balloon next to nothing in the way does swap.
     drag(7, "right");
     EXPECT_TRUE(level->getlevelstatus().swapping);
@@ -434,8 +434,8 @@ TEST_F(LevelFixture, ARunOfFourBySwapDirection) {
             }
             EXPECT_EQ(cell.special, Special::Striped) << k;
             EXPECT_EQ(cell.candy->direction, c.direction);
-            EXPECT_EQ(cell.candy->image->file, c.image);
-            EXPECT_FLOAT_EQ(cell.candy->addrotation, c.rotation);
+            EXPECT_EQ(level->pieceAt(k)->image->file, c.image);
+            EXPECT_FLOAT_EQ(level->pieceAt(k)->addrotation, c.rotation);
         }
         ASSERT_TRUE(settle());
         EXPECT_GE(level->getlevelstatus().cascaders, 1);
@@ -473,7 +473,7 @@ TEST_F(LevelFixture, ATShapeMakesAWrappedBalloonAndBurstsTheOtherFour) {
     for (int k : {8, 18, 11, 12}) EXPECT_EQ(marks.at(k), Mark::Clear) << k;
     EXPECT_EQ(marks.size(), 5u);
     EXPECT_EQ(level->cell(13).special, Special::Wrapped);
-    EXPECT_EQ(level->cell(13).candy->image->file, "candyc2.png");
+    EXPECT_EQ(level->pieceAt(13)->image->file, "candyc2.png");
     ASSERT_TRUE(settle());
 }
 
@@ -534,8 +534,8 @@ TEST_F(LevelFixture, NettedBalloonsInARunLoseOnlyTheirNetsAndReportTwice) {
     for (int k : {1, 6, 11}) {
         EXPECT_FALSE(level->cell(k).blockers.net) << k;
         EXPECT_EQ(level->cell(k).ctypeid, Colour::F) << "keeps its colour and place";
-        EXPECT_FALSE(level->cell(k).candy->net);
-        EXPECT_TRUE(level->cell(k).candy->view->hasTouchListener());
+        EXPECT_FALSE(level->pieceAt(k)->net);
+        EXPECT_TRUE(level->pieceAt(k)->view->hasTouchListener());
     }
     EXPECT_EQ(st.cascadedone, 6);
     EXPECT_EQ(st.cascadecount, 9);
@@ -565,12 +565,12 @@ TEST_F(LevelFixture, PiecesFallPastHolesAndNewOnesComeFrom400Above) {
         "b d e a b",
         "b b c b d",
     });
-    PieceRef above = level->cell(4).candy;  // "e" over the hole
+    PieceRef above = level->pieceAt(4);  // "e" over the hole
     drag(16, "left");                       // row 1 becomes "b b b c d"
     // Wait for the refill.
-    for (int i = 0; i < 120 && level->cell(2).candy != above; ++i) step();
-    ASSERT_EQ(level->cell(2).candy, above) << "fell past the hole into row 2";
-    EXPECT_LT(level->cell(5).candy->view->y, level->cell(5).y - 300) << "new balloons start 400 above";
+    for (int i = 0; i < 120 && level->pieceAt(2) != above; ++i) step();
+    ASSERT_EQ(level->pieceAt(2), above) << "fell past the hole into row 2";
+    EXPECT_LT(level->pieceAt(5)->view->y, level->cellView(5).y - 300) << "new balloons start 400 above";
     ASSERT_TRUE(settle());
     EXPECT_TRUE(level->cell(3).isBlackhole);
     EXPECT_EQ(level->cell(3).ctypeid, Colour::Hole) << "a hole is never filled";
@@ -593,7 +593,7 @@ TEST_F(LevelFixture, TwoRunsOfThreeWaitForSixLandings) {
     EXPECT_EQ(st.cascaders, 2);
     // Rows 3 and 4 of columns 1 to 3 burst; columns 1 to 3 refill.
     std::map<int, PieceRef> bursting;
-    for (int k : {3, 4, 8, 9, 13, 14}) bursting[k] = level->cell(k).candy;
+    for (int k : {3, 4, 8, 9, 13, 14}) bursting[k] = level->pieceAt(k);
     bool landedEarly = false;
     double until = rt.now() + 5000;
     while (st.cascadecount == 6 && rt.now() < until) {
@@ -602,7 +602,7 @@ TEST_F(LevelFixture, TwoRunsOfThreeWaitForSixLandings) {
         bool allLanded = true;
         for (int col = 1; col <= 3; ++col)
             for (int r = 3; r <= 5; ++r) {
-                const PieceRef& p = level->cell((col - 1) * 5 + r).candy;
+                const PieceRef& p = level->pieceAt((col - 1) * 5 + r);
                 allLanded &= p && p->view->y == p->origy && bursting[(col - 1) * 5 + r] != p;
             }
         if (st.cascadecount == 6 && allLanded && st.cascadedone < 6) landedEarly = true;
@@ -610,7 +610,7 @@ TEST_F(LevelFixture, TwoRunsOfThreeWaitForSixLandings) {
     EXPECT_FALSE(landedEarly);
     EXPECT_NE(st.cascadecount, 6) << "the rescan came";
     bool allAtRest = true;
-    for (int k = 1; k <= 25; ++k) allAtRest &= level->cell(k).candy->view->y == level->cell(k).candy->origy;
+    for (int k = 1; k <= 25; ++k) allAtRest &= level->pieceAt(k)->view->y == level->pieceAt(k)->origy;
     EXPECT_TRUE(allAtRest) << "it came once every piece had landed";
     ASSERT_TRUE(settle());
 }
@@ -657,14 +657,14 @@ TEST_F(LevelFixture, ALevelDestroyedInTheMiddleOfATurnLeavesNothingRunning) {
         level->onOptions = [&](const eng::Ref<eng::Group>&) { ++options; };
         startDrawn(kSwapBoard, 5, 60);  // a countdown and the score's ticker repeat
         std::weak_ptr<eng::Group> root = level->root();
-        std::weak_ptr<eng::Group> piece = level->cell(8).candy->view;
+        std::weak_ptr<eng::Group> piece = level->pieceAt(8)->view;
         drag(8, "right");
         advance(c.afterSwap);
         ASSERT_FALSE(level->settled()) << "still in the turn";
         ASSERT_EQ(level->getlevelstatus().swapping, c.swapping);
         bool falling = false;
         for (int k = 1; k <= level->columns() * level->rows(); ++k) {
-            const PieceRef& p = level->cell(k).candy;
+            const PieceRef& p = level->pieceAt(k);
             falling |= p && p->view->y != p->origy;
         }
         ASSERT_EQ(falling, c.falling);

@@ -122,7 +122,7 @@ TEST_F(SpecialsFixture, ARowBlastHitsOneIcingItselfAndNeverBombsIngredientsOrHol
     EXPECT_FALSE(marked(10)) << "hole";
     EXPECT_TRUE(marked(11));
     EXPECT_EQ(level->cell(cellAt(11, 2)).ctypeid, Colour::C) << "a netted balloon only loses its net";
-    EXPECT_EQ(level->cell(cellAt(11, 2)).candy->outtype, Exit::Net);
+    EXPECT_EQ(level->pieceAt(cellAt(11, 2))->outtype, Exit::Net);
     EXPECT_EQ(playsOf("wrapper.mp3"), 2) << "each outer icing is hit once by the balloon beside it";
     ASSERT_TRUE(settle());
     EXPECT_TRUE(level->cell(cellAt(5, 2)).blockers.icing);
@@ -161,7 +161,7 @@ TEST_F(SpecialsFixture, ChainsFireInTheSameResolveAndWrappedBalloonsBurstTwice) 
     EXPECT_EQ(m.at(cellAt(6, 1)), Mark::None) << "the wrapped balloon stays after its first burst";
     EXPECT_EQ(m.count(cellAt(7, 2)), 1u) << "its up-right neighbour";
     EXPECT_EQ(level->cell(cellAt(6, 1)).special, Special::WrappedSpent);
-    PieceRef wrapped = level->cell(cellAt(6, 1)).candy;
+    PieceRef wrapped = level->pieceAt(cellAt(6, 1));
     EXPECT_FLOAT_EQ(wrapped->view->rotation, 0);
     advance(250);
     EXPECT_FLOAT_EQ(wrapped->view->rotation, 180);
@@ -181,12 +181,12 @@ TEST_F(SpecialsFixture, PulpLosesALayerAtEachBurstInItsCell) {
     int64_t before = level->goals().scoreTotal();
     ASSERT_TRUE(level->scanboard(false));
     EXPECT_EQ(level->cell(cellAt(1, 1)).set, 1) << "the first burst of the wrapped balloon";
-    EXPECT_EQ(level->cell(cellAt(1, 1)).pulp->fill.color.r, 0.55f);
+    EXPECT_EQ(level->cellView(cellAt(1, 1)).pulp->fill.color.r, 0.55f);
     EXPECT_GE(level->goals().scoreTotal() - before, 500);
     ASSERT_TRUE(settle());
     EXPECT_EQ(level->cell(cellAt(1, 1)).set, 0) << "the second";
-    EXPECT_FLOAT_EQ(level->cell(cellAt(1, 1)).pulp->fill.color.r, 1);
-    EXPECT_FLOAT_EQ(level->cell(cellAt(1, 1)).pulp->alpha, 0.9f);
+    EXPECT_FLOAT_EQ(level->cellView(cellAt(1, 1)).pulp->fill.color.r, 1);
+    EXPECT_FLOAT_EQ(level->cellView(cellAt(1, 1)).pulp->alpha, 0.9f);
 }
 
 TEST_F(SpecialsFixture, BlockersBreakAsTheyShould) {

@@ -121,7 +121,7 @@ struct EndFixture : ::testing::Test {
         step();
     }
     void drag(int cellIndex, float dx) {
-        eng::Vec2 p = level->cell(cellIndex).candy->view->localToContent(0, 0);
+        eng::Vec2 p = level->pieceAt(cellIndex)->view->localToContent(0, 0);
         rt.input().queueTouch(eng::TouchPhase::Began, 0, p.x, p.y);
         step();
         rt.input().queueTouch(eng::TouchPhase::Moved, 0, p.x + dx, p.y);

@@ -22,7 +22,7 @@ struct SoakFixture : LevelFixture {
         std::vector<std::pair<int, const char*>> moves;
         for (int k = 1; k <= level->columns() * level->rows(); ++k) {
             const BoardCell& c = level->cell(k);
-            if (!c.candy || !c.candy->view->hasTouchListener()) continue;
+            if (!c.candy || !level->pieceAt(k)->view->hasTouchListener()) continue;
             if (c.canswipe_left) moves.push_back({k, "left"});
             if (c.canswipe_right) moves.push_back({k, "right"});
             if (c.canswipe_up) moves.push_back({k, "up"});

@@ -140,7 +140,7 @@ struct LevelOptionsTest : ::testing::Test {
         ASSERT_TRUE(level->boardLanded());
     }
     void drag(int cellIndex, float dx) {
-        Vec2 p = level->cell(cellIndex).candy->view->localToContent(0, 0);
+        Vec2 p = level->pieceAt(cellIndex)->view->localToContent(0, 0);
         touch(p.x, p.y, p.x + dx, p.y);
     }
     // Opens the menu with the back key and lets it drop in.
