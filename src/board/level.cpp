@@ -49,6 +49,35 @@ void Level::resumetime() {
     if (goals_.hasTimeLimit() && countdown_) rt_.timers().resume(countdown_);
 }
 
+LevelIdentity Level::identity() const { return {status_.levelmode, status_.levelmodelabel, status_.levelid}; }
+
+void Level::pause() {
+    pausetime();
+    status_.phase = LevelPhase::InOptions;
+}
+
+void Level::resume() {
+    if (status_.phase == LevelPhase::InOptions) status_.phase = LevelPhase::Playing;
+    resumetime();
+    resumeplay();
+}
+
+LevelOutcome Level::outcome() const {
+    LevelOutcome o;
+    o.result = status_.phase == LevelPhase::Won    ? LevelOutcome::Result::Won
+               : status_.phase == LevelPhase::Lost ? LevelOutcome::Result::Lost
+                                                   : LevelOutcome::Result::Undecided;
+    if (o.result == LevelOutcome::Result::Lost) o.message = endMessage_;
+    o.score = goals_.score();
+    o.scoreTotal = goals_.scoreTotal();
+    return o;
+}
+
+LevelViews Level::views() const {
+    return {layers_[BoardContainer], layers_[Tiles], layers_[Pieces], layers_[OptionsButton], layers_[HudContainer],
+            getlevelgroups()};
+}
+
 void Level::setCovered(bool covered) {
     if (covered == covered_) return;
     covered_ = covered;

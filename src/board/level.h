@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "board/level_control.h"
 #include "board/levels.h"
 #include "board/model/level_goals.h"
 #include "board/model/level_phase.h"
@@ -125,8 +126,9 @@ struct LevelReadout {
 };
 
 // The level is one screen among others. It tells the app how it ends and
-// when the player asks for the options menu; the dialogs are the app's.
-class Level : public eng::Screen {
+// when the player asks for the options menu; the dialogs are the app's, and
+// they reach the level through its LevelControl side.
+class Level : public eng::Screen, public LevelControl {
 public:
     enum Layer {
         Pieces, Tiles, BoardContainer, ScoreBox, TimeBox, MovesBox, PopcornBox, TargetBox, PulpBox, NetBox,
@@ -170,7 +172,18 @@ public:
     bool hasCell(int index) const { return index >= 1 && index <= columns_ * rows_; }
     const ActiveLevel& activeLevel() const { return active_; }
     // The limits, objectives and score as they stand.
-    const LevelGoals& goals() const { return goals_; }
+    const LevelGoals& goals() const override { return goals_; }
+
+    // ---- what the options menu and the end dialogs do with the level ----
+    LevelIdentity identity() const override;
+    void pause() override;
+    void resume() override;
+    void leave() override { free(); }
+    LevelOutcome outcome() const override;
+    void addBonus(int64_t points) override { addScore(points); }
+    void closeAwards() override { goals_.closeAwards(); }
+    bool tickScore() override { return goals_.tickScore(); }
+    LevelViews views() const override;
     // Why a lost level was lost ("You ran out of swaps." ...).
     const std::string& endMessage() const { return endMessage_; }
     const std::map<int, std::string>& marks() const { return marks_; }
@@ -234,10 +247,6 @@ public:
 
     // Points: every award goes to the score buffer; the shown score ticks on.
     void addScore(int64_t points) { goals_.addPoints(points); }
-    // The end dialog's count: one tick of the shown score, and the closing
-    // award that lets the count ring when it has caught up.
-    bool tickScore() { return goals_.tickScore(); }
-    void closeAwards() { goals_.closeAwards(); }
 
 private:
     struct Neighbour {
