@@ -36,10 +36,6 @@ Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Leve
 // they hold when they go, the screen takes its root).
 Level::~Level() { free(); }
 
-std::vector<Ref<Group>> Level::getlevelgroups() const {
-    return std::vector<Ref<Group>>(std::begin(layers_), std::end(layers_));
-}
-
 void Level::pausetime() {
     if (goals_.hasTimeLimit() && countdown_) rt_.timers().pause(countdown_);
 }
@@ -75,7 +71,7 @@ LevelOutcome Level::outcome() const {
 
 LevelViews Level::views() const {
     return {layers_[BoardContainer], layers_[Tiles], layers_[Pieces], layers_[OptionsButton], layers_[HudContainer],
-            getlevelgroups()};
+            std::vector<Ref<Group>>(std::begin(layers_), std::end(layers_))};
 }
 
 void Level::setCovered(bool covered) {

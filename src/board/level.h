@@ -140,7 +140,7 @@ public:
 
     // Set by the app. A level reports each of these once per level start.
     std::function<void()> onWon;   // completed, every special fired
-    std::function<void()> onLost;  // out of swaps or time; endMessage() says which
+    std::function<void()> onLost;  // out of swaps or time; outcome() says which
     // The options button or the back or menu key during play, with the
     // options button (the menu dims it while it is open).
     std::function<void(const eng::Ref<eng::Group>& optionsButton)> onOptions;
@@ -156,7 +156,6 @@ public:
     bool onKey(const eng::KeyEvent& k) override;
 
     LevelStatus& getlevelstatus() { return status_; }
-    std::vector<eng::Ref<eng::Group>> getlevelgroups() const;
     void pausetime();
     void resumetime();
     // Back to play from the options menu: on a settled board in play the
@@ -184,8 +183,6 @@ public:
     void closeAwards() override { goals_.closeAwards(); }
     bool tickScore() override { return goals_.tickScore(); }
     LevelViews views() const override;
-    // Why a lost level was lost ("You ran out of swaps." ...).
-    const std::string& endMessage() const { return endMessage_; }
     const std::map<int, std::string>& marks() const { return marks_; }
     // The cells whose pieces pulse as a hint (the moved piece last).
     const std::vector<int>& hintList() const { return hintList_; }

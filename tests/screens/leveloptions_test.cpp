@@ -306,7 +306,7 @@ TEST_F(LevelOptionsTest, TheWaysOutLeaveAfterTheLevelHasSlidAway) {
         EXPECT_TRUE(calls.empty()) << "the level is still sliding";
         EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::InOptions);
         advance(200);
-        for (const auto& g : level->getlevelgroups()) EXPECT_FLOAT_EQ(g->x, -500);
+        for (const auto& g : level->views().all) EXPECT_FLOAT_EQ(g->x, -500);
         EXPECT_TRUE(calls.empty());
         advance(200);
         EXPECT_EQ(calls, way.calls);
@@ -323,7 +323,7 @@ TEST_F(LevelOptionsTest, RestartStartsTheSameLevelAfreshWithItsPanel) {
     options->onRestart = [this](const std::string& mode, int id) { level->jumpstart(mode, id); };
     level->jumpstart("4", 3);
     std::vector<float> startX;
-    for (const auto& g : level->getlevelgroups()) startX.push_back(g->x);
+    for (const auto& g : level->views().all) startX.push_back(g->x);
     closeObjectives();
     level->addScore(1234);
     while (level->tickScore()) {
@@ -339,7 +339,7 @@ TEST_F(LevelOptionsTest, RestartStartsTheSameLevelAfreshWithItsPanel) {
     EXPECT_EQ(level->goals().scoreTotal(), 0);
     EXPECT_TRUE(level->readout().objectivesOpen);
     // Fresh layers, where a start puts them, not where the slide left the old.
-    const auto groups = level->getlevelgroups();
+    const auto groups = level->views().all;
     ASSERT_EQ(groups.size(), startX.size());
     for (size_t i = 0; i < groups.size(); ++i) EXPECT_FLOAT_EQ(groups[i]->x, startX[i]) << i;
 }
