@@ -54,6 +54,15 @@ while IFS= read -r -d '' file; do
       fail=1
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
   fi
+  # The options menu and the end dialogs reach the level through its
+  # controls (board/level_control.h), never through the level itself.
+  case $rel in
+    screens/leveloptions.* | flow/enddialog.*)
+      if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"board/level\.h"' "$file"; then
+        echo "$rel: includes \"board/level.h\": a window over the level uses board/level_control.h"
+        fail=1
+      fi ;;
+  esac
   if [ "$room" != engine ] && [ "$room" != app ] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL' "$file"; then
     echo "$rel: includes SDL: only the engine's backends and the app talk to SDL"
     fail=1

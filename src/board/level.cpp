@@ -30,10 +30,6 @@ Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Leve
 // they hold when they go, the screen takes its root).
 Level::~Level() { free(); }
 
-std::vector<Ref<Group>> Level::getlevelgroups() const {
-    return std::vector<Ref<Group>>(std::begin(layers_), std::end(layers_));
-}
-
 void Level::pausetime() {
     if (goals_.hasTimeLimit() && countdown_) rt_.timers().pause(countdown_);
 }
@@ -41,6 +37,35 @@ void Level::pausetime() {
 void Level::resumetime() {
     if (covered_) return;
     if (goals_.hasTimeLimit() && countdown_) rt_.timers().resume(countdown_);
+}
+
+LevelIdentity Level::identity() const { return {status_.levelmode, status_.levelmodelabel, status_.levelid}; }
+
+void Level::pause() {
+    pausetime();
+    status_.phase = LevelPhase::InOptions;
+}
+
+void Level::resume() {
+    if (status_.phase == LevelPhase::InOptions) status_.phase = LevelPhase::Playing;
+    resumetime();
+    resumeplay();
+}
+
+LevelOutcome Level::outcome() const {
+    LevelOutcome o;
+    o.result = status_.phase == LevelPhase::Won    ? LevelOutcome::Result::Won
+               : status_.phase == LevelPhase::Lost ? LevelOutcome::Result::Lost
+                                                   : LevelOutcome::Result::Undecided;
+    if (o.result == LevelOutcome::Result::Lost) o.message = endMessage_;
+    o.score = goals_.score();
+    o.scoreTotal = goals_.scoreTotal();
+    return o;
+}
+
+LevelViews Level::views() const {
+    return {layers_[BoardContainer], layers_[Tiles], layers_[Pieces], layers_[OptionsButton], layers_[HudContainer],
+            std::vector<Ref<Group>>(std::begin(layers_), std::end(layers_))};
 }
 
 void Level::setCovered(bool covered) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "board/level_control.h"
 #include "board/levels.h"
 #include "board/model/board_model.h"
 #include "board/model/level_goals.h"
@@ -115,8 +116,9 @@ struct LevelReadout {
 };
 
 // The level is one screen among others. It tells the app how it ends and
-// when the player asks for the options menu; the dialogs are the app's.
-class Level : public eng::Screen, private BoardEvents {
+// when the player asks for the options menu; the dialogs are the app's, and
+// they reach the level through its LevelControl side.
+class Level : public eng::Screen, public LevelControl, private BoardEvents {
 public:
     enum Layer {
         Pieces, Tiles, BoardContainer, ScoreBox, TimeBox, MovesBox, PopcornBox, TargetBox, PulpBox, NetBox,
@@ -128,7 +130,7 @@ public:
 
     // Set by the app. A level reports each of these once per level start.
     std::function<void()> onWon;   // completed, every special fired
-    std::function<void()> onLost;  // out of swaps or time; endMessage() says which
+    std::function<void()> onLost;  // out of swaps or time; outcome() says which
     // The options button or the back or menu key during play, with the
     // options button (the menu dims it while it is open).
     std::function<void(const eng::Ref<eng::Group>& optionsButton)> onOptions;
@@ -144,7 +146,6 @@ public:
     bool onKey(const eng::KeyEvent& k) override;
 
     LevelStatus& getlevelstatus() { return status_; }
-    std::vector<eng::Ref<eng::Group>> getlevelgroups() const;
     void pausetime();
     void resumetime();
     // Back to play from the options menu: on a settled board in play the
@@ -164,9 +165,18 @@ public:
     const BoardModel& board() const { return board_; }
     const ActiveLevel& activeLevel() const { return active_; }
     // The limits, objectives and score as they stand.
-    const LevelGoals& goals() const { return goals_; }
-    // Why a lost level was lost ("You ran out of swaps." ...).
-    const std::string& endMessage() const { return endMessage_; }
+    const LevelGoals& goals() const override { return goals_; }
+
+    // ---- what the options menu and the end dialogs do with the level ----
+    LevelIdentity identity() const override;
+    void pause() override;
+    void resume() override;
+    void leave() override { free(); }
+    LevelOutcome outcome() const override;
+    void addBonus(int64_t points) override { addScore(points); }
+    void closeAwards() override { goals_.closeAwards(); }
+    bool tickScore() override { return goals_.tickScore(); }
+    LevelViews views() const override;
     const std::map<int, Mark>& marks() const { return board_.marks(); }
     // The cells whose pieces pulse as a hint (the moved piece last).
     const std::vector<int>& hintList() const { return hintList_; }
@@ -223,10 +233,6 @@ public:
 
     // Points: every award goes to the score buffer; the shown score ticks on.
     void addScore(int64_t points) { goals_.addPoints(points); }
-    // The end dialog's count: one tick of the shown score, and the closing
-    // award that lets the count ring when it has caught up.
-    bool tickScore() { return goals_.tickScore(); }
-    void closeAwards() { goals_.closeAwards(); }
 
 private:
     struct Neighbour {

@@ -287,12 +287,13 @@ struct Mode {
     const char* label;
     double factor;
     bool easier;  // more swaps and time, a lower target; else the other way round
+    bool clock;   // Relax is played without one
 };
-const Mode kModes[] = {{"1", "Relax", 0.2, true},
-                       {"2", "Easy", 0.15, true},
-                       {"3", "Medium", 0.0, true},
-                       {"4", "Hard", 0.1, false},
-                       {"5", "Expert", 0.15, false}};
+const Mode kModes[] = {{"1", "Relax", 0.2, true, false},
+                       {"2", "Easy", 0.15, true, true},
+                       {"3", "Medium", 0.0, true, true},
+                       {"4", "Hard", 0.1, false, true},
+                       {"5", "Expert", 0.15, false, true}};
 
 const Mode* findMode(const std::string& modeId) {
     for (const Mode& m : kModes)
@@ -318,8 +319,7 @@ Limits adjustForMode(const LevelDefinition& level, const std::string& modeId) {
     limits.movesleft = scaled(level.movesleft, mode->factor, mode->easier);
     limits.expires = scaled(level.expires, mode->factor, mode->easier);
     limits.scorecap = scaled(level.scorecap, mode->factor, !mode->easier);
-    // Relax is played without a clock.
-    if (modeId == "1") limits.expires = -1;
+    if (!mode->clock) limits.expires = -1;
     return limits;
 }
 

@@ -54,11 +54,11 @@ bool EndDialog::onKey(const KeyEvent& k) { return k.keyName == "back" || k.keyNa
 
 // ---- the game-over dialog ----
 
-void EndDialog::showGameOver(Level& level) {
+void EndDialog::showGameOver(LevelControl& level) {
     if (ads_) ads_->Prepare();
     // The swaps and the time may both find the level lost; a level that is
     // not lost gets no game-over dialog.
-    if (built_ || level.getlevelstatus().phase != LevelPhase::Lost) return;
+    if (built_ || level.outcome().result != LevelOutcome::Result::Lost) return;
     built_ = true;
     level_ = &level;
     buildGameOver();
@@ -76,14 +76,15 @@ void EndDialog::openPanel(float height, float opacity) {
 }
 
 void EndDialog::buildGameOver() {
-    const LevelStatus& st = level_->getlevelstatus();
+    const LevelIdentity which = level_->identity();
+    const LevelOutcome outcome = level_->outcome();
     const auto fonts = gameconfig_.getfont();
     openPanel(300, 0.8f);
-    message_ = panel_->newText(level_->endMessage(), 0, -125, fonts[1], 20);
+    message_ = panel_->newText(outcome.message, 0, -125, fonts[1], 20);
     panel_->newLine(-140, -100, 140, -100)->strokeColor = grey(0.58f);
-    title_ = panel_->newText(st.levelmodelabel + " L-" + std::to_string(st.levelid), 0, -30, fonts[1], 20);
+    title_ = panel_->newText(which.modeLabel + " L-" + std::to_string(which.number), 0, -30, fonts[1], 20);
     // The score as it stood on display when the level was lost.
-    score_ = panel_->newText("Score : " + comma_value(level_->goals().score()), 0, 10, fonts[1], 20);
+    score_ = panel_->newText("Score : " + comma_value(outcome.score), 0, 10, fonts[1], 20);
     panel_->newLine(-140, 80, 140, 80)->strokeColor = grey(0.58f);
     const float y = 300 / 2.0f - 30;
     float x = -80;
@@ -97,10 +98,10 @@ void EndDialog::buildGameOver() {
 
 // ---- the level-completed dialog ----
 
-void EndDialog::showCompleted(Level& level) {
+void EndDialog::showCompleted(LevelControl& level) {
     if (ads_) ads_->Prepare();
     // A level lost first, or one already celebrated, is not won again.
-    if (built_ || level.getlevelstatus().phase != LevelPhase::Won) return;
+    if (built_ || level.outcome().result != LevelOutcome::Result::Won) return;
     built_ = true;
     level_ = &level;
     // The level has already set its status, played its fanfare, stopped its
@@ -113,8 +114,9 @@ void EndDialog::showCompleted(Level& level) {
 void EndDialog::celebrate() {
     Random& rnd = rt_.random();
     const float r = static_cast<float>(rnd.jitter(15));
-    auto tiles = level_->layer(Level::Tiles);
-    auto pieces = level_->layer(Level::Pieces);
+    const LevelViews views = level_->views();
+    const auto& tiles = views.tiles;
+    const auto& pieces = views.pieces;
     auto l = tweens_.weak();
     auto swing = [this, l, r](const Ref<Group>& layer, bool last) {
         std::weak_ptr<Group> weak = layer;
@@ -135,7 +137,7 @@ void EndDialog::celebrate() {
 void EndDialog::dance() {
     Random& rnd = rt_.random();
     auto opening = [this] { timers_.add(rt_.timers().after(700, [this] { openCompleted(); })); };
-    const auto pieces = level_->layer(Level::Pieces)->children();
+    const auto pieces = level_->views().pieces->children();
     if (pieces.empty()) {
         opening();
         return;
@@ -166,13 +168,12 @@ void EndDialog::dance() {
 }
 
 void EndDialog::openCompleted() {
-    const LevelStatus& st = level_->getlevelstatus();
+    const LevelIdentity which = level_->identity();
     const auto fonts = gameconfig_.getfont();
     openPanel(460, 0.9f);
-    title_ = panel_->newText(st.levelmodelabel + " L-" + std::to_string(st.levelid) + " completed !", 0, -200,
-                             fonts[1], 20);
+    title_ = panel_->newText(which.modeLabel + " L-" + std::to_string(which.number) + " completed !", 0, -200, fonts[1], 20);
     panel_->newLine(-140, -175, 140, -175)->strokeColor = grey(0.58f);
-    score_ = panel_->newText(comma_value(level_->goals().score()), 0, -160, fonts[1], 20);
+    score_ = panel_->newText(comma_value(level_->outcome().score), 0, -160, fonts[1], 20);
     panel_->newLine(-140, 170, 140, 170)->strokeColor = grey(0.58f);
     gameconfig_.popdown(tweens_, panel_);
     timers_.add(rt_.timers().start(kTallyStep, [this](const TimerEvent& e) { tally(e.count); }, kTallyFirings));
@@ -231,7 +232,7 @@ void EndDialog::addRow(const std::string& label, int64_t worth) {
     const std::string worthText = "+ " + comma_value(worth);
     auto amount = row->newText(worthText, 60, 0, fonts[1], 12);
     amount->anchorX = 0;
-    level_->addScore(worth);
+    level_->addBonus(worth);
     rows_.push_back({label, worthText});
 
     std::weak_ptr<Group> weak = row;
@@ -268,18 +269,18 @@ void EndDialog::addRatingRow() {
 
 // The closing award, the record of the win and the ways on.
 void EndDialog::closing() {
-    const LevelStatus& st = level_->getlevelstatus();
-    level_->addScore(kClosingAward);
+    const LevelIdentity which = level_->identity();
+    level_->addBonus(kClosingAward);
     level_->closeAwards();
     // A drawn board that stands for no level of the table records nothing.
-    if (st.levelid > 0)
-        gameconfig_.UpdateLevelCompletion(st.levelmode, st.levelid, static_cast<double>(level_->goals().scoreTotal()));
+    if (which.number > 0)
+        gameconfig_.UpdateLevelCompletion(which.mode, which.number, static_cast<double>(level_->outcome().scoreTotal));
 
     const float y = 460 / 2.0f - 30;
     float x = -110;
     std::vector<std::pair<std::string, std::string>> ids = {
         {"home", "btnhome.png"}, {"level", "btnlevel.png"}, {"restart", "btnrestart.png"}};
-    if (gameconfig_.HasNextLevel(std::to_string(st.levelid))) ids.push_back({"nextlevel", "btnnext.png"});
+    if (gameconfig_.HasNextLevel(std::to_string(which.number))) ids.push_back({"nextlevel", "btnnext.png"});
     ids.push_back({"fb", "fblike.png"});
     for (const auto& [id, image] : ids) {
         addButton(id, image, x, y);
@@ -301,9 +302,9 @@ void EndDialog::closing() {
 // it rings and stops.
 void EndDialog::tickscore() {
     level_->tickScore();
-    const LevelGoals& goals = level_->goals();
-    if (score_) score_->setText(comma_value(goals.score()) + " points.");
-    if (goals.score() == goals.scoreTotal() && goals.awardsClosed()) {
+    const LevelOutcome now = level_->outcome();
+    if (score_) score_->setText(comma_value(now.score) + " points.");
+    if (now.score == now.scoreTotal && level_->goals().awardsClosed()) {
         keysound_.chaching();
         rt_.timers().cancel(ticker_);
     }
@@ -332,9 +333,9 @@ void EndDialog::press(const std::string& id) {
         gameconfig_.rateApp(kRateOffline);
         return;
     }
-    const LevelStatus& st = level_->getlevelstatus();
-    const std::string mode = st.levelmode;
-    const int levelid = st.levelid;
+    const LevelIdentity level = level_->identity();
+    const std::string mode = level.mode;
+    const int levelid = level.number;
     if (id == "home") {
         leavelevel([this] {
             if (onHome) onHome();
@@ -359,10 +360,11 @@ void EndDialog::press(const std::string& id) {
 void EndDialog::leavelevel(std::function<void()> action) {
     leaving_ = true;
     TweenManager& tw = rt_.tweens();
-    tweens_.add(tw.to(level_->layer(Level::BoardContainer), TweenTo{.y = -600.0f}, 300));
+    const LevelViews views = level_->views();
+    tweens_.add(tw.to(views.board, TweenTo{.y = -600.0f}, 300));
     tweens_.add(tw.to(panel_, TweenTo{.y = 800.0f}, 300));
-    tweens_.add(tw.to(level_->layer(Level::OptionsButton), TweenTo{.y = 800.0f}, 300));
-    tweens_.add(tw.to(level_->layer(Level::HudContainer), TweenTo{.y = 800.0f}, 300, std::move(action)));
+    tweens_.add(tw.to(views.optionsButton, TweenTo{.y = 800.0f}, 300));
+    tweens_.add(tw.to(views.hud, TweenTo{.y = 800.0f}, 300, std::move(action)));
 }
 
 EndDialog::Readout EndDialog::readout() const {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "board/level.h"
+#include "board/level_control.h"
 #include "engine/screen.h"
 #include "ads/xad.h"
 #include "promotions/promotions.h"
@@ -35,12 +35,12 @@ public:
 
     // The game-over dialog for a lost level (the level has already played its
     // sound and stopped its clocks). The score shown is the one on display.
-    void showGameOver(Level& level);
+    void showGameOver(LevelControl& level);
     // The celebration and then the level-completed dialog for a won level.
     // Counts the win in levelstarts.
-    void showCompleted(Level& level);
+    void showCompleted(LevelControl& level);
     // Either of the two, by the kind of this dialog.
-    void show(Level& level) { kind_ == Kind::GameOver ? showGameOver(level) : showCompleted(level); }
+    void show(LevelControl& level) { kind_ == Kind::GameOver ? showGameOver(level) : showCompleted(level); }
     void free() override;
     // Back and menu do nothing while a level's end is shown; only the
     // dialog's buttons act.
@@ -87,7 +87,7 @@ private:
     KeySound& keysound_;
     Promotions& promotions_;
     Kind kind_;
-    Level* level_ = nullptr;
+    LevelControl* level_ = nullptr;
     bool built_ = false;    // shown for this level's end; free clears it
     bool leaving_ = false;  // a way on was chosen; no second press acts
     eng::Ref<eng::Group> panel_;  // the dialog, centred on the screen

@@ -42,11 +42,10 @@ void LevelOptions::free() {
     leaving_ = false;
 }
 
-void LevelOptions::show(Level& level, const Ref<Group>& optionsButton) {
+void LevelOptions::show(LevelControl& level, const Ref<Group>& optionsButton) {
     level_ = &level;
-    level.pausetime();
+    level.pause();
     optionsButton_ = optionsButton;
-    level.getlevelstatus().phase = LevelPhase::InOptions;
     if (optionsButton_) optionsButton_->alpha = 0.5f;
 
     free();
@@ -162,26 +161,27 @@ void LevelOptions::act(const std::string& id) {
     // Once the menu is on its way out, a second tap must not send it again.
     if (leaving_ || !level_) return;
     AppConfig& cfg = gameconfig_.getAppConfig();
-    Level& level = *level_;
+    LevelControl& level = *level_;
     if (id == "resume") {
         keysound_.select();
         closeMenu(nullptr);
     } else if (id == "home") {
         keysound_.select();
         leaveLevel([this, &level] {
-            level.free();
+            level.leave();
             if (onHome) onHome();
         });
     } else if (id == "level") {
         keysound_.select();
         leaveLevel([this, &level] {
-            level.free();
+            level.leave();
             if (onModes) onModes();
         });
     } else if (id == "restart") {
         keysound_.select();
-        const std::string mode = level.getlevelstatus().levelmode;
-        const int levelid = level.getlevelstatus().levelid;
+        const LevelIdentity which = level.identity();
+        const std::string mode = which.mode;
+        const int levelid = which.number;
         leaveLevel([this, mode, levelid] {
             if (onRestart) onRestart(mode, levelid);
         });
@@ -209,11 +209,8 @@ void LevelOptions::closeMenu(Action action) {
         free();
         if (optionsButton_) optionsButton_->alpha = 1;
         optionsButton_.reset();
-        Level& level = *level_;
         // A level that ended under the menu stays lost or won.
-        if (level.getlevelstatus().phase == LevelPhase::InOptions) level.getlevelstatus().phase = LevelPhase::Playing;
-        level.resumetime();
-        level.resumeplay();
+        level_->resume();
         if (then) then();
         if (onClosed) onClosed();
     }));
@@ -224,7 +221,7 @@ void LevelOptions::leaveLevel(Action action) {
     shade_->isVisible = false;
     tweens_.add(rt_.tweens().to(menu_, TweenTo{.y = -500.0f}, 300, [this, action] {
         tweens_.add(rt_.tweens().to(menu_, TweenTo{.x = -500.0f}, 300));
-        for (const auto& g : level_->getlevelgroups()) tweens_.add(rt_.tweens().to(g, TweenTo{.x = -500.0f}, 300));
+        for (const auto& g : level_->views().all) tweens_.add(rt_.tweens().to(g, TweenTo{.x = -500.0f}, 300));
         timers_.add(rt_.timers().after(500, [this, action] {
             Action then = action;
             free();

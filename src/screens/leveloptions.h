@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "board/level.h"
+#include "board/level_control.h"
 #include "engine/screen.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
@@ -26,7 +26,7 @@ public:
     LevelOptions(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
 
     // Opens the menu over `level`, dimming its options button.
-    void show(Level& level, const eng::Ref<eng::Group>& optionsButton);
+    void show(LevelControl& level, const eng::Ref<eng::Group>& optionsButton);
     // Cancels the menu's tweens and timers and puts a fresh, empty menu group
     // in place. The level is left as it is.
     void free() override;
@@ -61,7 +61,7 @@ private:
     GameConfig& gameconfig_;
     KeySound& keysound_;
     Promotions& promotions_;
-    Level* level_ = nullptr;
+    LevelControl* level_ = nullptr;
     eng::Ref<eng::Group> optionsButton_;
     eng::Ref<eng::Group> menu_;
     eng::Ref<eng::RectObject> shade_;

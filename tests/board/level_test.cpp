@@ -112,7 +112,7 @@ TEST_F(LevelFixture, FreeDuringTheObjectivesPanelLeavesNothingBehind) {
     level->free();
     advance(2000);
     EXPECT_EQ(rt.stage().numChildren(), before) << "fresh empty layers only";
-    for (auto& g : level->getlevelgroups()) EXPECT_EQ(g->numChildren(), 0);
+    for (auto& g : level->views().all) EXPECT_EQ(g->numChildren(), 0);
     EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::None);
     EXPECT_EQ(rt.tweens().running(), 0u);
     // The next start shows only its own panel.
@@ -164,7 +164,7 @@ TEST_F(LevelFixture, TheCountdownShowsTheFullTimeAtItsFirstTickAndEndsTheLevel) 
     advance(1000);
     EXPECT_EQ(level->readout().hud["time"], "Expired");
     EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
-    EXPECT_EQ(level->endMessage(), "You ran out of time.");
+    EXPECT_EQ(level->outcome().message, "You ran out of time.");
 }
 
 TEST_F(LevelFixture, ALevelWithoutObjectivesIsWonByTheFirstSettle) {
@@ -181,7 +181,7 @@ TEST_F(LevelFixture, TheLastSwapWithAnObjectiveOpenLosesTheLevel) {
     drag(8, "right");
     ASSERT_TRUE(settle());
     EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::Lost);
-    EXPECT_EQ(level->endMessage(), "You ran out of swaps.");
+    EXPECT_EQ(level->outcome().message, "You ran out of swaps.");
 }
 
 // The level ends in a report to its owner, once, and asks its owner for the

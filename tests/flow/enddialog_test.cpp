@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../sound/fake_audio.h"
+#include "../support/fake_level.h"
 #include "../support/loopback.h"
 #include "../support/promotion_record.h"
 #include "board/board_tokens.h"
@@ -504,6 +505,77 @@ TEST_F(EndFixture, FbAndReviewOfflineShowTheirAlertsAndTheDialogStays) {
     }
     EXPECT_EQ(opened, std::vector<std::string>{"https://fizzlum.example/page"});
     EXPECT_FALSE(alerts->isOpen());
+}
+
+// The completed dialog over a stand-in level with a swap limit and a clock
+// and nothing else: a row for each, priced from the level's goals, then the
+// closing award. Every award goes to the level in that order and the last
+// closes the count; the total saved is the level's own, and the dialog counts
+// the level's score up to it.
+TEST_F(EndFixture, TheCompletedDialogPricesTheLevelsGoalsAndCountsItsScoreUp) {
+    FakeLevel fake(rt.stageRef());
+    fake.result = LevelOutcome::Result::Won;
+    fake.goalsNow = LevelGoals({10, 30, -1}, 0, 0);
+    for (int i = 0; i < 4; ++i) fake.goalsNow.spendMove();
+    for (int i = 0; i < 12; ++i) fake.goalsNow.countDown();
+    fake.goalsNow.addPoints(2000);
+    while (fake.goalsNow.tickScore()) {
+    }
+    completed->showCompleted(fake);
+    EXPECT_EQ(gameconfig->getAppConfig().levelstarts, 1);
+    ASSERT_TRUE(waitForButtons());
+
+    const auto r = completed->readout();
+    EXPECT_EQ(r.title, "Easy L-4 completed !");
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0].label, "Time left 00:00:18");
+    EXPECT_EQ(r.rows[0].worth, "+ 1,800");
+    EXPECT_EQ(r.rows[1].label, "Moves left X 6");
+    EXPECT_EQ(r.rows[1].worth, "+ 900");
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"bonus 1800", "bonus 900", "bonus 100", "close awards"}));
+    EXPECT_EQ(GameConfig::standing(gameconfig->openLevelMenuStats(), "2", 4).score, 2000 + 2800);
+
+    advance(2000);
+    EXPECT_EQ(fake.goalsNow.score(), 2000 + 2800) << "the dialog counted the level's score up";
+    EXPECT_EQ(completed->readout().score, "4,800 points.");
+    EXPECT_EQ(plays("chaching.mp3"), 1);
+}
+
+// The game-over dialog opens only over a lost level; it shows why the level
+// was lost and the score as it stood on display, and the way on names the
+// level by its mode and number once the level's layers have gone.
+TEST_F(EndFixture, TheGameOverDialogShowsTheLossAndRestartsTheLevelItNames) {
+    FakeLevel fake(rt.stageRef());
+    fake.goalsNow.addPoints(5000);
+    fake.goalsNow.tickScore();
+    fake.goalsNow.tickScore();
+    ASSERT_EQ(fake.goalsNow.score(), 1800);
+    for (auto result : {LevelOutcome::Result::Undecided, LevelOutcome::Result::Won}) {
+        fake.result = result;
+        gameover->showGameOver(fake);
+        EXPECT_FALSE(gameover->readout().open) << static_cast<int>(result);
+    }
+    fake.result = LevelOutcome::Result::Lost;
+    fake.message = "You ran out of time.";
+    gameover->showGameOver(fake);
+    advance(1000);
+    auto r = gameover->readout();
+    ASSERT_TRUE(r.open);
+    EXPECT_EQ(r.message, "You ran out of time.");
+    EXPECT_EQ(r.title, "Easy L-4");
+    EXPECT_EQ(r.score, "Score : 1,800");
+    EXPECT_TRUE(fake.calls.empty()) << "a lost level gets no award";
+
+    std::vector<std::string> ways;
+    gameover->onRestart = [&](const std::string& mode, int number) {
+        ways.push_back("restart " + mode + " " + std::to_string(number));
+        EXPECT_FLOAT_EQ(fake.hud->y, 800) << "the level's HUD has gone first";
+        EXPECT_FLOAT_EQ(fake.board->y, -600);
+    };
+    ASSERT_TRUE(r.buttons.count("restart"));
+    tap(r.buttons["restart"]);
+    advance(400);
+    EXPECT_EQ(ways, (std::vector<std::string>{"restart 2 4"}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/files.h"
 #include "engine/listeners.h"
 #include "sound/fake_audio.h"
+#include "support/fake_level.h"
 #include "support/loopback.h"
 
 using namespace game;
@@ -305,7 +306,7 @@ TEST_F(LevelOptionsTest, TheWaysOutLeaveAfterTheLevelHasSlidAway) {
         EXPECT_TRUE(calls.empty()) << "the level is still sliding";
         EXPECT_EQ(level->getlevelstatus().phase, game::LevelPhase::InOptions);
         advance(200);
-        for (const auto& g : level->getlevelgroups()) EXPECT_FLOAT_EQ(g->x, -500);
+        for (const auto& g : level->views().all) EXPECT_FLOAT_EQ(g->x, -500);
         EXPECT_TRUE(calls.empty());
         advance(200);
         EXPECT_EQ(calls, way.calls);
@@ -322,7 +323,7 @@ TEST_F(LevelOptionsTest, RestartStartsTheSameLevelAfreshWithItsPanel) {
     options->onRestart = [this](const std::string& mode, int id) { level->jumpstart(mode, id); };
     level->jumpstart("4", 3);
     std::vector<float> startX;
-    for (const auto& g : level->getlevelgroups()) startX.push_back(g->x);
+    for (const auto& g : level->views().all) startX.push_back(g->x);
     closeObjectives();
     level->addScore(1234);
     while (level->tickScore()) {
@@ -338,7 +339,7 @@ TEST_F(LevelOptionsTest, RestartStartsTheSameLevelAfreshWithItsPanel) {
     EXPECT_EQ(level->goals().scoreTotal(), 0);
     EXPECT_TRUE(level->readout().objectivesOpen);
     // Fresh layers, where a start puts them, not where the slide left the old.
-    const auto groups = level->getlevelgroups();
+    const auto groups = level->views().all;
     ASSERT_EQ(groups.size(), startX.size());
     for (size_t i = 0; i < groups.size(); ++i) EXPECT_FLOAT_EQ(groups[i]->x, startX[i]) << i;
 }
@@ -466,6 +467,42 @@ TEST_F(LevelOptionsTest, TheIdleDelayRunsAgainAfterCloseOnASettledBoard) {
     advance(700);
     EXPECT_TRUE(!level->hintList().empty() || level->getlevelstatus().phase == game::LevelPhase::Reshuffling)
         << "the look for a move has run";
+}
+
+// The menu over a stand-in level: opening pauses it, the close icon resumes
+// it, restart leaves it standing for the app to start afresh by its mode and
+// number, and home takes it down before the main screen comes.
+TEST_F(LevelOptionsTest, TheMenuPausesResumesAndLeavesTheLevelThroughItsControls) {
+    FakeLevel fake(rt.stageRef());
+    options->onClosed = [&] { fake.calls.push_back("closed"); };
+    options->onHome = [&] { fake.calls.push_back("home screen"); };
+    options->onRestart = [&](const std::string& mode, int id) {
+        fake.calls.push_back("restart " + mode + " " + std::to_string(id));
+    };
+    const auto button = fake.optionsButton;
+
+    options->show(fake, button);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"pause"}));
+    EXPECT_FLOAT_EQ(button->alpha, 0.5f);
+    advance(600);
+    closeMenu();
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"pause", "resume", "closed"}));
+    EXPECT_FLOAT_EQ(button->alpha, 1);
+
+    fake.calls.clear();
+    options->show(fake, button);
+    advance(600);
+    tap(*image("btnrestart.png"));
+    advance(900);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"pause", "restart 2 4"}));
+    for (const auto& g : fake.views().all) EXPECT_FLOAT_EQ(g->x, -500) << "every layer slides away";
+
+    fake.calls.clear();
+    options->show(fake, button);
+    advance(600);
+    tap(*image("btnhome.png"));
+    advance(900);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"pause", "leave", "home screen"}));
 }
 
 }  // namespace
