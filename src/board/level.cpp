@@ -28,6 +28,7 @@ Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Leve
       clocks_(rt.timers()) {
     for (auto& l : layers_) l = root()->newGroup();
     effects_ = root()->newGroup();
+    keepThroughFree(effects_);
     for (const char* id : kColourIds) colours_.push_back({id, "1", {}});
 }
 
@@ -441,7 +442,7 @@ void Level::applyPreset(const std::vector<PresetCell>& preset) {
 
 // ---- tear-down ----
 
-void Level::free() {
+void Level::onFree() {
     removeHandlers();
     stopclocks();
     for (auto& c : cells_) {
@@ -455,10 +456,8 @@ void Level::free() {
     swapOrigin_.reset();
     swapDestination_.reset();
     keysound_.resetEffectCount();
-    // Layers sit inside each other once play starts; empty them all before
-    // any goes, then start again with fresh ones on the stage.
-    for (auto& l : layers_) gameconfig_.groupClean(l);
-    for (auto& l : layers_) l->removeSelf();
+    // The layers went with the root (they sit inside each other once play
+    // starts); fresh ones go on the stage, under the effects' layer.
     for (auto& l : layers_) l = root()->newGroup();
     gameconfig_.groupClean(effects_);
     effects_->toFront();
@@ -470,7 +469,6 @@ void Level::free() {
     effectAnims_.cancelAll();
     oneShots_.cancelAll();
     clocks_.cancelAll();
-    stopAll();
     boxValues_.clear();
     resumeButton_.reset();
     boardLanded_ = false;

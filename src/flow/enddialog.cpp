@@ -32,10 +32,7 @@ EndDialog::EndDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Pr
       promotions_(promotions),
       kind_(kind) {}
 
-void EndDialog::free() {
-    stopAll();
-    if (panel_) gameconfig_.groupClean(panel_);
-    clearRoot();
+void EndDialog::onFree() {
     panel_.reset();
     message_.reset();
     title_.reset();

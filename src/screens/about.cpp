@@ -23,10 +23,7 @@ About::About(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions
     panel_ = root()->newGroup();
 }
 
-void About::free() {
-    stopAll();
-    gameconfig_.groupClean(panel_);
-    panel_->removeSelf();
+void About::onFree() {
     panel_ = root()->newGroup();
     backdrop_.reset();
     open_ = false;

@@ -20,7 +20,6 @@ public:
     // Opens the panel (freeing one still open first); `modaled` stays true
     // while it is up, so the main screen below keeps still.
     void display();
-    void free() override;
 
     bool isOpen() const { return open_; }
 
@@ -29,6 +28,7 @@ public:
     std::function<void()> onClosed;
 
 private:
+    void onFree() override;
     void listen(const eng::Ref<eng::DisplayObject>& control, const char* id);
     void act(const std::string& id);
     void close();

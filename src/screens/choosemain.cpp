@@ -167,11 +167,8 @@ bool ChooseMain::onKey(const KeyEvent& k) {
     return true;
 }
 
-void ChooseMain::free() {
+void ChooseMain::onFree() {
     keysOn_ = false;
-    stopAll();
-    gameconfig_.groupClean(screen_);
-    screen_->removeSelf();
     screen_ = root()->newGroup();
 }
 

@@ -15,12 +15,7 @@ ExitDialog::ExitDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
     box_ = root()->newGroup();
 }
 
-void ExitDialog::free() {
-    stopAll();
-    gameconfig_.groupClean(box_);
-    box_->removeSelf();
-    box_ = root()->newGroup();
-}
+void ExitDialog::onFree() { box_ = root()->newGroup(); }
 
 // The two answers act when a finger is lifted on them; they do not grow.
 void ExitDialog::listen(const Ref<DisplayObject>& control) {

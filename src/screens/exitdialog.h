@@ -21,8 +21,6 @@ public:
     void show();
     // Closes it: the modal lock is lifted, the dialog freed, then onClosed.
     void out();
-    // Empties the dialog group and puts a fresh one in its place.
-    void free() override;
     // Back or menu, let go: closes the dialog.
     bool onKey(const eng::KeyEvent& k) override;
 
@@ -34,6 +32,8 @@ public:
     std::function<void()> onQuit;    // the player confirmed: the game ends now
 
 private:
+    // A fresh, empty dialog group in place of the one gone.
+    void onFree() override;
     void listen(const eng::Ref<eng::DisplayObject>& control);
     void act(const std::string& id);
 

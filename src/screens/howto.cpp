@@ -11,11 +11,8 @@ HowTo::HowTo(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles&
     panel_ = root()->newGroup();
 }
 
-void HowTo::free() {
+void HowTo::onFree() {
     gameconfig_.getAppConfig().modaled = false;
-    stopAll();
-    gameconfig_.groupClean(panel_);
-    panel_->removeSelf();
     panel_ = root()->newGroup();
     header_.reset();
     next_.reset();

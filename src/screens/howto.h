@@ -25,9 +25,6 @@ public:
     // Slides the panel away; at its end the guide is freed, the snow falls
     // again and onClosed runs.
     void close();
-    // Lifts the modal lock, empties the panel and puts a fresh one in place,
-    // and stops every tween and timer of the guide.
-    void free() override;
 
     int page() const { return page_; }
     // The panel group, centred on the content area.
@@ -37,6 +34,8 @@ public:
     std::function<void()> onClosed;
 
 private:
+    // Lifts the modal lock and puts a fresh, empty panel in place.
+    void onFree() override;
     void showPage(int n);
     void listen(const eng::Ref<eng::DisplayObject>& control);
     void act(const std::string& id);

@@ -226,15 +226,10 @@ bool LevelChoose::onKey(const KeyEvent& k) {
     return true;
 }
 
-void LevelChoose::free() {
+void LevelChoose::onFree() {
     shown_ = false;
-    gameconfig_.groupClean(page_);
-    gameconfig_.groupClean(frame_);
-    page_->removeSelf();
-    frame_->removeSelf();
     page_ = root()->newGroup();
     frame_ = root()->newGroup();
-    stopAll();
 }
 
 }  // namespace game

@@ -24,7 +24,6 @@ public:
     // Mode "1" to "5", page 1 to 3; the page slides in from the right when
     // `direction` is "right", from the left otherwise.
     void show(const std::string& mode, int page, const std::string& direction);
-    void free() override;
     bool onKey(const eng::KeyEvent& k) override;
 
     // Set by the app; each runs once the page has slid away.
@@ -34,6 +33,7 @@ public:
 
 private:
     using Action = std::function<void()>;
+    void onFree() override;
     // Gives a control the screen's touch handling; what a tap does is read
     // from the control's marks when the touch ends.
     void listen(const eng::Ref<eng::DisplayObject>& control);

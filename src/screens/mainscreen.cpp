@@ -23,18 +23,13 @@ MainScreen::MainScreen(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, 
     logo_ = root()->newGroup();
     screen_ = root()->newGroup();
     like_ = root()->newGroup();
+    keepThroughFree(logo_);
     logo_->props.set("canscatter", 0.0);
 }
 
-void MainScreen::free() {
-    stopAll();
-    gameconfig_.groupClean(like_);
-    gameconfig_.groupClean(screen_);
-    screen_->removeSelf();
-    like_->removeSelf();
+void MainScreen::onFree() {
     screen_ = root()->newGroup();
     like_ = root()->newGroup();
-    screen_->x = 0;
     play_.reset();
     speakOn_.reset();
     speakOff_.reset();

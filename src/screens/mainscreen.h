@@ -26,7 +26,6 @@ public:
     const eng::Ref<eng::Group>& getLogoGroup() const { return logo_; }
 
     void show();
-    void free() override;
     bool onKey(const eng::KeyEvent& k) override;
     // Leaves the logo as the play button's way out leaves it (blown up,
     // faded, scattered, its sway paused), at once: for a level started
@@ -41,6 +40,8 @@ public:
     std::function<void()> onExitClose;  // closes the quit confirmation
 
 private:
+    // Fresh groups for the controls and the like button; the logo stays.
+    void onFree() override;
     void act(const eng::Ref<eng::DisplayObject>& control);
     void leave();
     void scatterLogo(double ms);

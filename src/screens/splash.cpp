@@ -369,11 +369,4 @@ void Splash::handOver() {
     if (auto done = onDone) done();
 }
 
-void Splash::free() {
-    stopAll();
-    gameconfig_.groupClean(textLayer_);
-    clearRoot();
-    textLayer_.reset();
-}
-
 }  // namespace game

@@ -25,12 +25,12 @@ public:
            eng::Ref<eng::Group> logo);
 
     void show();
-    void free() override;
 
     // The hand-over's last step: the app shows the main screen.
     std::function<void()> onDone;
 
 private:
+    void onFree() override { textLayer_.reset(); }
     void preloadBoardImages();
     void showCredits();
     void crossFade();
