@@ -39,7 +39,7 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
       gameconfig_(&files, &rt),
       promotions_(rt, gameconfig_, &files),
       keysound_(rt, audio, gameconfig_, files.resourceDir()),
-      navigator_(rt),
+      navigator_(rt, gameconfig_.getAppConfig()),
       effects_(rt) {
     alerts_.setStyle(alertStyle(gameconfig_.getfont()));
     gameconfig_.setAlerts(&alerts_);
@@ -67,10 +67,12 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     about_ = std::make_unique<game::About>(rt_, gameconfig_, keysound_, promotions_);
     howto_ = std::make_unique<game::HowTo>(rt_, gameconfig_, keysound_, *particles_);
     exitdialog_ = std::make_unique<game::ExitDialog>(rt_, gameconfig_, keysound_);
-    for (eng::Screen* w : std::initializer_list<eng::Screen*>{leveloptions_.get(), gameover_.get(), completed_.get(),
-                                                              about_.get(), howto_.get(), exitdialog_.get()})
+    for (eng::Screen* w : std::initializer_list<eng::Screen*>{leveloptions_.get(), gameover_.get(), completed_.get()})
         navigator_.adoptModal(*w);
-    navigator_.onChange = [this] { syncModal(); };
+    // The main screen's windows hold its controls still while they are open.
+    navigator_.adoptModal(*about_, ModalLock::Panel);
+    navigator_.adoptModal(*howto_, ModalLock::Panel);
+    navigator_.adoptModal(*exitdialog_, ModalLock::ExitBox);
 
     // The ads: the front, its client on a layer above every screen, and the
     // places that get an ad ready or show one.
@@ -161,16 +163,6 @@ void App::showModes() {
 
 void App::showLevels(const std::string& mode) {
     navigator_.show(*levelchoose_, [this, mode] { levelchoose_->show(mode, 1, "right"); });
-}
-
-// The configuration flags of the modal windows over the main screen.
-void App::syncModal() {
-    game::AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.modaled = false;
-    cfg.modaledwindow = "";
-    for (const eng::Screen* w : navigator_.modals())
-        if (w->name() == "about" || w->name() == "howto" || w->name() == "exitdialog") cfg.modaled = true;
-    if (!navigator_.modals().empty() && navigator_.modals().back()->name() == "exitdialog") cfg.modaledwindow = "exitbox";
 }
 
 bool App::loadLevels(std::string& error) {

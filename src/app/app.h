@@ -73,7 +73,6 @@ public:
     eng::Alerts& alerts() { return alerts_; }
 
 private:
-    void syncModal();
     void showMain();
     void showModes();
     void showLevels(const std::string& mode);

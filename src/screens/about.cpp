@@ -32,8 +32,7 @@ void About::onFree() {
 
 void About::display() {
     free();
-    AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.modaled = true;
+    const AppConfig& cfg = gameconfig_.getAppConfig();
     open_ = true;
     const auto fonts = gameconfig_.getfont();
     const Paint white = Paint::solid({1, 1, 1, 1});
@@ -132,7 +131,6 @@ void About::close() {
     closing_ = true;
     backdrop_->isVisible = false;
     tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = -600.0f}, 200, [this] {
-        gameconfig_.getAppConfig().modaled = false;
         free();
         if (onClosed) onClosed();
     }));

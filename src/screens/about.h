@@ -17,14 +17,13 @@ class About : public eng::Screen {
 public:
     About(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
 
-    // Opens the panel (freeing one still open first); `modaled` stays true
-    // while it is up, so the main screen below keeps still.
+    // Opens the panel (freeing one still open first).
     void display();
 
     bool isOpen() const { return open_; }
 
-    // Runs once the panel has slid away, `modaled` false and the panel freed:
-    // the app closes the modal window here.
+    // Runs once the panel has slid away and been freed: the app closes the
+    // modal window here, which lifts the modal lock.
     std::function<void()> onClosed;
 
 private:

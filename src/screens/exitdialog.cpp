@@ -25,9 +25,7 @@ void ExitDialog::listen(const Ref<DisplayObject>& control) {
 }
 
 void ExitDialog::show() {
-    AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.modaled = true;
-    cfg.modaledwindow = "exitbox";
+    const AppConfig& cfg = gameconfig_.getAppConfig();
     free();
     const auto fonts = gameconfig_.getfont();
 
@@ -57,9 +55,6 @@ void ExitDialog::show() {
 }
 
 void ExitDialog::out() {
-    AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.modaled = false;
-    cfg.modaledwindow = "";
     free();
     if (onClosed) onClosed();
 }
@@ -69,7 +64,6 @@ void ExitDialog::act(const std::string& id) {
     if (id == "OK") {
         if (onQuit) onQuit();
     } else if (id == "CANCEL") {
-        gameconfig_.getAppConfig().modaled = false;
         out();
     }
 }

@@ -1,8 +1,8 @@
 // exitdialog: asks the player to confirm quitting the game. It pops out of
 // the top-left corner over the main screen; "[ Quit Please ]" ends the game
 // at once, "[ No ]" and the back or menu key close it. While it is open the
-// app config says so (modaled, modaledwindow "exitbox"), which keeps the main
-// screen's own controls still.
+// navigator's modal lock says so (modaled, modaledwindow "exitbox"), which
+// keeps the main screen's own controls still.
 #pragma once
 
 #include <functional>
@@ -19,7 +19,8 @@ public:
 
     // Opens the dialog; an earlier one is freed first.
     void show();
-    // Closes it: the modal lock is lifted, the dialog freed, then onClosed.
+    // Closes it: the dialog is freed, then onClosed (where the app takes the
+    // window off, lifting the modal lock).
     void out();
     // Back or menu, let go: closes the dialog.
     bool onKey(const eng::KeyEvent& k) override;

@@ -12,7 +12,6 @@ HowTo::HowTo(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles&
 }
 
 void HowTo::onFree() {
-    gameconfig_.getAppConfig().modaled = false;
     panel_ = root()->newGroup();
     header_.reset();
     next_.reset();
@@ -30,7 +29,6 @@ void HowTo::listen(const Ref<DisplayObject>& control) {
 
 void HowTo::show() {
     free();
-    gameconfig_.getAppConfig().modaled = true;
     page_ = 1;
     particles_.stopsnow();
     const auto fonts = gameconfig_.getfont();
@@ -91,7 +89,6 @@ void HowTo::close() {
     closing_ = true;
     tweens_.cancelAll();
     tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = -400.0f}, 200, [this] {
-        gameconfig_.getAppConfig().modaled = false;
         free();
         particles_.letitsnow();
         if (onClosed) onClosed();

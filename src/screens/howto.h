@@ -34,7 +34,7 @@ public:
     std::function<void()> onClosed;
 
 private:
-    // Lifts the modal lock and puts a fresh, empty panel in place.
+    // A fresh, empty panel in place of the one gone.
     void onFree() override;
     void showPage(int n);
     void listen(const eng::Ref<eng::DisplayObject>& control);
