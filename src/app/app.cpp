@@ -50,7 +50,7 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     particles_ = std::make_unique<game::Particles>(rt_, keysound_, rt_.stage().newGroup());
 
     mainscreen_ = std::make_unique<game::MainScreen>(rt_, gameconfig_, keysound_, *particles_, promotions_);
-    splash_ = std::make_unique<game::Splash>(rt_, gameconfig_, keysound_, effects_, base_, mainscreen_->getLogoGroup());
+    splash_ = std::make_unique<game::Splash>(rt_, gameconfig_, keysound_, effects_, base_, mainscreen_->logo());
     choosemain_ = std::make_unique<game::ChooseMain>(rt_, gameconfig_, keysound_, *particles_, effects_, promotions_);
     levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, keysound_, promotions_);
     level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);

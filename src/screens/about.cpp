@@ -101,7 +101,6 @@ void About::display() {
 }
 
 void About::listen(const Ref<DisplayObject>& control, const char* id) {
-    control->props.set("id", std::string(id));
     gameconfig_.makeButton(control, 1.4f, [this, action = std::string(id)] {
         keysound_.select();
         act(action);

@@ -18,9 +18,9 @@ ExitDialog::ExitDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
 void ExitDialog::onFree() { box_ = root()->newGroup(); }
 
 // The two answers act when a finger is lifted on them; they do not grow.
-void ExitDialog::listen(const Ref<DisplayObject>& control) {
+void ExitDialog::listen(const Ref<DisplayObject>& control, const char* id) {
     Press press;
-    press.fire = [this, id = control->props.str("id")] { act(id); };
+    press.fire = [this, id = std::string(id)] { act(id); };
     rt_.input().makePressable(control, std::move(press));
 }
 
@@ -44,12 +44,8 @@ void ExitDialog::show() {
     white("Quit " + cfg.title + " ?", 160, 235, 12);
     auto line = box_->newLine(30, 260, 290, 260);
     line->strokeColor = {0.39f, 0.39f, 0.39f, 1};
-    auto ok = white("[ Quit Please ]", 100, 285, 14);
-    ok->props.set("id", std::string("OK"));
-    listen(ok);
-    auto cancel = white("[ No ]", 250, 285, 14);
-    cancel->props.set("id", std::string("CANCEL"));
-    listen(cancel);
+    listen(white("[ Quit Please ]", 100, 285, 14), "OK");
+    listen(white("[ No ]", 250, 285, 14), "CANCEL");
 
     gameconfig_.popGroupTemp(box_, 0);
 }

@@ -35,7 +35,7 @@ public:
 private:
     // A fresh, empty dialog group in place of the one gone.
     void onFree() override;
-    void listen(const eng::Ref<eng::DisplayObject>& control);
+    void listen(const eng::Ref<eng::DisplayObject>& control, const char* id);
     void act(const std::string& id);
 
     GameConfig& gameconfig_;

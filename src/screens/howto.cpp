@@ -20,8 +20,8 @@ void HowTo::onFree() {
     closing_ = false;
 }
 
-void HowTo::listen(const Ref<DisplayObject>& control) {
-    gameconfig_.makeButton(control, 1.2f, [this, id = control->props.str("id")] {
+void HowTo::listen(const Ref<DisplayObject>& control, const char* id) {
+    gameconfig_.makeButton(control, 1.2f, [this, id = std::string(id)] {
         keysound_.select();
         act(id);
     });
@@ -43,15 +43,12 @@ void HowTo::show() {
     };
     header_ = white("", -10, -210, 16);
     next_ = white("Next", 100, 215, 20);
-    next_->props.set("id", std::string("next"));
     previous_ = white("Previous", -90, 215, 20);
-    previous_->props.set("id", std::string("back"));
     auto exit = panel_->newImage("exit.png", 25, 27, 140, -215);
     exit->setFillColor(0.81f, 0.7f, 0.12f);
-    exit->props.set("id", std::string("mainmenu"));
-    for (const Ref<DisplayObject>& c : {Ref<DisplayObject>(next_), Ref<DisplayObject>(previous_),
-                                        Ref<DisplayObject>(exit)})
-        listen(c);
+    listen(next_, "next");
+    listen(previous_, "back");
+    listen(exit, "mainmenu");
 
     showPage(1);
 

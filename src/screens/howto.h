@@ -37,7 +37,7 @@ private:
     // A fresh, empty panel in place of the one gone.
     void onFree() override;
     void showPage(int n);
-    void listen(const eng::Ref<eng::DisplayObject>& control);
+    void listen(const eng::Ref<eng::DisplayObject>& control, const char* id);
     void act(const std::string& id);
 
     GameConfig& gameconfig_;

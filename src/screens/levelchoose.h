@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/screen.h"
 #include "ads/xad.h"
@@ -26,6 +27,17 @@ public:
     void show(const std::string& mode, int page, const std::string& direction);
     bool onKey(const eng::KeyEvent& k) override;
 
+    // A level box of the page shown: the frame that takes its touch, and the
+    // level it starts, when it is open.
+    struct LevelBox {
+        eng::Ref<eng::ImageObject> frame;
+        int level = 0;
+        bool open = false;
+    };
+    const std::vector<LevelBox>& boxes() const { return boxes_; }
+    // The mode of the page shown.
+    const std::string& mode() const { return mode_; }
+
     // Set by the app; each runs once the page has slid away.
     std::function<void(const std::string& mode, int level)> onLevel;
     std::function<void()> onHome;  // the main screen
@@ -34,10 +46,13 @@ public:
 private:
     using Action = std::function<void()>;
     void onFree() override;
-    // Gives a control the screen's touch handling; what a tap does is read
-    // from the control's marks when the touch ends.
-    void listen(const eng::Ref<eng::DisplayObject>& control);
-    void act(const eng::DisplayObject& control);
+    // Where a control leads: a level box to its level, an arrow to the
+    // page before or after, the home button to the main screen.
+    enum class Way { Level, PageLeft, PageRight, Home };
+    // Gives a control the screen's touch handling; a tap takes `way`, to
+    // level or page `number`.
+    void listen(const eng::Ref<eng::DisplayObject>& control, Way way, int number = 0);
+    void act(Way way, int number);
     // Slides the page away (out to the right for the left arrow's "left",
     // to the left otherwise), then frees the screen and runs `action`.
     void leave(const std::string& kind, Action action);
@@ -47,6 +62,8 @@ private:
     KeySound& keysound_;
     eng::Ref<eng::Group> page_;   // the level boxes: slides in and out
     eng::Ref<eng::Group> frame_;  // title, arrows, page number and dots, home: stays put
+    std::string mode_;
+    std::vector<LevelBox> boxes_;
     bool accepting_ = false;      // false while a page slides away
     bool shown_ = false;          // from show to free
     Xad* ads_ = nullptr;

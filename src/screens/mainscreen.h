@@ -11,6 +11,7 @@
 #include "engine/screen.h"
 #include "ads/xad.h"
 #include "promotions/promotions.h"
+#include "screens/logo.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -23,7 +24,9 @@ public:
     // The ad front, which gets an ad ready when this opens.
     void setAds(Xad* ads) { ads_ = ads; }
 
-    const eng::Ref<eng::Group>& getLogoGroup() const { return logo_; }
+    const eng::Ref<eng::Group>& getLogoGroup() const { return logo_.group(); }
+    // The logo the splash fills and this screen holds for the whole run.
+    Logo& logo() { return logo_; }
 
     void show();
     bool onKey(const eng::KeyEvent& k) override;
@@ -40,12 +43,15 @@ public:
     std::function<void()> onExitClose;  // closes the quit confirmation
 
 private:
+    // What a control of the screen does.
+    enum class Control { Play, Speaker, About, Howto, MoreGames, Like, Exit };
+
     // Fresh groups for the controls and the like button; the logo stays.
     void onFree() override;
-    void act(const eng::Ref<eng::DisplayObject>& control);
+    void act(Control control);
     void leave();
     void scatterLogo(double ms);
-    void listen(const eng::Ref<eng::DisplayObject>& control);
+    void listen(const eng::Ref<eng::DisplayObject>& object, Control control);
     void showSpeaker();
     void showPromotion();
 
@@ -53,8 +59,10 @@ private:
     KeySound& keysound_;
     Particles& particles_;
     Promotions& promotions_;
-    eng::Ref<eng::Group> logo_, screen_, like_;
+    Logo logo_;
+    eng::Ref<eng::Group> screen_, like_;
     eng::Ref<eng::ImageObject> play_, speakOn_, speakOff_;
+    bool playTaken_ = false;  // the play button fires once a visit
     Xad* ads_ = nullptr;
 };
 

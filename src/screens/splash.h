@@ -11,6 +11,7 @@
 
 #include "effects/effects.h"
 #include "engine/screen.h"
+#include "screens/logo.h"
 #include "shell/gameconfig.h"
 #include "sound/keysound.h"
 
@@ -19,10 +20,10 @@ namespace game {
 class Splash : public eng::Screen {
 public:
     // `base`: the layer under everything for the whole run (the preloaded
-    // board images and the backdrop go there); `logo`: the main screen's logo
-    // group, which the splash fills.
+    // board images and the backdrop go there); `logo`: the main screen's
+    // logo, which the splash fills.
     Splash(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Effects& effects, eng::Ref<eng::Group> base,
-           eng::Ref<eng::Group> logo);
+           Logo& logo);
 
     void show();
 
@@ -43,7 +44,7 @@ private:
     KeySound& keysound_;
     Effects& effects_;
     eng::Ref<eng::Group> base_;
-    eng::Ref<eng::Group> logo_;
+    Logo& logo_;
     eng::Ref<eng::Group> textLayer_;  // the credit line and the tagline
     std::weak_ptr<eng::ImageObject> backdrop_;
 };

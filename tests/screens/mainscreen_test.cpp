@@ -53,11 +53,7 @@ struct MainScreenFixture : ::testing::Test {
         screen->onExitClose = [this] { calls.push_back("exitclose"); };
         // A logo as the splash leaves it: 32 members at home.
         for (int i = 1; i <= 32; ++i) {
-            auto m = screen->getLogoGroup()->newGroup();
-            m->x = static_cast<float>(i * 9);
-            m->y = static_cast<float>(100 + i);
-            m->props.set("origx", static_cast<double>(m->x));
-            m->props.set("origy", static_cast<double>(m->y));
+            auto m = screen->logo().addMember(static_cast<float>(i * 9), static_cast<float>(100 + i));
             m->newRect(0, 0, 5, 5);
         }
     }
@@ -140,7 +136,7 @@ TEST_F(MainScreenFixture, PlayLeavesOnceAndTheLogoComesHomeOnTheNextShow) {
     const auto& logo = screen->getLogoGroup();
     EXPECT_FLOAT_EQ(logo->xScale, 5);
     EXPECT_NEAR(logo->alpha, 0.01f, 1e-6);
-    EXPECT_EQ(logo->props.num("canscatter"), 1);
+    EXPECT_TRUE(screen->logo().scattered);
     EXPECT_FLOAT_EQ(logo->child(0)->y, -80);
     EXPECT_FLOAT_EQ(logo->child(20)->y, 400);
     EXPECT_EQ(screen->root()->numChildren(), 3) << "logo, and fresh screen and like groups";
@@ -152,8 +148,10 @@ TEST_F(MainScreenFixture, PlayLeavesOnceAndTheLogoComesHomeOnTheNextShow) {
     EXPECT_FLOAT_EQ(logo->alpha, 1);
     for (int i : {0, 13, 31}) {
         auto* m = logo->child(i);
-        EXPECT_FLOAT_EQ(m->x, static_cast<float>(m->props.num("origx")));
-        float below = m->y - static_cast<float>(m->props.num("origy"));
+        const Logo::Member* home = screen->logo().find(*m);
+        ASSERT_NE(home, nullptr);
+        EXPECT_FLOAT_EQ(m->x, home->homeX);
+        float below = m->y - home->homeY;
         EXPECT_GE(below, 1);
         EXPECT_LE(below, 5);
         EXPECT_LE(std::fabs(m->rotation), 4);
