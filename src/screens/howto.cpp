@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/tween_sequence.h"
+
 namespace game {
 
 using namespace eng;
@@ -54,11 +56,11 @@ void HowTo::show() {
 
     // Dropped in from above: past its place, back above it, then home.
     panel_->y = -400;
-    tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = 270.0f}, 300, [this] {
-        tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = 210.0f}, 100, [this] {
-            tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = 240.0f}, 150));
-        }));
-    }));
+    TweenSequence(tweens_)
+        .to(panel_, TweenTo{.y = 270.0f}, 300)
+        .to(panel_, TweenTo{.y = 210.0f}, 100)
+        .to(panel_, TweenTo{.y = 240.0f}, 150)
+        .start();
 }
 
 void HowTo::showPage(int n) {
