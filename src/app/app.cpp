@@ -37,6 +37,7 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
       audio_(audio),
       alerts_(rt),
       gameconfig_(&files, &rt),
+      kit_(rt),
       promotions_(rt, gameconfig_, &files),
       keysound_(rt, audio, gameconfig_, files.resourceDir()),
       navigator_(rt, gameconfig_.getAppConfig()),
@@ -49,10 +50,10 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     // Particles fly above the screens.
     particles_ = std::make_unique<game::Particles>(rt_, keysound_, rt_.stage().newGroup());
 
-    mainscreen_ = std::make_unique<game::MainScreen>(rt_, gameconfig_, keysound_, *particles_, promotions_);
-    splash_ = std::make_unique<game::Splash>(rt_, gameconfig_, keysound_, effects_, base_, mainscreen_->logo());
+    mainscreen_ = std::make_unique<game::MainScreen>(rt_, gameconfig_, kit_, keysound_, *particles_, promotions_);
+    splash_ = std::make_unique<game::Splash>(rt_, gameconfig_, kit_, keysound_, effects_, base_, mainscreen_->logo());
     choosemain_ = std::make_unique<game::ChooseMain>(rt_, gameconfig_, keysound_, *particles_, effects_, promotions_);
-    levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, keysound_, promotions_);
+    levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, kit_, keysound_, promotions_);
     level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
     level_->setParticles(particles_.get());
     level_->setPromotions(&promotions_);
@@ -64,9 +65,9 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
                                                     game::EndDialog::Kind::GameOver);
     completed_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, promotions_,
                                                       game::EndDialog::Kind::Completed);
-    about_ = std::make_unique<game::About>(rt_, gameconfig_, keysound_, promotions_);
-    howto_ = std::make_unique<game::HowTo>(rt_, gameconfig_, keysound_, *particles_);
-    exitdialog_ = std::make_unique<game::ExitDialog>(rt_, gameconfig_, keysound_);
+    about_ = std::make_unique<game::About>(rt_, gameconfig_, kit_, keysound_, promotions_);
+    howto_ = std::make_unique<game::HowTo>(rt_, gameconfig_, kit_, keysound_, *particles_);
+    exitdialog_ = std::make_unique<game::ExitDialog>(rt_, gameconfig_, kit_, keysound_);
     for (eng::Screen* w : std::initializer_list<eng::Screen*>{leveloptions_.get(), gameover_.get(), completed_.get()})
         navigator_.adoptModal(*w);
     // The main screen's windows hold its controls still while they are open.

@@ -18,8 +18,8 @@ constexpr float kLineWidth = 300 - 3 - 2 * 5;
 
 }  // namespace
 
-About::About(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
-    : Screen(rt, "about"), gameconfig_(gameconfig), keysound_(keysound), promotions_(promotions) {
+About::About(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions)
+    : Screen(rt, "about"), gameconfig_(gameconfig), kit_(kit), keysound_(keysound), promotions_(promotions) {
     panel_ = root()->newGroup();
 }
 
@@ -86,22 +86,22 @@ void About::display() {
     listen(exit, "mainmenu");
 
     tweens_.add(rt_.tweens().to(backdrop_, TweenTo{.alpha = 0.8f}, 500));
-    gameconfig_.popdown(tweens_, panel_);
+    kit_.popdown(tweens_, panel_);
 
     if (promotions_.showInEndlevelChoose()) {
         auto card = promotions_.parseObj(panel_, 160, 320, [this](const Ref<DisplayObject>& part,
                                                                 std::function<void()> exec) {
-            gameconfig_.makeButton(part, 1.4f, [this, exec = std::move(exec)] {
+            kit_.makeButton(part, 1.4f, [this, exec = std::move(exec)] {
                 keysound_.select();
                 if (!closing_ && open_ && exec) exec();
             });
         });
-        if (card) gameconfig_.popdot(tweens_, card);
+        if (card) kit_.popdot(tweens_, card);
     }
 }
 
 void About::listen(const Ref<DisplayObject>& control, const char* id) {
-    gameconfig_.makeButton(control, 1.4f, [this, action = std::string(id)] {
+    kit_.makeButton(control, 1.4f, [this, action = std::string(id)] {
         keysound_.select();
         act(action);
     });

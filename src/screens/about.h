@@ -9,13 +9,14 @@
 #include "engine/screen.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
 
 class About : public eng::Screen {
 public:
-    About(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
+    About(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions);
 
     // Opens the panel (freeing one still open first).
     void display();
@@ -33,6 +34,7 @@ private:
     void close();
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Promotions& promotions_;
     eng::Ref<eng::Group> panel_;

@@ -10,8 +10,8 @@ constexpr const char* kMessages[] = {"Oh! Come on quit already ?", "Are you sure
 
 }  // namespace
 
-ExitDialog::ExitDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
-    : Screen(rt, "exitdialog"), gameconfig_(gameconfig), keysound_(keysound) {
+ExitDialog::ExitDialog(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound)
+    : Screen(rt, "exitdialog"), gameconfig_(gameconfig), kit_(kit), keysound_(keysound) {
     box_ = root()->newGroup();
 }
 
@@ -47,7 +47,7 @@ void ExitDialog::show() {
     listen(white("[ Quit Please ]", 100, 285, 14), "OK");
     listen(white("[ No ]", 250, 285, 14), "CANCEL");
 
-    gameconfig_.popGroupTemp(box_, 0);
+    kit_.popGroupTemp(box_, 0);
 }
 
 void ExitDialog::out() {

@@ -9,13 +9,14 @@
 
 #include "engine/screen.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
 
 class ExitDialog : public eng::Screen {
 public:
-    ExitDialog(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound);
+    ExitDialog(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound);
 
     // Opens the dialog; an earlier one is freed first.
     void show();
@@ -39,6 +40,7 @@ private:
     void act(const std::string& id);
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     eng::Ref<eng::Group> box_;
 };

@@ -8,8 +8,8 @@ namespace game {
 
 using namespace eng;
 
-HowTo::HowTo(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles)
-    : Screen(rt, "howto"), gameconfig_(gameconfig), keysound_(keysound), particles_(particles) {
+HowTo::HowTo(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Particles& particles)
+    : Screen(rt, "howto"), gameconfig_(gameconfig), kit_(kit), keysound_(keysound), particles_(particles) {
     panel_ = root()->newGroup();
 }
 
@@ -23,7 +23,7 @@ void HowTo::onFree() {
 }
 
 void HowTo::listen(const Ref<DisplayObject>& control, const char* id) {
-    gameconfig_.makeButton(control, 1.2f, [this, id = std::string(id)] {
+    kit_.makeButton(control, 1.2f, [this, id = std::string(id)] {
         keysound_.select();
         act(id);
     });

@@ -10,6 +10,7 @@
 #include "effects/particles.h"
 #include "engine/screen.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
@@ -18,7 +19,7 @@ class HowTo : public eng::Screen {
 public:
     static constexpr int kPages = 14;
 
-    HowTo(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles);
+    HowTo(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Particles& particles);
 
     // Opens the guide on page 1, dropping the panel in from above.
     void show();
@@ -41,6 +42,7 @@ private:
     void act(const std::string& id);
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Particles& particles_;
     eng::Ref<eng::Group> panel_;

@@ -60,8 +60,8 @@ Color randomColour(Random& r, float alpha = 1) {
 
 }  // namespace
 
-LevelChoose::LevelChoose(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
-    : Screen(rt, "levelchoose"), gameconfig_(gameconfig), promotions_(promotions), keysound_(keysound), page_(root()->newGroup()),
+LevelChoose::LevelChoose(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions)
+    : Screen(rt, "levelchoose"), gameconfig_(gameconfig), kit_(kit), promotions_(promotions), keysound_(keysound), page_(root()->newGroup()),
       frame_(root()->newGroup()) {}
 
 void LevelChoose::show(const std::string& mode, int page, const std::string& direction) {
@@ -144,7 +144,7 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
     if (promotions_.showInEndlevelChoose()) {
         auto card = promotions_.parseObj(page_, 170, 430, [this](const Ref<DisplayObject>& part,
                                                                std::function<void()> exec) {
-            gameconfig_.makeButton(
+            kit_.makeButton(
                 part, kGrow,
                 [this, exec = std::move(exec)] {
                     keysound_.select();
@@ -152,14 +152,14 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
                 },
                 [this] { return accepting_; });
         });
-        if (card) gameconfig_.popdot(tweens_, card);
+        if (card) kit_.popdot(tweens_, card);
     }
 }
 
 // While a page slides away touches are swallowed; a level box does not grow.
 void LevelChoose::listen(const Ref<DisplayObject>& control, Way way, int number) {
     float grow = way == Way::Level ? 1.0f : kGrow;
-    gameconfig_.makeButton(
+    kit_.makeButton(
         control, grow, [this, way, number] { act(way, number); }, [this] { return accepting_; });
 }
 

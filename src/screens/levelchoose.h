@@ -12,13 +12,14 @@
 #include "ads/xad.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
 
 class LevelChoose : public eng::Screen {
 public:
-    LevelChoose(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
+    LevelChoose(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions);
     // The ad front, which gets an ad ready when this opens.
     void setAds(Xad* ads) { ads_ = ads; }
 
@@ -58,6 +59,7 @@ private:
     void leave(const std::string& kind, Action action);
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     Promotions& promotions_;
     KeySound& keysound_;
     eng::Ref<eng::Group> page_;   // the level boxes: slides in and out

@@ -13,10 +13,11 @@ float unit(Random& r, int from, int to) { return static_cast<float>(from - 1 + r
 
 }  // namespace
 
-MainScreen::MainScreen(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles,
+MainScreen::MainScreen(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Particles& particles,
                        Promotions& promotions)
     : Screen(rt, "mainscreen"),
       gameconfig_(gameconfig),
+      kit_(kit),
       keysound_(keysound),
       particles_(particles),
       promotions_(promotions),
@@ -38,7 +39,7 @@ void MainScreen::onFree() {
 // While a window lies over the screen (modaled), its controls swallow every
 // touch and do nothing.
 void MainScreen::listen(const Ref<DisplayObject>& object, Control control) {
-    gameconfig_.makeButton(
+    kit_.makeButton(
         object, 1.4f,
         [this, control] {
             keysound_.select();
@@ -80,7 +81,7 @@ void MainScreen::show() {
     logo->xScale = logo->yScale = 1;
     logo->alpha = 1;
     if (logo_.scattered) {
-        gameconfig_.danceresume();
+        kit_.danceresume();
         for (const auto& m : logo->children()) {
             const Logo::Member* home = logo_.find(*m);
             TweenTo to{.x = home ? home->homeX : m->x,
@@ -143,7 +144,7 @@ void MainScreen::show() {
     }
     tweens_.add(rt_.tweens().to(panel, TweenTo{.alpha = 0.5f}, 1000));
     keysound_.levelintro();
-    gameconfig_.popdot(tweens_, play_);
+    kit_.popdot(tweens_, play_);
 }
 
 // The card stands where the play button stood; the button moves aside
@@ -153,7 +154,7 @@ void MainScreen::showPromotion() {
         auto card = promotions_.parseObj(screen_, 100, 315, [this](const Ref<DisplayObject>& part,
                                                                  std::function<void()> exec) {
             bool closes = part->props.str("id") == "closepromote";
-            gameconfig_.makeButton(
+            kit_.makeButton(
                 part, 1.4f,
                 [this, closes, exec = std::move(exec)] {
                     keysound_.select();
@@ -163,7 +164,7 @@ void MainScreen::showPromotion() {
                 [this] { return !gameconfig_.getAppConfig().modaled; });
         });
         if (card) {
-            gameconfig_.popdot(tweens_, card);
+            kit_.popdot(tweens_, card);
             if (play_) tweens_.add(rt_.tweens().to(play_, TweenTo{.x = 260.0f}, 500));
         }
     }
@@ -222,7 +223,7 @@ void MainScreen::leave() {
 
 void MainScreen::scatterLogo(double ms) {
     logo_.scattered = true;
-    gameconfig_.dancepause();
+    kit_.dancepause();
     Random& rnd = rt_.random();
     int i = 0;
     for (const auto& m : logo_.group()->children()) {

@@ -13,13 +13,14 @@
 #include "promotions/promotions.h"
 #include "screens/logo.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
 
 class MainScreen : public eng::Screen {
 public:
-    MainScreen(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles,
+    MainScreen(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Particles& particles,
                Promotions& promotions);
     // The ad front, which gets an ad ready when this opens.
     void setAds(Xad* ads) { ads_ = ads; }
@@ -56,6 +57,7 @@ private:
     void showPromotion();
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Particles& particles_;
     Promotions& promotions_;

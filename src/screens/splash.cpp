@@ -119,10 +119,11 @@ std::string creditLine(const std::string& url) {
 
 }  // namespace
 
-Splash::Splash(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Effects& effects, Ref<Group> base,
+Splash::Splash(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Effects& effects, Ref<Group> base,
                Logo& logo)
     : Screen(rt, "splash"),
       gameconfig_(gameconfig),
+      kit_(kit),
       keysound_(keysound),
       effects_(effects),
       base_(std::move(base)),
@@ -342,7 +343,7 @@ void Splash::settle(const Ref<DisplayObject>& member, int step) {
     tweens_.add(rt_.tweens().to(member, to, ms, step < 7 ? std::function<void()>(next) : nullptr));
     // Started after the step's tween, the shake's moves win over its move,
     // and its last one puts the member back where this step began.
-    if (step == 7) gameconfig_.shakeit(tweens_, member, true, 10, 50);
+    if (step == 7) kit_.shakeit(tweens_, member, 10, 50);
 }
 
 void Splash::handOver() {
@@ -356,7 +357,7 @@ void Splash::handOver() {
                 break;
             }
     }
-    gameconfig_.initdancefruit(logo_.group());
+    kit_.initdancefruit(logo_.group());
     timers_.cancelAll();
     gameconfig_.groupClean(textLayer_);
     gameconfig_.openSettings();

@@ -13,6 +13,7 @@
 #include "engine/screen.h"
 #include "screens/logo.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
@@ -22,7 +23,7 @@ public:
     // `base`: the layer under everything for the whole run (the preloaded
     // board images and the backdrop go there); `logo`: the main screen's
     // logo, which the splash fills.
-    Splash(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Effects& effects, eng::Ref<eng::Group> base,
+    Splash(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Effects& effects, eng::Ref<eng::Group> base,
            Logo& logo);
 
     void show();
@@ -41,6 +42,7 @@ private:
     void handOver();
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Effects& effects_;
     eng::Ref<eng::Group> base_;

@@ -28,6 +28,7 @@ struct AboutFixture : ::testing::Test {
     FakeAudio audio;
     std::unique_ptr<Files> files;
     std::unique_ptr<GameConfig> gc;
+    std::unique_ptr<UiKit> kit;
     std::unique_ptr<KeySound> keysound;
     std::unique_ptr<Alerts> alerts;
     std::unique_ptr<Promotions> promotions;
@@ -58,7 +59,8 @@ struct AboutFixture : ::testing::Test {
         alerts = std::make_unique<Alerts>(rt);
         gc->setAlerts(alerts.get());
         promotions = std::make_unique<Promotions>(rt, *gc, files.get());
-        about = std::make_unique<About>(rt, *gc, *keysound, *promotions);
+        kit = std::make_unique<UiKit>(rt);
+        about = std::make_unique<About>(rt, *gc, *kit, *keysound, *promotions);
         // As the app closes its modal window: the panel must be done by then.
         about->onClosed = [this] {
             ++closed;

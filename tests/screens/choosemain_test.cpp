@@ -15,7 +15,7 @@ namespace {
 
 struct ChooseMainTest : MenuFixture {
     game::ChooseMain choosemain{rt, gameconfig, keysound, particles, effects, promotions};
-    game::LevelChoose levelchoose{rt, gameconfig, keysound, promotions};
+    game::LevelChoose levelchoose{rt, gameconfig, kit, keysound, promotions};
     std::vector<std::string> modes;  // what onMode was called with
     int homes = 0;
     size_t tweensAtHome = 99;  // tweens still running when the main screen was asked for

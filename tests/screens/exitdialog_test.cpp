@@ -17,7 +17,7 @@ namespace {
 const std::set<std::string> kMessages = {"Oh! Come on quit already ?", "Are you sure ?"};
 
 struct ExitDialogTest : MenuFixture {
-    ExitDialog dialog{rt, gameconfig, keysound};
+    ExitDialog dialog{rt, gameconfig, kit, keysound};
     int closed = 0, quits = 0;
 
     ExitDialogTest() {
@@ -125,7 +125,7 @@ TEST_F(ExitDialogTest, ShowingTwiceLeavesOneDialog) {
 // Keys reach the window in front only, as the app's navigator passes them:
 // the main screen until the dialog opens, then the dialog.
 TEST_F(ExitDialogTest, BackOpensOverTheMainScreenAndClosesAgain) {
-    MainScreen main{rt, gameconfig, keysound, particles, promotions};
+    MainScreen main{rt, gameconfig, kit, keysound, particles, promotions};
     Screen* top = &main;
     keys.onKey([&top](const KeyEvent& k) { return top->onKey(k); });
     main.onExit = [&] {

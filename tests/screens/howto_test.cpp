@@ -11,7 +11,7 @@ using namespace eng;
 namespace {
 
 struct HowToTest : MenuFixture {
-    HowTo howto{rt, gameconfig, keysound, particles};
+    HowTo howto{rt, gameconfig, kit, keysound, particles};
     int closed = 0;
 
     HowToTest() {

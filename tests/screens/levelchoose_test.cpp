@@ -14,7 +14,7 @@ using namespace eng;
 namespace {
 
 struct LevelChooseTest : MenuFixture {
-    game::LevelChoose levelchoose{rt, gameconfig, keysound, promotions};
+    game::LevelChoose levelchoose{rt, gameconfig, kit, keysound, promotions};
     std::vector<std::pair<std::string, int>> started;  // onLevel's mode and level
     int homes = 0, backs = 0;
 

@@ -24,6 +24,7 @@ struct MainScreenFixture : ::testing::Test {
     FakeAudio audio;
     std::unique_ptr<Files> files;
     std::unique_ptr<GameConfig> gc;
+    std::unique_ptr<UiKit> kit;
     std::unique_ptr<KeySound> keysound;
     std::unique_ptr<Particles> particles;
     std::unique_ptr<Promotions> promotions;
@@ -45,7 +46,8 @@ struct MainScreenFixture : ::testing::Test {
         gc->openSettings();
         particles = std::make_unique<Particles>(rt, *keysound, rt.stage().newGroup());
         promotions = std::make_unique<Promotions>(rt, *gc, files.get());
-        screen = std::make_unique<MainScreen>(rt, *gc, *keysound, *particles, *promotions);
+        kit = std::make_unique<UiKit>(rt);
+        screen = std::make_unique<MainScreen>(rt, *gc, *kit, *keysound, *particles, *promotions);
         screen->onPlay = [this] { calls.push_back("play"); };
         screen->onAbout = [this] { calls.push_back("about"); };
         screen->onHowto = [this] { calls.push_back("howto"); };

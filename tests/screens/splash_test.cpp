@@ -41,6 +41,7 @@ struct Launch {
     FakeAudio audio;
     Files files;
     GameConfig gameconfig{&files, &rt};
+    UiKit kit{rt};
     KeySound keysound{rt, audio, gameconfig, files.resourceDir()};
     Effects effects{rt};
     Ref<Group> base = std::make_shared<Group>();
@@ -71,7 +72,7 @@ struct Launch {
         gameconfig.onSwitchesLoaded = [this] { keysound.checksound(); };
         gameconfig.getAppConfig().url = url;
         rt.stage().insert(0, base);
-        splash = std::make_unique<Splash>(rt, gameconfig, keysound, effects, base, held);
+        splash = std::make_unique<Splash>(rt, gameconfig, kit, keysound, effects, base, held);
         rt.stage().insert(logo);
         splash->onDone = [this] {
             ++done;
@@ -596,14 +597,14 @@ TEST(SplashTest, HandOverPutsTheBalloonsLastSwaysThemAndEndsTheSplash) {
             Pose now = pose(*l.logo->child(i));
             Pose was = rest.at(l.logo->child(i));
             if (i >= 26) {
-                EXPECT_EQ(now.rotation, l.gameconfig.danceAngle());
+                EXPECT_EQ(now.rotation, l.kit.danceAngle());
                 now.rotation = was.rotation = 0;
             }
             EXPECT_EQ(now, was);
         }
     };
     l.runTo(l.rt.now() + 20 * kFrame);
-    EXPECT_NE(l.gameconfig.danceAngle(), 0);
+    EXPECT_NE(l.kit.danceAngle(), 0);
     unmovedButTheSway();
     l.runTo(l.rt.now() + 6000);
     unmovedButTheSway();
