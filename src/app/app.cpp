@@ -37,9 +37,10 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
       audio_(audio),
       alerts_(rt),
       gameconfig_(&files, &rt),
+      kit_(rt),
       promotions_(rt, gameconfig_, &files),
       keysound_(rt, audio, gameconfig_, files.resourceDir()),
-      navigator_(rt),
+      navigator_(rt, gameconfig_.getAppConfig()),
       effects_(rt) {
     alerts_.setStyle(alertStyle(gameconfig_.getfont()));
     gameconfig_.setAlerts(&alerts_);
@@ -49,10 +50,10 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     // Particles fly above the screens.
     particles_ = std::make_unique<game::Particles>(rt_, keysound_, rt_.stage().newGroup());
 
-    mainscreen_ = std::make_unique<game::MainScreen>(rt_, gameconfig_, keysound_, *particles_, promotions_);
-    splash_ = std::make_unique<game::Splash>(rt_, gameconfig_, keysound_, effects_, base_, mainscreen_->getLogoGroup());
+    mainscreen_ = std::make_unique<game::MainScreen>(rt_, gameconfig_, kit_, keysound_, *particles_, promotions_);
+    splash_ = std::make_unique<game::Splash>(rt_, gameconfig_, kit_, keysound_, effects_, base_, mainscreen_->logo());
     choosemain_ = std::make_unique<game::ChooseMain>(rt_, gameconfig_, keysound_, *particles_, effects_, promotions_);
-    levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, keysound_, promotions_);
+    levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, kit_, keysound_, promotions_);
     level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
     level_->setParticles(particles_.get());
     level_->setPromotions(&promotions_);
@@ -64,13 +65,15 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
                                                     game::EndDialog::Kind::GameOver);
     completed_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, promotions_,
                                                       game::EndDialog::Kind::Completed);
-    about_ = std::make_unique<game::About>(rt_, gameconfig_, keysound_, promotions_);
-    howto_ = std::make_unique<game::HowTo>(rt_, gameconfig_, keysound_, *particles_);
-    exitdialog_ = std::make_unique<game::ExitDialog>(rt_, gameconfig_, keysound_);
-    for (eng::Screen* w : std::initializer_list<eng::Screen*>{leveloptions_.get(), gameover_.get(), completed_.get(),
-                                                              about_.get(), howto_.get(), exitdialog_.get()})
+    about_ = std::make_unique<game::About>(rt_, gameconfig_, kit_, keysound_, promotions_);
+    howto_ = std::make_unique<game::HowTo>(rt_, gameconfig_, kit_, keysound_, *particles_);
+    exitdialog_ = std::make_unique<game::ExitDialog>(rt_, gameconfig_, kit_, keysound_);
+    for (eng::Screen* w : std::initializer_list<eng::Screen*>{leveloptions_.get(), gameover_.get(), completed_.get()})
         navigator_.adoptModal(*w);
-    navigator_.onChange = [this] { syncModal(); };
+    // The main screen's windows hold its controls still while they are open.
+    navigator_.adoptModal(*about_, ModalLock::Panel);
+    navigator_.adoptModal(*howto_, ModalLock::Panel);
+    navigator_.adoptModal(*exitdialog_, ModalLock::ExitBox);
 
     // The ads: the front, its client on a layer above every screen, and the
     // places that get an ad ready or show one.
@@ -161,16 +164,6 @@ void App::showModes() {
 
 void App::showLevels(const std::string& mode) {
     navigator_.show(*levelchoose_, [this, mode] { levelchoose_->show(mode, 1, "right"); });
-}
-
-// The configuration flags of the modal windows over the main screen.
-void App::syncModal() {
-    game::AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.modaled = false;
-    cfg.modaledwindow = "";
-    for (const eng::Screen* w : navigator_.modals())
-        if (w->name() == "about" || w->name() == "howto" || w->name() == "exitdialog") cfg.modaled = true;
-    if (!navigator_.modals().empty() && navigator_.modals().back()->name() == "exitdialog") cfg.modaledwindow = "exitbox";
 }
 
 bool App::loadLevels(std::string& error) {

@@ -21,6 +21,7 @@
 #include "engine/sim_ads.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "screens/about.h"
 #include "screens/choosemain.h"
 #include "screens/exitdialog.h"
@@ -73,7 +74,6 @@ public:
     eng::Alerts& alerts() { return alerts_; }
 
 private:
-    void syncModal();
     void showMain();
     void showModes();
     void showLevels(const std::string& mode);
@@ -90,6 +90,7 @@ private:
     // outlives gameconfig, which shows alerts through it.
     eng::Alerts alerts_;
     game::GameConfig gameconfig_;
+    game::UiKit kit_;
     game::Promotions promotions_;
     game::KeySound keysound_;
     game::Levels levels_;

@@ -6,7 +6,7 @@ namespace app {
 
 using namespace eng;
 
-Navigator::Navigator(Runtime& rt) : rt_(rt), listeners_(rt) {
+Navigator::Navigator(Runtime& rt, game::AppConfig& config) : rt_(rt), config_(config), listeners_(rt) {
     screens_ = rt.stage().newGroup();
     modalLayer_ = rt.stage().newGroup();
     listeners_.onKey([this](const KeyEvent& k) { return dispatchKey(k); });
@@ -14,7 +14,10 @@ Navigator::Navigator(Runtime& rt) : rt_(rt), listeners_(rt) {
 
 void Navigator::adopt(Screen& screen) { screens_->insert(screen.root()); }
 
-void Navigator::adoptModal(Screen& window) { modalLayer_->insert(window.root()); }
+void Navigator::adoptModal(Screen& window, ModalLock lock) {
+    modalLayer_->insert(window.root());
+    locks_[&window] = lock;
+}
 
 void Navigator::show(Screen& next, const std::function<void()>& build) {
     // Newest first, as they were stacked.
@@ -52,6 +55,16 @@ void Navigator::closeModal(Screen& window) {
     window.free();
     placeBlocker();
     if (wasOpen) changed();
+}
+
+void Navigator::syncLock() {
+    auto lockOf = [this](const Screen* w) {
+        auto it = locks_.find(w);
+        return it == locks_.end() ? ModalLock::None : it->second;
+    };
+    config_.modaled = std::any_of(modals_.begin(), modals_.end(),
+                                  [&](const Screen* w) { return lockOf(w) != ModalLock::None; });
+    config_.modaledwindow = !modals_.empty() && lockOf(modals_.back()) == ModalLock::ExitBox ? "exitbox" : "";
 }
 
 bool Navigator::isOpen(const Screen& window) const {

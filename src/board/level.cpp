@@ -23,6 +23,7 @@ Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Leve
       clocks_(rt.timers()) {
     for (auto& l : layers_) l = root()->newGroup();
     effects_ = root()->newGroup();
+    keepThroughFree(effects_);
 }
 
 // Nothing of the level may call back once it has gone: its animations,
@@ -421,7 +422,7 @@ void Level::applyPreset(const std::vector<PresetCell>& preset) {
 
 // ---- tear-down ----
 
-void Level::free() {
+void Level::onFree() {
     removeHandlers();
     stopclocks();
     for (auto& c : board_.cells()) {
@@ -435,10 +436,8 @@ void Level::free() {
     swapOrigin_.reset();
     swapDestination_.reset();
     keysound_.resetEffectCount();
-    // Layers sit inside each other once play starts; empty them all before
-    // any goes, then start again with fresh ones on the stage.
-    for (auto& l : layers_) gameconfig_.groupClean(l);
-    for (auto& l : layers_) l->removeSelf();
+    // The layers went with the root (they sit inside each other once play
+    // starts); fresh ones go on the stage, under the effects' layer.
     for (auto& l : layers_) l = root()->newGroup();
     gameconfig_.groupClean(effects_);
     effects_->toFront();
@@ -450,7 +449,6 @@ void Level::free() {
     effectAnims_.cancelAll();
     oneShots_.cancelAll();
     clocks_.cancelAll();
-    stopAll();
     boxValues_.clear();
     resumeButton_.reset();
     boardLanded_ = false;

@@ -141,7 +141,6 @@ public:
     // cell's content fixed (cells in cell-number order).
     void jumpstart(const std::string& mode, const LevelDefinition& def,
                    const std::vector<PresetCell>* preset = nullptr, int levelNumber = 0);
-    void free() override;
     // The key handler, while a level is built (Part of the touch rules).
     bool onKey(const eng::KeyEvent& k) override;
 
@@ -235,6 +234,8 @@ public:
     void addScore(int64_t points) { goals_.addPoints(points); }
 
 private:
+    // The level's part of free(): its clocks, pieces and lists, fresh layers.
+    void onFree() override;
     struct Neighbour {
         int index;
         bool exists;

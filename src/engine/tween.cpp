@@ -134,4 +134,11 @@ TweenHandle TweenList::Weak::add(TweenHandle h) const {
     return h;
 }
 
+TweenHandle TweenList::Weak::to(const Ref<DisplayObject>& target, const TweenTo& to, double time,
+                                std::function<void()> onComplete) const {
+    auto m = manager_.lock();
+    if (!m) return {};
+    return add(m->to(target, to, time, std::move(onComplete)));
+}
+
 }  // namespace eng

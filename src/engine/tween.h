@@ -87,6 +87,10 @@ public:
     public:
         Weak() = default;
         TweenHandle add(TweenHandle h) const;
+        // Starts a tween on the list's manager and adds it to the list, as
+        // add(manager.to(...)) does; nothing once the manager has gone.
+        TweenHandle to(const Ref<DisplayObject>& target, const TweenTo& to, double time,
+                       std::function<void()> onComplete = nullptr) const;
         bool expired() const { return state_.expired(); }
 
     private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/tween_sequence.h"
 #include "shell/utilities.h"
 
 namespace game {
@@ -32,10 +33,7 @@ EndDialog::EndDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Pr
       promotions_(promotions),
       kind_(kind) {}
 
-void EndDialog::free() {
-    stopAll();
-    if (panel_) gameconfig_.groupClean(panel_);
-    clearRoot();
+void EndDialog::onFree() {
     panel_.reset();
     message_.reset();
     title_.reset();
@@ -117,21 +115,10 @@ void EndDialog::celebrate() {
     const LevelViews views = level_->views();
     const auto& tiles = views.tiles;
     const auto& pieces = views.pieces;
-    auto l = tweens_.weak();
-    auto swing = [this, l, r](const Ref<Group>& layer, bool last) {
-        std::weak_ptr<Group> weak = layer;
-        tweens_.add(rt_.tweens().to(layer, TweenTo{.xScale = 1.3f, .yScale = 1.3f, .rotation = r}, 200,
-                                    [this, l, weak, last] {
-                                        auto g = weak.lock();
-                                        if (!g) return;
-                                        std::function<void()> then;
-                                        if (last) then = [this] { dance(); };
-                                        l.add(rt_.tweens().to(
-                                            g, TweenTo{.xScale = 1.0f, .yScale = 1.0f, .rotation = 0.0f}, 200, then));
-                                    }));
-    };
-    swing(pieces, false);
-    swing(tiles, true);
+    const TweenTo out{.xScale = 1.3f, .yScale = 1.3f, .rotation = r};
+    const TweenTo back{.xScale = 1.0f, .yScale = 1.0f, .rotation = 0.0f};
+    TweenSequence(tweens_).to(pieces, out, 200).to(pieces, back, 200).start();
+    TweenSequence(tweens_).to(tiles, out, 200).to(tiles, back, 200).then([this] { dance(); }).start();
 }
 
 void EndDialog::dance() {
@@ -142,27 +129,18 @@ void EndDialog::dance() {
         opening();
         return;
     }
-    auto l = tweens_.weak();
     for (size_t i = 0; i < pieces.size(); ++i) {
         std::weak_ptr<DisplayObject> weak = pieces[i];
         const bool last = i + 1 == pieces.size();
-        TweenManager& tw = rt_.tweens();
-        timers_.add(rt_.timers().after(rnd.random(1000), [this, weak, last, l, &tw, opening] {
+        timers_.add(rt_.timers().after(rnd.random(1000), [this, weak, last, opening] {
             auto p = weak.lock();
             if (!p) return;
-            tweens_.add(tw.to(p, TweenTo{.xScale = 0.7f, .yScale = 0.7f}, 250, [weak, last, l, &tw, opening] {
-                auto p2 = weak.lock();
-                if (!p2) return;
-                l.add(tw.to(p2, TweenTo{.xScale = 2.0f, .yScale = 2.0f, .rotation = 360.0f}, 250,
-                            [weak, last, l, &tw, opening] {
-                                auto p3 = weak.lock();
-                                if (!p3) return;
-                                std::function<void()> then;
-                                if (last) then = opening;
-                                l.add(tw.to(p3, TweenTo{.xScale = 1.0f, .yScale = 1.0f, .rotation = 720.0f}, 250,
-                                            then));
-                            }));
-            }));
+            TweenSequence(tweens_)
+                .to(p, TweenTo{.xScale = 0.7f, .yScale = 0.7f}, 250)
+                .to(p, TweenTo{.xScale = 2.0f, .yScale = 2.0f, .rotation = 360.0f}, 250)
+                .to(p, TweenTo{.xScale = 1.0f, .yScale = 1.0f, .rotation = 720.0f}, 250)
+                .then(last ? opening : std::function<void()>())
+                .start();
         }));
     }
 }
@@ -235,12 +213,10 @@ void EndDialog::addRow(const std::string& label, int64_t worth) {
     level_->addBonus(worth);
     rows_.push_back({label, worthText});
 
-    std::weak_ptr<Group> weak = row;
-    auto l = tweens_.weak();
-    TweenManager& tw = rt_.tweens();
-    tweens_.add(tw.to(row, TweenTo{.xScale = 1.2f, .yScale = 1.2f}, 200, [weak, l, &tw] {
-        if (auto r = weak.lock()) l.add(tw.to(r, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 200));
-    }));
+    TweenSequence(tweens_)
+        .to(row, TweenTo{.xScale = 1.2f, .yScale = 1.2f}, 200)
+        .to(row, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 200)
+        .start();
 }
 
 // The invitation to rate the game, every nagevery-th win of the run.

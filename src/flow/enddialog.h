@@ -41,7 +41,6 @@ public:
     void showCompleted(LevelControl& level);
     // Either of the two, by the kind of this dialog.
     void show(LevelControl& level) { kind_ == Kind::GameOver ? showGameOver(level) : showCompleted(level); }
-    void free() override;
     // Back and menu do nothing while a level's end is shown; only the
     // dialog's buttons act.
     bool onKey(const eng::KeyEvent& k) override;
@@ -69,6 +68,7 @@ public:
     Readout readout() const;
 
 private:
+    void onFree() override;
     void openPanel(float height, float opacity);
     void buildGameOver();
     void celebrate();

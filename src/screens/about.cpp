@@ -18,15 +18,12 @@ constexpr float kLineWidth = 300 - 3 - 2 * 5;
 
 }  // namespace
 
-About::About(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
-    : Screen(rt, "about"), gameconfig_(gameconfig), keysound_(keysound), promotions_(promotions) {
+About::About(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions)
+    : Screen(rt, "about"), gameconfig_(gameconfig), kit_(kit), keysound_(keysound), promotions_(promotions) {
     panel_ = root()->newGroup();
 }
 
-void About::free() {
-    stopAll();
-    gameconfig_.groupClean(panel_);
-    panel_->removeSelf();
+void About::onFree() {
     panel_ = root()->newGroup();
     backdrop_.reset();
     open_ = false;
@@ -35,8 +32,7 @@ void About::free() {
 
 void About::display() {
     free();
-    AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.modaled = true;
+    const AppConfig& cfg = gameconfig_.getAppConfig();
     open_ = true;
     const auto fonts = gameconfig_.getfont();
     const Paint white = Paint::solid({1, 1, 1, 1});
@@ -90,23 +86,22 @@ void About::display() {
     listen(exit, "mainmenu");
 
     tweens_.add(rt_.tweens().to(backdrop_, TweenTo{.alpha = 0.8f}, 500));
-    gameconfig_.popdown(tweens_, panel_);
+    kit_.popdown(tweens_, panel_);
 
     if (promotions_.showInEndlevelChoose()) {
         auto card = promotions_.parseObj(panel_, 160, 320, [this](const Ref<DisplayObject>& part,
                                                                 std::function<void()> exec) {
-            gameconfig_.makeButton(part, 1.4f, [this, exec = std::move(exec)] {
+            kit_.makeButton(part, 1.4f, [this, exec = std::move(exec)] {
                 keysound_.select();
                 if (!closing_ && open_ && exec) exec();
             });
         });
-        if (card) gameconfig_.popdot(tweens_, card);
+        if (card) kit_.popdot(tweens_, card);
     }
 }
 
 void About::listen(const Ref<DisplayObject>& control, const char* id) {
-    control->props.set("id", std::string(id));
-    gameconfig_.makeButton(control, 1.4f, [this, action = std::string(id)] {
+    kit_.makeButton(control, 1.4f, [this, action = std::string(id)] {
         keysound_.select();
         act(action);
     });
@@ -135,7 +130,6 @@ void About::close() {
     closing_ = true;
     backdrop_->isVisible = false;
     tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = -600.0f}, 200, [this] {
-        gameconfig_.getAppConfig().modaled = false;
         free();
         if (onClosed) onClosed();
     }));

@@ -9,31 +9,32 @@
 #include "engine/screen.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
 
 class About : public eng::Screen {
 public:
-    About(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
+    About(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions);
 
-    // Opens the panel (freeing one still open first); `modaled` stays true
-    // while it is up, so the main screen below keeps still.
+    // Opens the panel (freeing one still open first).
     void display();
-    void free() override;
 
     bool isOpen() const { return open_; }
 
-    // Runs once the panel has slid away, `modaled` false and the panel freed:
-    // the app closes the modal window here.
+    // Runs once the panel has slid away and been freed: the app closes the
+    // modal window here, which lifts the modal lock.
     std::function<void()> onClosed;
 
 private:
+    void onFree() override;
     void listen(const eng::Ref<eng::DisplayObject>& control, const char* id);
     void act(const std::string& id);
     void close();
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Promotions& promotions_;
     eng::Ref<eng::Group> panel_;

@@ -60,7 +60,6 @@ void ChooseMain::show() {
     particles_.letitsnow();
 
     auto home = screen_->newImage("homebtn2.png", 43, 50, 30, 30);
-    home->props.set("id", std::string("home"));
     listen(home, [this] {
         if (onHome) onHome();
     });
@@ -73,7 +72,6 @@ void ChooseMain::show() {
         button->x = 100;
         button->y = static_cast<float>((k + 1) * 65 + 10);
         button->rotation = randomTilt(rnd);
-        button->props.set("id", std::string("levelchoose"));
 
         auto plate = button->newRect(55, 20, 150, 35);
         plate->fill = Paint::solid(randomColour(rnd, 0.5f));
@@ -167,11 +165,8 @@ bool ChooseMain::onKey(const KeyEvent& k) {
     return true;
 }
 
-void ChooseMain::free() {
+void ChooseMain::onFree() {
     keysOn_ = false;
-    stopAll();
-    gameconfig_.groupClean(screen_);
-    screen_->removeSelf();
     screen_ = root()->newGroup();
 }
 

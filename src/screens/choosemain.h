@@ -22,7 +22,6 @@ public:
                Promotions& promotions);
 
     void show();
-    void free() override;
     bool onKey(const eng::KeyEvent& k) override;
 
     // Set by the app: where the screen's ways out lead, once it has slid away.
@@ -31,6 +30,7 @@ public:
 
 private:
     using Action = std::function<void()>;
+    void onFree() override;
     // Gives a control the screen's touch handling; `action` runs once the
     // screen has slid away after a tap (at once, for a control that does
     // not leave the screen).

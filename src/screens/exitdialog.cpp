@@ -10,29 +10,22 @@ constexpr const char* kMessages[] = {"Oh! Come on quit already ?", "Are you sure
 
 }  // namespace
 
-ExitDialog::ExitDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound)
-    : Screen(rt, "exitdialog"), gameconfig_(gameconfig), keysound_(keysound) {
+ExitDialog::ExitDialog(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound)
+    : Screen(rt, "exitdialog"), gameconfig_(gameconfig), kit_(kit), keysound_(keysound) {
     box_ = root()->newGroup();
 }
 
-void ExitDialog::free() {
-    stopAll();
-    gameconfig_.groupClean(box_);
-    box_->removeSelf();
-    box_ = root()->newGroup();
-}
+void ExitDialog::onFree() { box_ = root()->newGroup(); }
 
 // The two answers act when a finger is lifted on them; they do not grow.
-void ExitDialog::listen(const Ref<DisplayObject>& control) {
+void ExitDialog::listen(const Ref<DisplayObject>& control, const char* id) {
     Press press;
-    press.fire = [this, id = control->props.str("id")] { act(id); };
+    press.fire = [this, id = std::string(id)] { act(id); };
     rt_.input().makePressable(control, std::move(press));
 }
 
 void ExitDialog::show() {
-    AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.modaled = true;
-    cfg.modaledwindow = "exitbox";
+    const AppConfig& cfg = gameconfig_.getAppConfig();
     free();
     const auto fonts = gameconfig_.getfont();
 
@@ -51,20 +44,13 @@ void ExitDialog::show() {
     white("Quit " + cfg.title + " ?", 160, 235, 12);
     auto line = box_->newLine(30, 260, 290, 260);
     line->strokeColor = {0.39f, 0.39f, 0.39f, 1};
-    auto ok = white("[ Quit Please ]", 100, 285, 14);
-    ok->props.set("id", std::string("OK"));
-    listen(ok);
-    auto cancel = white("[ No ]", 250, 285, 14);
-    cancel->props.set("id", std::string("CANCEL"));
-    listen(cancel);
+    listen(white("[ Quit Please ]", 100, 285, 14), "OK");
+    listen(white("[ No ]", 250, 285, 14), "CANCEL");
 
-    gameconfig_.popGroupTemp(box_, 0);
+    kit_.popGroupTemp(box_, 0);
 }
 
 void ExitDialog::out() {
-    AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.modaled = false;
-    cfg.modaledwindow = "";
     free();
     if (onClosed) onClosed();
 }
@@ -74,7 +60,6 @@ void ExitDialog::act(const std::string& id) {
     if (id == "OK") {
         if (onQuit) onQuit();
     } else if (id == "CANCEL") {
-        gameconfig_.getAppConfig().modaled = false;
         out();
     }
 }

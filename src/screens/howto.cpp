@@ -2,20 +2,18 @@
 
 #include <string>
 
+#include "engine/tween_sequence.h"
+
 namespace game {
 
 using namespace eng;
 
-HowTo::HowTo(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles)
-    : Screen(rt, "howto"), gameconfig_(gameconfig), keysound_(keysound), particles_(particles) {
+HowTo::HowTo(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Particles& particles)
+    : Screen(rt, "howto"), gameconfig_(gameconfig), kit_(kit), keysound_(keysound), particles_(particles) {
     panel_ = root()->newGroup();
 }
 
-void HowTo::free() {
-    gameconfig_.getAppConfig().modaled = false;
-    stopAll();
-    gameconfig_.groupClean(panel_);
-    panel_->removeSelf();
+void HowTo::onFree() {
     panel_ = root()->newGroup();
     header_.reset();
     next_.reset();
@@ -24,8 +22,8 @@ void HowTo::free() {
     closing_ = false;
 }
 
-void HowTo::listen(const Ref<DisplayObject>& control) {
-    gameconfig_.makeButton(control, 1.2f, [this, id = control->props.str("id")] {
+void HowTo::listen(const Ref<DisplayObject>& control, const char* id) {
+    kit_.makeButton(control, 1.2f, [this, id = std::string(id)] {
         keysound_.select();
         act(id);
     });
@@ -33,7 +31,6 @@ void HowTo::listen(const Ref<DisplayObject>& control) {
 
 void HowTo::show() {
     free();
-    gameconfig_.getAppConfig().modaled = true;
     page_ = 1;
     particles_.stopsnow();
     const auto fonts = gameconfig_.getfont();
@@ -48,25 +45,22 @@ void HowTo::show() {
     };
     header_ = white("", -10, -210, 16);
     next_ = white("Next", 100, 215, 20);
-    next_->props.set("id", std::string("next"));
     previous_ = white("Previous", -90, 215, 20);
-    previous_->props.set("id", std::string("back"));
     auto exit = panel_->newImage("exit.png", 25, 27, 140, -215);
     exit->setFillColor(0.81f, 0.7f, 0.12f);
-    exit->props.set("id", std::string("mainmenu"));
-    for (const Ref<DisplayObject>& c : {Ref<DisplayObject>(next_), Ref<DisplayObject>(previous_),
-                                        Ref<DisplayObject>(exit)})
-        listen(c);
+    listen(next_, "next");
+    listen(previous_, "back");
+    listen(exit, "mainmenu");
 
     showPage(1);
 
     // Dropped in from above: past its place, back above it, then home.
     panel_->y = -400;
-    tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = 270.0f}, 300, [this] {
-        tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = 210.0f}, 100, [this] {
-            tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = 240.0f}, 150));
-        }));
-    }));
+    TweenSequence(tweens_)
+        .to(panel_, TweenTo{.y = 270.0f}, 300)
+        .to(panel_, TweenTo{.y = 210.0f}, 100)
+        .to(panel_, TweenTo{.y = 240.0f}, 150)
+        .start();
 }
 
 void HowTo::showPage(int n) {
@@ -94,7 +88,6 @@ void HowTo::close() {
     closing_ = true;
     tweens_.cancelAll();
     tweens_.add(rt_.tweens().to(panel_, TweenTo{.y = -400.0f}, 200, [this] {
-        gameconfig_.getAppConfig().modaled = false;
         free();
         particles_.letitsnow();
         if (onClosed) onClosed();

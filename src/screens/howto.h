@@ -10,6 +10,7 @@
 #include "effects/particles.h"
 #include "engine/screen.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
@@ -18,16 +19,13 @@ class HowTo : public eng::Screen {
 public:
     static constexpr int kPages = 14;
 
-    HowTo(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles);
+    HowTo(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Particles& particles);
 
     // Opens the guide on page 1, dropping the panel in from above.
     void show();
     // Slides the panel away; at its end the guide is freed, the snow falls
     // again and onClosed runs.
     void close();
-    // Lifts the modal lock, empties the panel and puts a fresh one in place,
-    // and stops every tween and timer of the guide.
-    void free() override;
 
     int page() const { return page_; }
     // The panel group, centred on the content area.
@@ -37,11 +35,14 @@ public:
     std::function<void()> onClosed;
 
 private:
+    // A fresh, empty panel in place of the one gone.
+    void onFree() override;
     void showPage(int n);
-    void listen(const eng::Ref<eng::DisplayObject>& control);
+    void listen(const eng::Ref<eng::DisplayObject>& control, const char* id);
     void act(const std::string& id);
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Particles& particles_;
     eng::Ref<eng::Group> panel_;

@@ -60,8 +60,8 @@ Color randomColour(Random& r, float alpha = 1) {
 
 }  // namespace
 
-LevelChoose::LevelChoose(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
-    : Screen(rt, "levelchoose"), gameconfig_(gameconfig), promotions_(promotions), keysound_(keysound), page_(root()->newGroup()),
+LevelChoose::LevelChoose(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions)
+    : Screen(rt, "levelchoose"), gameconfig_(gameconfig), kit_(kit), promotions_(promotions), keysound_(keysound), page_(root()->newGroup()),
       frame_(root()->newGroup()) {}
 
 void LevelChoose::show(const std::string& mode, int page, const std::string& direction) {
@@ -69,6 +69,7 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
     free();
     page = std::clamp(page, 1, static_cast<int>(kPages.size()));
     shown_ = true;
+    mode_ = mode;
 
     Random& rnd = rt_.random();
     const auto fonts = gameconfig_.getfont();
@@ -105,13 +106,11 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
                 best->fill = Paint::solid({1, 1, 0, 1});
                 best->alpha = 0.8f;
             }
-            frame->props.set("type", std::string("level"));
-            frame->props.set("id", static_cast<double>(level));
-            frame->props.set("levelmode", mode);
-            listen(frame);
+            listen(frame, Way::Level, level);
         } else {
             frame->alpha = 0.5f;
         }
+        boxes_.push_back({frame, level, standing.unlocked});
 
         if (++column > kColumns) {
             column = 1;
@@ -121,19 +120,11 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
 
     if (page > 1) {
         auto left = frame_->newImage("leftarrow.png", kArrowSize, kArrowSize, 20, 355);
-        left->props.set("type", std::string("arrow"));
-        left->props.set("kind", std::string("left"));
-        left->props.set("id", static_cast<double>(page - 1));
-        left->props.set("levelmode", mode);
-        listen(left);
+        listen(left, Way::PageLeft, page - 1);
     }
     if (page < static_cast<int>(kPages.size())) {
         auto right = frame_->newImage("rightarrow.png", kArrowSize, kArrowSize, 265, 355);
-        right->props.set("type", std::string("arrow"));
-        right->props.set("kind", std::string("right"));
-        right->props.set("id", static_cast<double>(page + 1));
-        right->props.set("levelmode", mode);
-        listen(right);
+        listen(right, Way::PageRight, page + 1);
     }
     frame_->newText(std::to_string(page), 138 + static_cast<float>(page - 1) * 15, 360, fonts[2], 16);
     for (int k = 1; k <= 3; ++k) {
@@ -146,15 +137,14 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
     tweens_.add(rt_.tweens().to(page_, TweenTo{.x = kRestX}, kSlideMs));
 
     auto home = frame_->newImage("homebtn.png", 40, 40, 40, 440);
-    home->props.set("type", std::string("home"));
-    listen(home);
+    listen(home, Way::Home);
     accepting_ = true;
 
     // The promotion card pops in with the page and slides with it.
     if (promotions_.showInEndlevelChoose()) {
         auto card = promotions_.parseObj(page_, 170, 430, [this](const Ref<DisplayObject>& part,
                                                                std::function<void()> exec) {
-            gameconfig_.makeButton(
+            kit_.makeButton(
                 part, kGrow,
                 [this, exec = std::move(exec)] {
                     keysound_.select();
@@ -162,42 +152,37 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
                 },
                 [this] { return accepting_; });
         });
-        if (card) gameconfig_.popdot(tweens_, card);
+        if (card) kit_.popdot(tweens_, card);
     }
 }
 
 // While a page slides away touches are swallowed; a level box does not grow.
-void LevelChoose::listen(const Ref<DisplayObject>& control) {
-    std::weak_ptr<DisplayObject> weak = control;
-    float grow = control->props.str("type") == "level" ? 1.0f : kGrow;
-    gameconfig_.makeButton(
-        control, grow,
-        [this, weak] {
-            if (auto c = weak.lock()) act(*c);
-        },
-        [this] { return accepting_; });
+void LevelChoose::listen(const Ref<DisplayObject>& control, Way way, int number) {
+    float grow = way == Way::Level ? 1.0f : kGrow;
+    kit_.makeButton(
+        control, grow, [this, way, number] { act(way, number); }, [this] { return accepting_; });
 }
 
-void LevelChoose::act(const DisplayObject& control) {
-    const std::string type = control.props.str("type");
-    if (type == "level") {
-        keysound_.select();
-        std::string mode = control.props.str("levelmode");
-        int level = static_cast<int>(control.props.num("id"));
-        leave("", [this, mode, level] {
-            if (onLevel) onLevel(mode, level);
-        });
-    } else if (type == "arrow") {
-        keysound_.select();
-        std::string mode = control.props.str("levelmode");
-        std::string kind = control.props.str("kind");
-        int page = static_cast<int>(control.props.num("id"));
-        leave(kind, [this, mode, page, kind] { show(mode, page, kind); });
-    } else if (type == "home") {
-        keysound_.select();
-        leave("", [this] {
-            if (onHome) onHome();
-        });
+void LevelChoose::act(Way way, int number) {
+    keysound_.select();
+    const std::string mode = mode_;
+    switch (way) {
+        case Way::Level:
+            leave("", [this, mode, number] {
+                if (onLevel) onLevel(mode, number);
+            });
+            break;
+        case Way::PageLeft:
+        case Way::PageRight: {
+            const std::string kind = way == Way::PageLeft ? "left" : "right";
+            leave(kind, [this, mode, number, kind] { show(mode, number, kind); });
+            break;
+        }
+        case Way::Home:
+            leave("", [this] {
+                if (onHome) onHome();
+            });
+            break;
     }
 }
 
@@ -226,15 +211,11 @@ bool LevelChoose::onKey(const KeyEvent& k) {
     return true;
 }
 
-void LevelChoose::free() {
+void LevelChoose::onFree() {
     shown_ = false;
-    gameconfig_.groupClean(page_);
-    gameconfig_.groupClean(frame_);
-    page_->removeSelf();
-    frame_->removeSelf();
+    boxes_.clear();
     page_ = root()->newGroup();
     frame_ = root()->newGroup();
-    stopAll();
 }
 
 }  // namespace game

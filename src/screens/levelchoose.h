@@ -6,26 +6,38 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/screen.h"
 #include "ads/xad.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
 
 class LevelChoose : public eng::Screen {
 public:
-    LevelChoose(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
+    LevelChoose(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions);
     // The ad front, which gets an ad ready when this opens.
     void setAds(Xad* ads) { ads_ = ads; }
 
     // Mode "1" to "5", page 1 to 3; the page slides in from the right when
     // `direction` is "right", from the left otherwise.
     void show(const std::string& mode, int page, const std::string& direction);
-    void free() override;
     bool onKey(const eng::KeyEvent& k) override;
+
+    // A level box of the page shown: the frame that takes its touch, and the
+    // level it starts, when it is open.
+    struct LevelBox {
+        eng::Ref<eng::ImageObject> frame;
+        int level = 0;
+        bool open = false;
+    };
+    const std::vector<LevelBox>& boxes() const { return boxes_; }
+    // The mode of the page shown.
+    const std::string& mode() const { return mode_; }
 
     // Set by the app; each runs once the page has slid away.
     std::function<void(const std::string& mode, int level)> onLevel;
@@ -34,19 +46,26 @@ public:
 
 private:
     using Action = std::function<void()>;
-    // Gives a control the screen's touch handling; what a tap does is read
-    // from the control's marks when the touch ends.
-    void listen(const eng::Ref<eng::DisplayObject>& control);
-    void act(const eng::DisplayObject& control);
+    void onFree() override;
+    // Where a control leads: a level box to its level, an arrow to the
+    // page before or after, the home button to the main screen.
+    enum class Way { Level, PageLeft, PageRight, Home };
+    // Gives a control the screen's touch handling; a tap takes `way`, to
+    // level or page `number`.
+    void listen(const eng::Ref<eng::DisplayObject>& control, Way way, int number = 0);
+    void act(Way way, int number);
     // Slides the page away (out to the right for the left arrow's "left",
     // to the left otherwise), then frees the screen and runs `action`.
     void leave(const std::string& kind, Action action);
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     Promotions& promotions_;
     KeySound& keysound_;
     eng::Ref<eng::Group> page_;   // the level boxes: slides in and out
     eng::Ref<eng::Group> frame_;  // title, arrows, page number and dots, home: stays put
+    std::string mode_;
+    std::vector<LevelBox> boxes_;
     bool accepting_ = false;      // false while a page slides away
     bool shown_ = false;          // from show to free
     Xad* ads_ = nullptr;

@@ -28,10 +28,7 @@ LevelOptions::LevelOptions(Runtime& rt, GameConfig& gameconfig, KeySound& keysou
     menu_ = root()->newGroup();
 }
 
-void LevelOptions::free() {
-    stopAll();
-    gameconfig_.groupClean(menu_);
-    menu_->removeSelf();
+void LevelOptions::onFree() {
     menu_ = root()->newGroup();
     shade_.reset();
     for (int i = 0; i < 3; ++i) {

@@ -27,10 +27,6 @@ public:
 
     // Opens the menu over `level`, dimming its options button.
     void show(LevelControl& level, const eng::Ref<eng::Group>& optionsButton);
-    // Cancels the menu's tweens and timers and puts a fresh, empty menu group
-    // in place. The level is left as it is.
-    void free() override;
-
     // Set by the app; each runs after the menu has freed itself.
     // The level has been freed: the main screen.
     std::function<void()> onHome;
@@ -49,6 +45,9 @@ public:
 private:
     using Action = std::function<void()>;
 
+    // A fresh, empty menu group in place of the one gone; the level is
+    // left as it is.
+    void onFree() override;
     void build();
     void listen(const eng::Ref<eng::DisplayObject>& control);
     void act(const std::string& id);

@@ -13,42 +13,37 @@ float unit(Random& r, int from, int to) { return static_cast<float>(from - 1 + r
 
 }  // namespace
 
-MainScreen::MainScreen(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles,
+MainScreen::MainScreen(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Particles& particles,
                        Promotions& promotions)
     : Screen(rt, "mainscreen"),
       gameconfig_(gameconfig),
+      kit_(kit),
       keysound_(keysound),
       particles_(particles),
-      promotions_(promotions) {
-    logo_ = root()->newGroup();
+      promotions_(promotions),
+      logo_(root()->newGroup()) {
     screen_ = root()->newGroup();
     like_ = root()->newGroup();
-    logo_->props.set("canscatter", 0.0);
+    keepThroughFree(logo_.group());
 }
 
-void MainScreen::free() {
-    stopAll();
-    gameconfig_.groupClean(like_);
-    gameconfig_.groupClean(screen_);
-    screen_->removeSelf();
-    like_->removeSelf();
+void MainScreen::onFree() {
     screen_ = root()->newGroup();
     like_ = root()->newGroup();
-    screen_->x = 0;
     play_.reset();
+    playTaken_ = false;
     speakOn_.reset();
     speakOff_.reset();
 }
 
 // While a window lies over the screen (modaled), its controls swallow every
 // touch and do nothing.
-void MainScreen::listen(const Ref<DisplayObject>& control) {
-    std::weak_ptr<DisplayObject> weak = control;
-    gameconfig_.makeButton(
-        control, 1.4f,
-        [this, weak] {
+void MainScreen::listen(const Ref<DisplayObject>& object, Control control) {
+    kit_.makeButton(
+        object, 1.4f,
+        [this, control] {
             keysound_.select();
-            if (auto c = weak.lock()) act(c);
+            act(control);
         },
         [this] { return !gameconfig_.getAppConfig().modaled; });
 }
@@ -64,8 +59,7 @@ void MainScreen::show() {
 
     play_ = screen_->newImage("playbtn.png", 90, 90, 160, 320);
     play_->xScale = play_->yScale = 0.01f;
-    play_->props.set("type", std::string("menu"));
-    listen(play_);
+    listen(play_, Control::Play);
 
     // Every visit fetches the promotion anew, unless a fetch still runs;
     // 5 s later the card shows, if there is one, and then the notice of a
@@ -81,16 +75,17 @@ void MainScreen::show() {
     // Just below the thumb: higher up, the lettering runs into its foot.
     auto likeText = like_->newText("Like us!", 1, 7, fonts[1], 10);
     likeText->fill = Paint::solid({1, 1, 1, 1});
-    like_->props.set("id", std::string("fb"));
-    listen(like_);
+    listen(like_, Control::Like);
 
-    logo_->xScale = logo_->yScale = 1;
-    logo_->alpha = 1;
-    if (logo_->props.num("canscatter") == 1) {
-        gameconfig_.danceresume();
-        for (const auto& m : logo_->children()) {
-            TweenTo to{.x = static_cast<float>(m->props.num("origx", m->x)),
-                       .y = static_cast<float>(m->props.num("origy", m->y) + rnd.random(5)),
+    const Ref<Group>& logo = logo_.group();
+    logo->xScale = logo->yScale = 1;
+    logo->alpha = 1;
+    if (logo_.scattered) {
+        kit_.danceresume();
+        for (const auto& m : logo->children()) {
+            const Logo::Member* home = logo_.find(*m);
+            TweenTo to{.x = home ? home->homeX : m->x,
+                       .y = static_cast<float>((home ? home->homeY : m->y) + rnd.random(5)),
                        .rotation = static_cast<float>(rnd.jitter(5))};
             tweens_.add(rt_.tweens().to(m, to, 500));
         }
@@ -120,32 +115,27 @@ void MainScreen::show() {
         more->anchorX = more->anchorY = 0;
         more->style.align = TextAlign::Left;
         more->fill = Paint::solid({1, 1, 1, 1});
-        more->props.set("id", std::string("moregames"));
-        listen(more);
+        listen(more, Control::MoreGames);
         fading.push_back(more);
     }
     speakOn_ = screen_->newImage("speakon.png", 30, 30, 70 + adj.menu_x, 22);
     speakOff_ = screen_->newImage("speakoff.png", 30, 30, 70 + adj.menu_x, 22);
     for (const auto& s : {speakOn_, speakOff_}) {
-        s->props.set("id", std::string("speaker"));
-        listen(s);
+        listen(s, Control::Speaker);
         fading.push_back(s);
     }
     showSpeaker();
     raised("Quillory Presents", 160, 50, 12);
     fading.push_back(screen_->newImage("candyb1.png", 25, 25, 35 + adj.menu_x, 450));
     auto about = raised("About", 80 + adj.menu_x, 455, 16);
-    about->props.set("id", std::string("about"));
-    listen(about);
+    listen(about, Control::About);
     fading.push_back(about);
     auto quit = screen_->newImage("exit.png", 25, 27, 30 + adj.menu_x, 25);
-    quit->props.set("id", std::string("exit"));
-    listen(quit);
+    listen(quit, Control::Exit);
     fading.push_back(quit);
     fading.push_back(screen_->newImage("candyc1.png", 25, 25, 90, 410));
     auto howto = raised("How to Play", 160, 415, 16);
-    howto->props.set("id", std::string("howto"));
-    listen(howto);
+    listen(howto, Control::Howto);
     fading.push_back(howto);
 
     for (const auto& o : fading) {
@@ -154,7 +144,7 @@ void MainScreen::show() {
     }
     tweens_.add(rt_.tweens().to(panel, TweenTo{.alpha = 0.5f}, 1000));
     keysound_.levelintro();
-    gameconfig_.popdot(tweens_, play_);
+    kit_.popdot(tweens_, play_);
 }
 
 // The card stands where the play button stood; the button moves aside
@@ -164,7 +154,7 @@ void MainScreen::showPromotion() {
         auto card = promotions_.parseObj(screen_, 100, 315, [this](const Ref<DisplayObject>& part,
                                                                  std::function<void()> exec) {
             bool closes = part->props.str("id") == "closepromote";
-            gameconfig_.makeButton(
+            kit_.makeButton(
                 part, 1.4f,
                 [this, closes, exec = std::move(exec)] {
                     keysound_.select();
@@ -174,7 +164,7 @@ void MainScreen::showPromotion() {
                 [this] { return !gameconfig_.getAppConfig().modaled; });
         });
         if (card) {
-            gameconfig_.popdot(tweens_, card);
+            kit_.popdot(tweens_, card);
             if (play_) tweens_.add(rt_.tweens().to(play_, TweenTo{.x = 260.0f}, 500));
         }
     }
@@ -188,27 +178,35 @@ void MainScreen::showSpeaker() {
     speakOff_->isVisible = !on;
 }
 
-void MainScreen::act(const Ref<DisplayObject>& control) {
-    const std::string id = control->props.str("id");
-    AppConfig& cfg = gameconfig_.getAppConfig();
-    if (control->props.str("type") == "menu") {
-        control->props.set("type", std::string(""));  // it cannot fire twice
-        leave();
-    } else if (id == "speaker") {
-        keysound_.mute();
-        showSpeaker();
-    } else if (id == "about") {
-        keysound_.plank();
-        if (onAbout) onAbout();
-    } else if (id == "howto") {
-        keysound_.plank();
-        if (onHowto) onHowto();
-    } else if (id == "moregames") {
-        gameconfig_.openOnline(cfg.otherappurl, kMoreGamesOffline);
-    } else if (id == "fb") {
-        gameconfig_.openOnline(cfg.fbpage, kLikeOffline);
-    } else if (id == "exit") {
-        if (onExit) onExit();
+void MainScreen::act(Control control) {
+    const AppConfig& cfg = gameconfig_.getAppConfig();
+    switch (control) {
+        case Control::Play:
+            if (playTaken_) break;  // it cannot fire twice
+            playTaken_ = true;
+            leave();
+            break;
+        case Control::Speaker:
+            keysound_.mute();
+            showSpeaker();
+            break;
+        case Control::About:
+            keysound_.plank();
+            if (onAbout) onAbout();
+            break;
+        case Control::Howto:
+            keysound_.plank();
+            if (onHowto) onHowto();
+            break;
+        case Control::MoreGames:
+            gameconfig_.openOnline(cfg.otherappurl, kMoreGamesOffline);
+            break;
+        case Control::Like:
+            gameconfig_.openOnline(cfg.fbpage, kLikeOffline);
+            break;
+        case Control::Exit:
+            if (onExit) onExit();
+            break;
     }
 }
 
@@ -219,16 +217,16 @@ void MainScreen::leave() {
         free();
         if (onPlay) onPlay();
     }));
-    tweens_.add(rt_.tweens().to(logo_, TweenTo{.xScale = 5.0f, .yScale = 5.0f, .alpha = 0.01f}, 100));
+    tweens_.add(rt_.tweens().to(logo_.group(), TweenTo{.xScale = 5.0f, .yScale = 5.0f, .alpha = 0.01f}, 100));
     scatterLogo(300);
 }
 
 void MainScreen::scatterLogo(double ms) {
-    logo_->props.set("canscatter", 1.0);
-    gameconfig_.dancepause();
+    logo_.scattered = true;
+    kit_.dancepause();
     Random& rnd = rt_.random();
     int i = 0;
-    for (const auto& m : logo_->children()) {
+    for (const auto& m : logo_.group()->children()) {
         ++i;
         float x = static_cast<float>(rnd.random(420)), y = i <= 14 ? -80.0f : 400.0f;
         float turn = static_cast<float>(rnd.random(360));
@@ -241,8 +239,8 @@ void MainScreen::scatterLogo(double ms) {
 }
 
 void MainScreen::putAway() {
-    logo_->xScale = logo_->yScale = 5;
-    logo_->alpha = 0.01f;
+    logo_.group()->xScale = logo_.group()->yScale = 5;
+    logo_.group()->alpha = 0.01f;
     scatterLogo(0);
 }
 

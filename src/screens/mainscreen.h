@@ -11,22 +11,25 @@
 #include "engine/screen.h"
 #include "ads/xad.h"
 #include "promotions/promotions.h"
+#include "screens/logo.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
 
 class MainScreen : public eng::Screen {
 public:
-    MainScreen(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Particles& particles,
+    MainScreen(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Particles& particles,
                Promotions& promotions);
     // The ad front, which gets an ad ready when this opens.
     void setAds(Xad* ads) { ads_ = ads; }
 
-    const eng::Ref<eng::Group>& getLogoGroup() const { return logo_; }
+    const eng::Ref<eng::Group>& getLogoGroup() const { return logo_.group(); }
+    // The logo the splash fills and this screen holds for the whole run.
+    Logo& logo() { return logo_; }
 
     void show();
-    void free() override;
     bool onKey(const eng::KeyEvent& k) override;
     // Leaves the logo as the play button's way out leaves it (blown up,
     // faded, scattered, its sway paused), at once: for a level started
@@ -41,19 +44,27 @@ public:
     std::function<void()> onExitClose;  // closes the quit confirmation
 
 private:
-    void act(const eng::Ref<eng::DisplayObject>& control);
+    // What a control of the screen does.
+    enum class Control { Play, Speaker, About, Howto, MoreGames, Like, Exit };
+
+    // Fresh groups for the controls and the like button; the logo stays.
+    void onFree() override;
+    void act(Control control);
     void leave();
     void scatterLogo(double ms);
-    void listen(const eng::Ref<eng::DisplayObject>& control);
+    void listen(const eng::Ref<eng::DisplayObject>& object, Control control);
     void showSpeaker();
     void showPromotion();
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Particles& particles_;
     Promotions& promotions_;
-    eng::Ref<eng::Group> logo_, screen_, like_;
+    Logo logo_;
+    eng::Ref<eng::Group> screen_, like_;
     eng::Ref<eng::ImageObject> play_, speakOn_, speakOff_;
+    bool playTaken_ = false;  // the play button fires once a visit
     Xad* ads_ = nullptr;
 };
 

@@ -119,14 +119,15 @@ std::string creditLine(const std::string& url) {
 
 }  // namespace
 
-Splash::Splash(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Effects& effects, Ref<Group> base,
-               Ref<Group> logo)
+Splash::Splash(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Effects& effects, Ref<Group> base,
+               Logo& logo)
     : Screen(rt, "splash"),
       gameconfig_(gameconfig),
+      kit_(kit),
       keysound_(keysound),
       effects_(effects),
       base_(std::move(base)),
-      logo_(std::move(logo)) {}
+      logo_(logo) {}
 
 void Splash::show() {
     free();
@@ -208,16 +209,8 @@ void Splash::buildLogo() {
     Random& r = rt_.random();
     const std::vector<std::string> fonts = gameconfig_.getfont();
 
-    auto member = [&](float x, float y) {
-        auto m = logo_->newGroup();
-        m->x = x;
-        m->y = y;
-        m->props.set("origx", static_cast<double>(x));
-        m->props.set("origy", static_cast<double>(y));
-        return m;
-    };
     auto tile = [&](char letter, float x, float y, const TileLook& look) {
-        auto m = member(x, y);
+        auto m = logo_.addMember(x, y);
         auto square = m->newRect(kSquareCentre, kSquareCentre, look.square, look.square);
         square->alpha = 0.5f;
         square->fill = Paint::solid(randomColour(r));
@@ -235,13 +228,13 @@ void Splash::buildLogo() {
     };
 
     for (size_t i = 0; i < kTitleRow1.size(); ++i)
-        tile(kTitleRow1[i], static_cast<float>((i + 1) * 45) - 18, 100, kTitleTile)->props.set("ismain", std::string("1"));
+        tile(kTitleRow1[i], static_cast<float>((i + 1) * 45) - 18, 100, kTitleTile);
     for (size_t i = 0; i < kTitleRow2.size(); ++i)
-        tile(kTitleRow2[i], static_cast<float>((i + 1) * 45) + 25, 150, kTitleTile)->props.set("ismain", std::string("1"));
+        tile(kTitleRow2[i], static_cast<float>((i + 1) * 45) + 25, 150, kTitleTile);
     for (size_t i = 0; i < std::size(kBalloons); ++i) {
-        auto m = member(static_cast<float>(38 + i * 50), 185);
+        auto m = logo_.addMember(static_cast<float>(38 + i * 50), 185);
         m->newImage(kBalloons[i], 50, 50);
-        m->props.set("isfruit", true);
+        logo_.find(*m)->balloon = true;
     }
     for (size_t i = 0; i < kSubtitle.size(); ++i) {
         auto m = tile(kSubtitle[i], static_cast<float>((i + 1) * 22), 220, kSubtitleTile);
@@ -250,18 +243,18 @@ void Splash::buildLogo() {
     }
 
     // Scattered over the screen, each at a tilt it will come back to.
-    for (const auto& m : logo_->children()) {
+    for (const auto& m : logo_.group()->children()) {
         m->x = static_cast<float>(40 + r.random(250));
         m->y = static_cast<float>(40 + r.random(400));
         int turn = r.random(360);
         m->rotation = static_cast<float>(turn);
-        m->props.set("origrotate", static_cast<double>(turn));
+        if (Logo::Member* record = logo_.find(*m)) record->thrownTurn = static_cast<float>(turn);
     }
 
-    effects_.droppov(logo_, tweens_);
+    effects_.droppov(logo_.group(), tweens_);
     keysound_.laglag();
     timers_.add(rt_.timers().after(1000, [this] { shuffle(); }));
-    logo_->props.set("canscatter", 0.0);
+    logo_.scattered = false;
 }
 
 // Position i starts its chain (32 * 80 - i * 100) ms into the shuffle:
@@ -272,7 +265,8 @@ void Splash::shuffle() {
     keysound_.scrabble();
     for (int i = 1; i <= kMembers; ++i) {
         auto at = [this, i] {
-            if (i <= logo_->numChildren()) settle(logo_->childRef(i - 1), 1);
+            const auto& group = logo_.group();
+            if (i <= group->numChildren()) settle(group->childRef(i - 1), 1);
         };
         double delay = kMembers * 80 - i * 100;
         if (delay <= 0)
@@ -290,8 +284,10 @@ void Splash::shuffle() {
 void Splash::settle(const Ref<DisplayObject>& member, int step) {
     if (!member || step > 7) return;
     Random& r = rt_.random();
-    const double origx = member->props.num("origx");
-    const double origy = member->props.num("origy");
+    const Logo::Member* record = logo_.find(*member);
+    const double origx = record ? record->homeX : 0;
+    const double origy = record ? record->homeY : 0;
+    const double thrownTurn = record ? record->thrownTurn : 0;
     std::weak_ptr<DisplayObject> weak = member;
     auto next = [this, weak, step] {
         if (auto m = weak.lock()) settle(m, step + 1);
@@ -324,7 +320,7 @@ void Splash::settle(const Ref<DisplayObject>& member, int step) {
         case 3:
             to.xScale = to.yScale = 1.5f;
             wander(to);
-            to.rotation = static_cast<float>(member->props.num("origrotate") + r.random(20));
+            to.rotation = static_cast<float>(thrownTurn + r.random(20));
             ms = 200;
             break;
         case 4:
@@ -347,33 +343,26 @@ void Splash::settle(const Ref<DisplayObject>& member, int step) {
     tweens_.add(rt_.tweens().to(member, to, ms, step < 7 ? std::function<void()>(next) : nullptr));
     // Started after the step's tween, the shake's moves win over its move,
     // and its last one puts the member back where this step began.
-    if (step == 7) gameconfig_.shakeit(tweens_, member, true, 10, 50);
+    if (step == 7) kit_.shakeit(tweens_, member, 10, 50);
 }
 
 void Splash::handOver() {
     tweens_.cancelAll();
     // The balloons to the front, in the order they stand: members 27 to 32.
     for (int k = 0; k < 6; ++k) {
-        for (const auto& m : logo_->children())
-            if (m->props.flag("isfruit")) {
+        for (const auto& m : logo_.group()->children())
+            if (const Logo::Member* record = logo_.find(*m); record && record->balloon) {
                 Ref<DisplayObject> balloon = m;
                 balloon->toFront();
                 break;
             }
     }
-    gameconfig_.initdancefruit(logo_);
+    kit_.initdancefruit(logo_.group());
     timers_.cancelAll();
     gameconfig_.groupClean(textLayer_);
     gameconfig_.openSettings();
     keysound_.ambience();
     if (auto done = onDone) done();
-}
-
-void Splash::free() {
-    stopAll();
-    gameconfig_.groupClean(textLayer_);
-    clearRoot();
-    textLayer_.reset();
 }
 
 }  // namespace game

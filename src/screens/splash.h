@@ -11,7 +11,9 @@
 
 #include "effects/effects.h"
 #include "engine/screen.h"
+#include "screens/logo.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
@@ -19,18 +21,18 @@ namespace game {
 class Splash : public eng::Screen {
 public:
     // `base`: the layer under everything for the whole run (the preloaded
-    // board images and the backdrop go there); `logo`: the main screen's logo
-    // group, which the splash fills.
-    Splash(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Effects& effects, eng::Ref<eng::Group> base,
-           eng::Ref<eng::Group> logo);
+    // board images and the backdrop go there); `logo`: the main screen's
+    // logo, which the splash fills.
+    Splash(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Effects& effects, eng::Ref<eng::Group> base,
+           Logo& logo);
 
     void show();
-    void free() override;
 
     // The hand-over's last step: the app shows the main screen.
     std::function<void()> onDone;
 
 private:
+    void onFree() override { textLayer_.reset(); }
     void preloadBoardImages();
     void showCredits();
     void crossFade();
@@ -40,10 +42,11 @@ private:
     void handOver();
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Effects& effects_;
     eng::Ref<eng::Group> base_;
-    eng::Ref<eng::Group> logo_;
+    Logo& logo_;
     eng::Ref<eng::Group> textLayer_;  // the credit line and the tagline
     std::weak_ptr<eng::ImageObject> backdrop_;
 };

@@ -1,6 +1,6 @@
 // gameconfig: the module every other module goes to for shared state: the
-// configuration record, the font list, the settings store and the shared
-// display helpers.
+// configuration record, the font list, the settings store and the group
+// cleaner. The UI kit is a module of its own (shell/uikit.h).
 #pragma once
 
 #include <functional>
@@ -149,45 +149,20 @@ public:
     std::string putAside(const std::string& name, std::string& reason);
     static constexpr int kKeptCopies = 100;
 
-    // ---- display kit: entrances, shake, the logo's sway ----
+    // ---- the UI kit's moves, for the level and its dialogs ----
 
-    // The action run at the end of an animation.
+    // The moves of the UI kit (shell/uikit.h) that keep nothing between
+    // calls, on this module's runtime, for the level, its HUD and the
+    // dialogs over it, which reach them here still; the screens use the kit
+    // itself. Without a runtime they do nothing.
     using Action = std::function<void()>;
-
-    // Pops an object in: scale 0.01 to 1.5 to 1 over 400 ms.
     void popdot(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool toFront = false,
                 Action action = nullptr);
-    // Drops an object in from above its place, with a bounce (550 ms).
     void popdown(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj);
-    // Pops a group in, keeps it `hold` ms, fades it and empties it (hold 0:
-    // it stays). Style 1 also moves it to y = 0 while it is held.
-    void popGroupTemp(const eng::Ref<eng::Group>& group, double hold, Action action = nullptr, int style = 0);
-    // Shakes an object around its place in ten steps of `step` ms, then puts
-    // it back exactly where it was.
+    // `flag` is set by every caller and changes nothing.
     void shakeit(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool flag, int range, double step);
-    // Sways members 27 to 32 of the logo group between -40 and 40 degrees,
-    // one degree every 5 ms timer tick, without end.
-    void initdancefruit(const eng::Ref<eng::Group>& logo);
-    void dancepause();
-    void danceresume();
-    int danceAngle() const { return danceAngle_; }
-
-    // The game's buttons: the touch is taken when it begins and the object
-    // grows to `grow`; a finger that slides off shrinks it back (and one
-    // that slides back on grows it again). When the finger is lifted the
-    // object shrinks back, and `onRelease` runs only when it was lifted on
-    // the object; a press that slid off, or was cancelled, does nothing.
-    // The touch never passes on to what lies below. While `accepts` (when
-    // given) says no, every touch is swallowed and nothing fires.
     void makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
                     std::function<bool()> accepts = nullptr);
-
-    // The backing plate of a panel that a screen shows over its own
-    // controls (the level's objectives panel over its options button):
-    // every touch that lands on the plate stops there, so nothing under the
-    // panel reacts, while the panel's own controls, above the plate, take
-    // theirs. The navigator's modal windows need none: its blocker lies
-    // under each of them.
     void modalPlate(const eng::Ref<eng::DisplayObject>& plate);
 
     // ---- display helpers ----
@@ -239,12 +214,6 @@ private:
     nlohmann::json promotion_ = nlohmann::json::object();
     std::string probeHost_;
     int probePort_ = 80;
-    std::unique_ptr<eng::TweenList> kitTweens_;  // popGroupTemp's own, cancelled only when the module goes
-    std::unique_ptr<eng::TimerList> kitTimers_;  // the logo's sway
-    eng::TimerHandle danceTimer_;
-    std::weak_ptr<eng::Group> danceLogo_;
-    int danceAngle_ = 0;
-    std::string danceDirection_ = "toright";
     nlohmann::ordered_json settings_ = nlohmann::ordered_json::object();
     // The documents copy could not be used nor put aside: this run leaves it
     // as it is, saves included.

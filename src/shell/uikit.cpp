@@ -1,95 +1,67 @@
-// The display kit of gameconfig: the entrances every screen uses (pop, drop
-// with a bounce, a pop that later fades), the shake, and the sway of the
-// logo's balloons.
-#include "shell/gameconfig.h"
+// The UI kit: entrances written as tween sequences into the caller's list
+// (the temporary pop into the kit's own), the shake a step at a time, the
+// buttons on the engine's presses, and the logo's sway on a timer.
+#include "shell/uikit.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/tween_sequence.h"
 
 namespace game {
 
+using eng::TweenSequence;
 using eng::TweenTo;
 
-void GameConfig::popdot(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool toFront, Action action) {
-    if (!rt_ || !obj) return;
+namespace kit {
+
+void popdot(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool toFront, Action action) {
+    if (!obj) return;
     obj->xScale = obj->yScale = 0.01f;
     obj->alpha = 1;
     std::weak_ptr<eng::DisplayObject> weak = obj;
-    auto l = list.weak();
-    eng::Runtime* rt = rt_;
-    list.add(rt_->tweens().to(obj, TweenTo{.xScale = 1.5f, .yScale = 1.5f}, 200, [weak, l, rt, toFront, action] {
-        auto o = weak.lock();
-        if (!o) return;
-        if (toFront) o->toFront();
-        l.add(rt->tweens().to(o, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 200, [action] {
-            if (action) action();
-        }));
-    }));
+    TweenSequence(list)
+        .to(obj, TweenTo{.xScale = 1.5f, .yScale = 1.5f}, 200)
+        .then(toFront ? Action([weak] {
+            if (auto o = weak.lock()) o->toFront();
+        })
+                      : Action())
+        .to(obj, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 200)
+        .then(std::move(action))
+        .start();
 }
 
-void GameConfig::popdown(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj) {
-    if (!rt_ || !obj) return;
+void popdown(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj) {
+    if (!obj) return;
     float origy = obj->y;
     obj->props.set("origy", static_cast<double>(origy));
     obj->y = -400;
-    std::weak_ptr<eng::DisplayObject> weak = obj;
-    auto l = list.weak();
-    eng::Runtime* rt = rt_;
-    list.add(rt_->tweens().to(obj, TweenTo{.y = origy + 30}, 300, [weak, l, rt, origy] {
-        auto o = weak.lock();
-        if (!o) return;
-        l.add(rt->tweens().to(o, TweenTo{.y = origy - 30}, 100, [weak, l, rt, origy] {
-            auto o2 = weak.lock();
-            if (o2) l.add(rt->tweens().to(o2, TweenTo{.y = origy}, 150));
-        }));
-    }));
+    TweenSequence(list)
+        .to(obj, TweenTo{.y = origy + 30}, 300)
+        .to(obj, TweenTo{.y = origy - 30}, 100)
+        .to(obj, TweenTo{.y = origy}, 150)
+        .start();
 }
 
-void GameConfig::popGroupTemp(const eng::Ref<eng::Group>& group, double hold, Action action, int style) {
-    if (!rt_ || !group) return;
-    group->xScale = group->yScale = 0.01f;
-    std::weak_ptr<eng::Group> weak = group;
-    auto l = kitTweens_->weak();
-    eng::Runtime* rt = rt_;
-    auto afterPop = [this, weak, l, rt, hold, action, style] {
-        auto g = weak.lock();
-        if (!g) return;
-        if (hold > 0) {
-            TweenTo to{.xScale = 1.0f, .yScale = 1.0f};
-            if (style == 1) to.y = 0.0f;
-            l.add(rt->tweens().to(g, to, style == 1 ? hold + 300 : hold, [this, weak, l, rt] {
-                auto g2 = weak.lock();
-                if (!g2) return;
-                l.add(rt->tweens().to(g2, TweenTo{.alpha = 0.01f}, 550, [this, weak] {
-                    if (auto g3 = weak.lock()) groupClean(g3);
-                }));
-            }));
-        }
-        if (action) action();
-    };
-    l.add(rt_->tweens().to(group, TweenTo{.xScale = 1.2f, .yScale = 1.2f}, 150, [weak, l, rt, afterPop] {
-        auto g = weak.lock();
-        if (g) l.add(rt->tweens().to(g, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 150, afterPop));
-    }));
-}
-
-void GameConfig::shakeit(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool flag, int range,
-                         double step) {
-    if (!rt_ || !obj) return;
-    (void)flag;  // every caller sets it; nothing follows the return either way
+void shakeit(eng::TweenList& list, eng::Random& random, const eng::Ref<eng::DisplayObject>& obj, int range,
+             double step) {
+    if (!obj) return;
     float x0 = obj->x, y0 = obj->y;
     std::weak_ptr<eng::DisplayObject> weak = obj;
     auto l = list.weak();
-    eng::Runtime* rt = rt_;
-    // Step k of 11; the last one returns home.
+    eng::Random* r = &random;
+    // Step k of 11; the last one returns home. Each step draws its jitter
+    // when it starts, so the steps cannot be laid out in advance.
     auto run = std::make_shared<std::function<void(int)>>();
     std::weak_ptr<std::function<void(int)>> weakRun = run;
-    *run = [weak, l, rt, x0, y0, range, step, weakRun](int k) {
+    *run = [weak, l, r, x0, y0, range, step, weakRun](int k) {
         auto o = weak.lock();
         auto self = weakRun.lock();
         if (!o || !self) return;
         TweenTo to;
         if (k < 10) {
-            eng::Random& r = rt->random();
-            float dx = static_cast<float>(r.jitter(range));
-            float dy = static_cast<float>(r.jitter(10));
+            float dx = static_cast<float>(r->jitter(range));
+            float dy = static_cast<float>(r->jitter(10));
             to.x = x0 + dx;
             to.y = y0 + dy;
         } else {
@@ -98,14 +70,14 @@ void GameConfig::shakeit(eng::TweenList& list, const eng::Ref<eng::DisplayObject
         }
         std::function<void()> next;
         if (k < 10) next = [self, k] { (*self)(k + 1); };
-        l.add(rt->tweens().to(o, to, step, next));
+        l.to(o, to, step, next);
     };
     (*run)(0);
 }
 
-void GameConfig::makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
-                            std::function<bool()> accepts) {
-    if (!rt_ || !obj) return;
+void makeButton(eng::Input& input, const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
+                std::function<bool()> accepts) {
+    if (!obj) return;
     std::weak_ptr<eng::DisplayObject> weak = obj;
     eng::Press press;
     press.look = [weak, grow](bool pressed) {
@@ -113,25 +85,57 @@ void GameConfig::makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow,
     };
     press.fire = std::move(onRelease);
     press.accepts = std::move(accepts);
-    rt_->input().makePressable(obj, std::move(press));
+    input.makePressable(obj, std::move(press));
 }
 
-void GameConfig::modalPlate(const eng::Ref<eng::DisplayObject>& plate) {
+void modalPlate(const eng::Ref<eng::DisplayObject>& plate) {
     if (plate) plate->setTouchListener([](const eng::TouchEvent&) { return true; });
 }
 
-void GameConfig::initdancefruit(const eng::Ref<eng::Group>& logo) {
-    if (!rt_) return;
-    // A second visit of the main screen restarts the sway; it never stacks
-    // a second one.
-    kitTimers_->cancelAll();
+}  // namespace kit
+
+UiKit::UiKit(eng::TweenManager& tweens, eng::TimerManager& timers, eng::Input& input, eng::Random& random)
+    : timers_(timers), input_(input), random_(random), own_(tweens), dance_(timers) {}
+
+void UiKit::popGroupTemp(const eng::Ref<eng::Group>& group, double hold, Action action, int style) {
+    if (!group) return;
+    group->xScale = group->yScale = 0.01f;
+    std::weak_ptr<eng::Group> weak = group;
+    // Held, then faded and emptied in place.
+    Action holdThenFade;
+    if (hold > 0) {
+        holdThenFade = [this, weak, hold, style] {
+            auto g = weak.lock();
+            if (!g) return;
+            TweenTo held{.xScale = 1.0f, .yScale = 1.0f};
+            if (style == 1) held.y = 0.0f;
+            TweenSequence(own_)
+                .to(g, held, style == 1 ? hold + 300 : hold)
+                .to(g, TweenTo{.alpha = 0.01f}, 550)
+                .then([weak] {
+                    if (auto g3 = weak.lock())
+                        while (g3->numChildren() > 0) g3->childRef(0)->removeSelf();
+                })
+                .start();
+        };
+    }
+    TweenSequence(own_)
+        .to(group, TweenTo{.xScale = 1.2f, .yScale = 1.2f}, 150)
+        .to(group, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 150)
+        .then(std::move(holdThenFade))
+        .then(std::move(action))
+        .start();
+}
+
+void UiKit::initdancefruit(const eng::Ref<eng::Group>& logo) {
+    dance_.cancelAll();
     danceLogo_ = logo;
     danceAngle_ = 0;
-    danceDirection_ = "toright";
-    danceTimer_ = kitTimers_->add(rt_->timers().start(5, [this](const eng::TimerEvent&) {
-        danceAngle_ += danceDirection_ == "toright" ? 1 : -1;
-        if (danceAngle_ == 40) danceDirection_ = "toleft";
-        if (danceAngle_ == -40) danceDirection_ = "toright";
+    swayingRight_ = true;
+    danceTimer_ = dance_.add(timers_.start(5, [this](const eng::TimerEvent&) {
+        danceAngle_ += swayingRight_ ? 1 : -1;
+        if (danceAngle_ == 40) swayingRight_ = false;
+        if (danceAngle_ == -40) swayingRight_ = true;
         auto g = danceLogo_.lock();
         if (!g) return;
         for (int i = 27; i <= 32; ++i)
@@ -139,12 +143,8 @@ void GameConfig::initdancefruit(const eng::Ref<eng::Group>& logo) {
     }, 0));
 }
 
-void GameConfig::dancepause() {
-    if (rt_) rt_->timers().pause(danceTimer_);
-}
+void UiKit::dancepause() { timers_.pause(danceTimer_); }
 
-void GameConfig::danceresume() {
-    if (rt_) rt_->timers().resume(danceTimer_);
-}
+void UiKit::danceresume() { timers_.resume(danceTimer_); }
 
 }  // namespace game

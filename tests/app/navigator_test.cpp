@@ -1,10 +1,13 @@
 // The navigator: switching screens leaves nothing of the old one running,
-// and a modal window keeps every touch and key from what lies below it.
+// a modal window keeps every touch and key from what lies below it, and the
+// app config's modal lock follows the stack of modal windows.
 #include "app/navigator.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace eng;
@@ -49,7 +52,8 @@ struct BusyScreen : Screen {
 
 struct NavigatorFixture : ::testing::Test {
     Runtime rt{5};
-    app::Navigator nav{rt};
+    game::AppConfig config;
+    app::Navigator nav{rt, config};
     BusyScreen a{rt, "a"}, b{rt, "b"}, window{rt, "window"};
     double now = 0;
     int changes = 0;
@@ -172,6 +176,50 @@ TEST_F(NavigatorFixture, ShowingAScreenClosesTheModalWindowsAndReportsEachChange
     touch(TouchPhase::Ended, 160, 240);
     EXPECT_EQ(b.presses, 1) << "no blocker is left behind";
     EXPECT_EQ(changes, 4);
+}
+
+// The lock as the main screen reads it, step by step: any panel of the main
+// screen in the stack sets `modaled`; `modaledwindow` names the quit
+// confirmation while it is the top window; a level's window locks nothing.
+// The windows themselves write nothing, and onChange sees the lock set.
+TEST_F(NavigatorFixture, TheModalLockFollowsTheStackOfWindows) {
+    BusyScreen panel{rt, "panel"}, exitbox{rt, "exitbox"};
+    nav.adoptModal(panel, app::ModalLock::Panel);
+    nav.adoptModal(exitbox, app::ModalLock::ExitBox);
+    std::vector<std::pair<bool, std::string>> seenByOnChange;
+    nav.onChange = [&] { seenByOnChange.push_back({config.modaled, config.modaledwindow}); };
+    auto open = [&](BusyScreen& w) { return [&] { nav.openModal(w, [&] { w.show(); }); }; };
+    auto close = [&](BusyScreen& w) { return [&] { nav.closeModal(w); }; };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool modaled;
+        const char* window;
+    } steps[] = {
+        {"a screen shown", [&] { nav.show(a, [&] { a.show(); }); }, false, ""},
+        {"a window that locks nothing", open(window), false, ""},
+        {"and closed", close(window), false, ""},
+        {"a panel", open(panel), true, ""},
+        {"the quit confirmation over it", open(exitbox), true, "exitbox"},
+        {"a plain window over both", open(window), true, ""},
+        {"that one closed", close(window), true, "exitbox"},
+        {"the quit confirmation closed", close(exitbox), true, ""},
+        {"the panel closed", close(panel), false, ""},
+        {"the quit confirmation alone", open(exitbox), true, "exitbox"},
+        {"opened again", open(exitbox), true, "exitbox"},
+        {"another screen shown", [&] { nav.show(b, [&] { b.show(); }); }, false, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        config.modaled = !s.modaled;  // whatever was written by hand is put right
+        config.modaledwindow = "stale";
+        size_t before = seenByOnChange.size();
+        s.act();
+        EXPECT_EQ(config.modaled, s.modaled);
+        EXPECT_EQ(config.modaledwindow, s.window);
+        ASSERT_EQ(seenByOnChange.size(), before + 1);
+        EXPECT_EQ(seenByOnChange.back(), std::make_pair(s.modaled, std::string(s.window)));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Screens: whatever a screen starts (tweens, timers, frame and key
 // listeners, a button holding a touch) goes with it, freed or simply
-// destroyed; guarded callbacks do nothing once it has gone; and touch
-// listeners may remove their own object while they run.
+// destroyed; free() is the one teardown, which runs the screen's hook once,
+// after everything has stopped, and leaves the members it keeps; guarded
+// callbacks do nothing once it has gone; and touch listeners may remove
+// their own object while they run.
 #include "engine/screen.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +21,12 @@ namespace {
 // What a screen called back, kept outside it so that it can be read after
 // the screen has gone.
 struct Calls {
-    int tweens = 0, timers = 0, frames = 0, keys = 0, touches = 0, guarded = 0;
+    int tweens = 0, timers = 0, frames = 0, keys = 0, touches = 0, guarded = 0, frees = 0;
     bool operator==(const Calls&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Calls& c) {
     return os << "tweens " << c.tweens << ", timers " << c.timers << ", frames " << c.frames << ", keys " << c.keys
-              << ", touches " << c.touches << ", guarded " << c.guarded;
+              << ", touches " << c.touches << ", guarded " << c.guarded << ", frees " << c.frees;
 }
 
 // A screen that starts one of everything. Every callback also writes into
@@ -61,6 +63,10 @@ public:
         });
     }
 
+    void tweenKept(const TweenTo& to, double ms, std::function<void()> done) {
+        tweens_.add(rt_.tweens().to(kept_, to, ms, std::move(done)));
+    }
+
     std::function<void()> later() {
         return guard([this] { note(calls_.guarded); });
     }
@@ -72,8 +78,29 @@ public:
     }
 
     std::function<void()> onRelease;
+    // What the hook found when it ran: whether anything the screen started
+    // was still running, and what was left in the root.
+    struct AtHook {
+        bool listsRunning = true;
+        int rootMembers = -1;
+        bool keptInRoot = false;
+    } atHook;
+
+    // A member that lives as long as the screen, as a logo over every visit.
+    Ref<Group> keepOne() {
+        kept_ = root()->newGroup();
+        keepThroughFree(kept_);
+        return kept_;
+    }
 
 private:
+    void onFree() override {
+        note(calls_.frees);
+        atHook.listsRunning = tweens_.anyLive() || timers_.anyLive();
+        atHook.rootMembers = root()->numChildren();
+        atHook.keptInRoot = kept_ && kept_->parent() == root().get();
+        button_.reset();
+    }
     void note(int& counter) {
         ++counter;
         ++own_;
@@ -82,6 +109,7 @@ private:
     Calls& calls_;
     Ref<DisplayObject> outside_;
     Ref<RectObject> button_;
+    Ref<Group> kept_;
     int own_ = 0;
 };
 
@@ -149,13 +177,19 @@ TEST_F(ScreenFixture, FreeStopsEverythingAndLeavesAnEmptyRootForTheNextShow) {
     Calls seen = calls;
 
     screen->free();
+    EXPECT_EQ(calls.frees, 1);
+    EXPECT_FALSE(screen->atHook.listsRunning) << "the hook runs once everything has stopped";
+    EXPECT_EQ(screen->atHook.rootMembers, 0) << "and the root has been emptied";
+    seen.frees = 1;
     EXPECT_EQ(screen->root()->numChildren(), 0);
     EXPECT_TRUE(screen->root()->isAlive()) << "the root stays on the stage";
     EXPECT_EQ(rt.tweens().running(), tweensBefore);
     EXPECT_EQ(rt.timers().active(), timersBefore);
     finishTouchAndWait();
     EXPECT_EQ(calls, seen);
-    screen->free();  // twice does nothing
+    screen->free();  // twice does nothing but run the hook again
+    EXPECT_EQ(calls.frees, 2);
+    seen.frees = 2;
 
     // Shown again, it runs as the first time.
     screen->show();
@@ -168,6 +202,53 @@ TEST_F(ScreenFixture, FreeStopsEverythingAndLeavesAnEmptyRootForTheNextShow) {
     EXPECT_EQ(calls.tweens, seen.tweens + 1) << "the one-second tween";
     EXPECT_EQ(calls.timers, seen.timers + 11);
     EXPECT_GT(calls.frames, seen.frames + 60);
+}
+
+// A member kept through free stays in its place, the first of the root,
+// while everything else goes and the tweens on the kept member stop too.
+TEST_F(ScreenFixture, FreeLeavesTheMembersTheScreenKeepsAndStopsTheirTweens) {
+    auto screen = std::make_unique<ProbeScreen>(rt, calls, outside);
+    auto kept = screen->keepOne();
+    auto inKept = kept->newRect(1, 1, 2, 2);
+    screen->show();
+    bool keptTweenDone = false;
+    // Through the screen's own list, as a screen tweens its kept logo.
+    screen->tweenKept(TweenTo{.x = 50.0f}, 1000, [&] { keptTweenDone = true; });
+    advance(250);
+    ASSERT_GT(kept->x, 0);
+    float keptX = kept->x;
+
+    screen->free();
+    EXPECT_EQ(calls.frees, 1);
+    EXPECT_TRUE(screen->atHook.keptInRoot);
+    EXPECT_EQ(screen->atHook.rootMembers, 1) << "only the kept member is left when the hook runs";
+    ASSERT_EQ(screen->root()->numChildren(), 1);
+    EXPECT_EQ(screen->root()->childRef(0), kept);
+    EXPECT_TRUE(inKept->isAlive()) << "what it holds is the screen's to empty";
+    advance(2000);
+    EXPECT_FALSE(keptTweenDone);
+    EXPECT_FLOAT_EQ(kept->x, keptX);
+
+    // Shown again, the fresh members come after it; freed again, it stays.
+    screen->show();
+    EXPECT_EQ(screen->root()->childRef(0), kept);
+    EXPECT_GT(screen->root()->numChildren(), 1);
+    screen->free();
+    EXPECT_EQ(screen->root()->numChildren(), 1);
+    EXPECT_EQ(calls.frees, 2);
+
+    // It goes with the screen.
+    screen.reset();
+    EXPECT_FALSE(kept->isAlive());
+}
+
+// Destroyed without free, the screen takes everything with it but does not
+// run its hook: there is no next show to make ready for.
+TEST_F(ScreenFixture, DestroyingAScreenRunsNoHook) {
+    auto screen = std::make_unique<ProbeScreen>(rt, calls, outside);
+    screen->show();
+    screen.reset();
+    EXPECT_EQ(calls.frees, 0);
 }
 
 TEST_F(ScreenFixture, GuardedCallbacksDoNothingOnceTheScreenHasGone) {

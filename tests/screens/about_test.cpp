@@ -28,6 +28,7 @@ struct AboutFixture : ::testing::Test {
     FakeAudio audio;
     std::unique_ptr<Files> files;
     std::unique_ptr<GameConfig> gc;
+    std::unique_ptr<UiKit> kit;
     std::unique_ptr<KeySound> keysound;
     std::unique_ptr<Alerts> alerts;
     std::unique_ptr<Promotions> promotions;
@@ -58,11 +59,11 @@ struct AboutFixture : ::testing::Test {
         alerts = std::make_unique<Alerts>(rt);
         gc->setAlerts(alerts.get());
         promotions = std::make_unique<Promotions>(rt, *gc, files.get());
-        about = std::make_unique<About>(rt, *gc, *keysound, *promotions);
+        kit = std::make_unique<UiKit>(rt);
+        about = std::make_unique<About>(rt, *gc, *kit, *keysound, *promotions);
         // As the app closes its modal window: the panel must be done by then.
         about->onClosed = [this] {
             ++closed;
-            EXPECT_FALSE(gc->getAppConfig().modaled);
             EXPECT_EQ(panel()->numChildren(), 0);
         };
     }
@@ -119,7 +120,6 @@ struct AboutFixture : ::testing::Test {
 
 TEST_F(AboutFixture, TheTextsStandInTheirPlacesOnceThePanelHasDropped) {
     about->display();
-    EXPECT_TRUE(gc->getAppConfig().modaled);
     EXPECT_FLOAT_EQ(panel()->y, -400) << "the panel starts 400 above its place";
     frames(300);
     EXPECT_NEAR(panel()->y, 30, 0.5) << "past its place first";
@@ -205,7 +205,6 @@ TEST_F(AboutFixture, OfflineEachLinkExplainsItselfAndThePanelStays) {
         EXPECT_FALSE(alerts->isOpen());
     }
     EXPECT_TRUE(about->isOpen());
-    EXPECT_TRUE(gc->getAppConfig().modaled);
     EXPECT_EQ(closed, 0);
 }
 
@@ -318,12 +317,10 @@ TEST_F(AboutFixture, CloseSlidesUpThenFreesAndTellsTheAppOnce) {
     auto* backdrop = panel()->child(0);
     tap(exit);
     EXPECT_FALSE(backdrop->isVisible) << "the backdrop goes at once";
-    EXPECT_TRUE(gc->getAppConfig().modaled) << "still sliding";
     tap(exit);  // a second tap on the way out
     EXPECT_EQ(closed, 0);
     frames(200);
     EXPECT_EQ(closed, 1);
-    EXPECT_FALSE(gc->getAppConfig().modaled);
     EXPECT_FALSE(about->isOpen());
     EXPECT_EQ(panel()->numChildren(), 0);
     EXPECT_FLOAT_EQ(panel()->y, 0) << "a fresh group, ready for the next display";
@@ -332,7 +329,6 @@ TEST_F(AboutFixture, CloseSlidesUpThenFreesAndTellsTheAppOnce) {
 
     // Opened again, the panel is whole and drops in as before.
     open();
-    EXPECT_TRUE(gc->getAppConfig().modaled);
     EXPECT_TRUE(find("exit.png"));
     EXPECT_FLOAT_EQ(panel()->y, 0);
 }

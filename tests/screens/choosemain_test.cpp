@@ -15,7 +15,7 @@ namespace {
 
 struct ChooseMainTest : MenuFixture {
     game::ChooseMain choosemain{rt, gameconfig, keysound, particles, effects, promotions};
-    game::LevelChoose levelchoose{rt, gameconfig, keysound, promotions};
+    game::LevelChoose levelchoose{rt, gameconfig, kit, keysound, promotions};
     std::vector<std::string> modes;  // what onMode was called with
     int homes = 0;
     size_t tweensAtHome = 99;  // tweens still running when the main screen was asked for
@@ -70,7 +70,7 @@ TEST_F(ChooseMainTest, HoldsTheHomeButtonAndFiveTiltedModeButtonsThatDropInToget
     auto* home = dynamic_cast<ImageObject*>(screen().child(0));
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->file, "homebtn2.png");
-    EXPECT_EQ(home->props.str("id"), "home");
+    EXPECT_TRUE(home->hasTouchListener());
     EXPECT_FLOAT_EQ(home->width, 43);
     EXPECT_FLOAT_EQ(home->height, 50);
     EXPECT_FLOAT_EQ(home->x, 30);
@@ -82,7 +82,6 @@ TEST_F(ChooseMainTest, HoldsTheHomeButtonAndFiveTiltedModeButtonsThatDropInToget
         SCOPED_TRACE(row.label);
         auto* b = dynamic_cast<Group*>(screen().child(k + 1));
         ASSERT_NE(b, nullptr) << "the modes follow the home button in the table's order";
-        EXPECT_EQ(b->props.str("id"), "levelchoose");
         EXPECT_FLOAT_EQ(b->x, 100);
         EXPECT_FLOAT_EQ(b->y, row.y);
         EXPECT_GE(b->rotation, -9);

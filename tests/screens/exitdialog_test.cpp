@@ -1,6 +1,7 @@
 // The quit confirmation: its look and place once popped in, the random
 // message under a fixed title line, the back key that opens and closes it
-// with the main screen behind, its two answers and the modal lock.
+// with the main screen behind, and its two answers (the modal lock is
+// the navigator's: tests/app/navigator_test.cpp).
 #include "screens/exitdialog.h"
 
 #include <set>
@@ -16,7 +17,7 @@ namespace {
 const std::set<std::string> kMessages = {"Oh! Come on quit already ?", "Are you sure ?"};
 
 struct ExitDialogTest : MenuFixture {
-    ExitDialog dialog{rt, gameconfig, keysound};
+    ExitDialog dialog{rt, gameconfig, kit, keysound};
     int closed = 0, quits = 0;
 
     ExitDialogTest() {
@@ -38,9 +39,6 @@ struct ExitDialogTest : MenuFixture {
 
 TEST_F(ExitDialogTest, PopsOutOfTheCornerIntoItsPlace) {
     dialog.show();
-    const AppConfig& cfg = gameconfig.getAppConfig();
-    EXPECT_TRUE(cfg.modaled);
-    EXPECT_EQ(cfg.modaledwindow, "exitbox");
     EXPECT_NEAR(dialog.box()->xScale, 0.01f, 1e-6);
     advance(150);
     EXPECT_NEAR(dialog.box()->xScale, 1.2f, 1e-3);
@@ -127,7 +125,7 @@ TEST_F(ExitDialogTest, ShowingTwiceLeavesOneDialog) {
 // Keys reach the window in front only, as the app's navigator passes them:
 // the main screen until the dialog opens, then the dialog.
 TEST_F(ExitDialogTest, BackOpensOverTheMainScreenAndClosesAgain) {
-    MainScreen main{rt, gameconfig, keysound, particles, promotions};
+    MainScreen main{rt, gameconfig, kit, keysound, particles, promotions};
     Screen* top = &main;
     keys.onKey([&top](const KeyEvent& k) { return top->onKey(k); });
     main.onExit = [&] {
@@ -140,20 +138,15 @@ TEST_F(ExitDialogTest, BackOpensOverTheMainScreenAndClosesAgain) {
     };
     main.show();
     advance(1000);
-    const AppConfig& cfg = gameconfig.getAppConfig();
 
     for (const char* name : {"back", "menu"}) {
         SCOPED_TRACE(name);
         key(name);
         EXPECT_EQ(top, &dialog);
-        EXPECT_TRUE(cfg.modaled);
-        EXPECT_EQ(cfg.modaledwindow, "exitbox");
         EXPECT_EQ(dialog.box()->numChildren(), 6);
         advance(400);
         key(name);
         EXPECT_EQ(top, &main);
-        EXPECT_FALSE(cfg.modaled);
-        EXPECT_EQ(cfg.modaledwindow, "");
         EXPECT_EQ(dialog.box()->numChildren(), 0);
     }
     EXPECT_EQ(closed, 2);
@@ -163,7 +156,6 @@ TEST_F(ExitDialogTest, BackOpensOverTheMainScreenAndClosesAgain) {
     dialog.show();
     EXPECT_FALSE(dialog.onKey({"back", KeyPhase::Down}));
     EXPECT_FALSE(dialog.onKey({"volumeUp", KeyPhase::Up}));
-    EXPECT_TRUE(cfg.modaled);
 }
 
 TEST_F(ExitDialogTest, QuitPleaseEndsTheGameAtOnce) {
@@ -176,7 +168,7 @@ TEST_F(ExitDialogTest, QuitPleaseEndsTheGameAtOnce) {
     EXPECT_EQ(count(played(), "select"), 1);
 }
 
-TEST_F(ExitDialogTest, NoClosesAndLiftsTheLock) {
+TEST_F(ExitDialogTest, NoClosesTheDialog) {
     dialog.show();
     advance(400);
     played();
@@ -186,8 +178,6 @@ TEST_F(ExitDialogTest, NoClosesAndLiftsTheLock) {
     release(centre(*no));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(quits, 0);
-    EXPECT_FALSE(gameconfig.getAppConfig().modaled);
-    EXPECT_EQ(gameconfig.getAppConfig().modaledwindow, "");
     EXPECT_EQ(dialog.box()->numChildren(), 0);
     EXPECT_EQ(count(played(), "select"), 1);
 
@@ -198,7 +188,6 @@ TEST_F(ExitDialogTest, NoClosesAndLiftsTheLock) {
     tap({160, 240});
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(quits, 0);
-    EXPECT_TRUE(gameconfig.getAppConfig().modaled);
 }
 
 }  // namespace

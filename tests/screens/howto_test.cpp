@@ -1,6 +1,6 @@
 // The how-to-play guide: its panel and the way it drops in, leafing through
-// the fourteen pages and the bounds at both ends, the close slide, the modal
-// lock and the snowfall that stops while it is open.
+// the fourteen pages and the bounds at both ends, the close slide and the
+// snowfall that stops while it is open.
 #include "screens/howto.h"
 
 #include "menu_fixture.h"
@@ -11,7 +11,7 @@ using namespace eng;
 namespace {
 
 struct HowToTest : MenuFixture {
-    HowTo howto{rt, gameconfig, keysound, particles};
+    HowTo howto{rt, gameconfig, kit, keysound, particles};
     int closed = 0;
 
     HowToTest() {
@@ -41,7 +41,6 @@ struct HowToTest : MenuFixture {
 
 TEST_F(HowToTest, PanelDropsInWithItsElementsInPlace) {
     howto.show();
-    EXPECT_TRUE(gameconfig.getAppConfig().modaled);
     EXPECT_FLOAT_EQ(howto.panel()->x, 160);
     EXPECT_FLOAT_EQ(howto.panel()->y, -400);
     struct Step {
@@ -128,7 +127,6 @@ TEST_F(HowToTest, LeafsThroughAllFourteenPagesAndBack) {
         check(n);
     }
     EXPECT_EQ(closed, 0);
-    EXPECT_TRUE(gameconfig.getAppConfig().modaled);
 }
 
 TEST_F(HowToTest, ControlsGrowWhilePressedAndClickWhenLetGo) {
@@ -164,7 +162,6 @@ TEST_F(HowToTest, SnowStopsWhileOpenAndFallsAgainAfterTheCloseSlide) {
     tap(closeAt());
     advance(100);
     EXPECT_EQ(closed, 0) << "the panel is still sliding up";
-    EXPECT_TRUE(gameconfig.getAppConfig().modaled);
     EXPECT_FALSE(snowing());
     tap(closeAt());  // a second touch on the way out changes nothing
     howto.close();
@@ -172,7 +169,6 @@ TEST_F(HowToTest, SnowStopsWhileOpenAndFallsAgainAfterTheCloseSlide) {
     EXPECT_EQ(closed, 1);
     EXPECT_FLOAT_EQ(howto.panel()->y, 0) << "a fresh panel";
     EXPECT_EQ(howto.panel()->numChildren(), 0);
-    EXPECT_FALSE(gameconfig.getAppConfig().modaled);
     EXPECT_TRUE(snowing());
     EXPECT_EQ(count(played(), "bonus"), 1) << "the snow starts again with its chime";
     advance(1000);
@@ -195,7 +191,6 @@ TEST_F(HowToTest, ShowingAgainLeavesOnePanel) {
     EXPECT_EQ(howto.panel()->numChildren(), 6);
     EXPECT_EQ(howto.page(), 1);
     EXPECT_FLOAT_EQ(howto.panel()->y, 240);
-    EXPECT_TRUE(gameconfig.getAppConfig().modaled);
 }
 
 }  // namespace

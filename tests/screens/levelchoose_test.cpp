@@ -14,7 +14,7 @@ using namespace eng;
 namespace {
 
 struct LevelChooseTest : MenuFixture {
-    game::LevelChoose levelchoose{rt, gameconfig, keysound, promotions};
+    game::LevelChoose levelchoose{rt, gameconfig, kit, keysound, promotions};
     std::vector<std::pair<std::string, int>> started;  // onLevel's mode and level
     int homes = 0, backs = 0;
 
@@ -99,15 +99,18 @@ TEST_F(LevelChooseTest, WithTheShippedProgressEveryModeOpensWithOnlyBoxOneNumber
         EXPECT_FLOAT_EQ(numbers[0]->fill.color.b, 1);
         EXPECT_FLOAT_EQ(numbers[0]->y, -12);
         EXPECT_FLOAT_EQ(boxFrame(1).alpha, 1);
-        EXPECT_EQ(boxFrame(1).props.str("type"), "level");
-        EXPECT_DOUBLE_EQ(boxFrame(1).props.num("id"), 1);
-        EXPECT_EQ(boxFrame(1).props.str("levelmode"), c.mode);
+        ASSERT_EQ(levelchoose.boxes().size(), 25u);
+        EXPECT_EQ(levelchoose.boxes()[0].frame.get(), &boxFrame(1));
+        EXPECT_EQ(levelchoose.boxes()[0].level, 1);
+        EXPECT_TRUE(levelchoose.boxes()[0].open);
+        EXPECT_TRUE(boxFrame(1).hasTouchListener());
+        EXPECT_EQ(levelchoose.mode(), c.mode);
 
         // The rest are locked: dimmed, blank and without marks.
         for (int k = 2; k <= 25; ++k) {
             EXPECT_TRUE(membersOf<TextObject>(box(k)).empty()) << "box " << k;
             EXPECT_FLOAT_EQ(boxFrame(k).alpha, 0.5f) << "box " << k;
-            EXPECT_FALSE(boxFrame(k).props.has("type")) << "box " << k;
+            EXPECT_FALSE(levelchoose.boxes()[static_cast<size_t>(k - 1)].open) << "box " << k;
             EXPECT_FALSE(boxFrame(k).hasTouchListener()) << "box " << k;
         }
     }
@@ -132,7 +135,8 @@ TEST_F(LevelChooseTest, AWonLevelShowsItsBestInYellowAndOpensTheNextOfItsModeAlo
     auto second = membersOf<TextObject>(box(2));
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0]->text(), "2");
-    EXPECT_EQ(boxFrame(2).props.str("type"), "level");
+    EXPECT_TRUE(levelchoose.boxes()[1].open);
+    EXPECT_TRUE(boxFrame(2).hasTouchListener());
     EXPECT_FLOAT_EQ(boxFrame(3).alpha, 0.5f);
 
     for (std::string other : {"1", "2", "4", "5"}) {
@@ -159,7 +163,7 @@ TEST_F(LevelChooseTest, EachPageHasItsBoxesArrowsPageNumberAndDots) {
         ASSERT_EQ(page().numChildren(), c.boxes);
         for (int k = 1; k <= c.boxes; ++k) {
             EXPECT_EQ(membersOf<TextObject>(box(k)).at(0)->text(), std::to_string(c.firstLevel + k - 1));
-            EXPECT_DOUBLE_EQ(boxFrame(k).props.num("id"), c.firstLevel + k - 1);
+            EXPECT_EQ(levelchoose.boxes().at(static_cast<size_t>(k - 1)).level, c.firstLevel + k - 1);
             EXPECT_FLOAT_EQ(box(k).y, kRowsY[(k - 1) / 5]);
         }
         if (c.boxes == 10) {
@@ -174,19 +178,13 @@ TEST_F(LevelChooseTest, EachPageHasItsBoxesArrowsPageNumberAndDots) {
             EXPECT_FLOAT_EQ(left->x, 20);
             EXPECT_FLOAT_EQ(left->y, 355);
             EXPECT_FLOAT_EQ(left->width, 40);
-            EXPECT_EQ(left->props.str("type"), "arrow");
-            EXPECT_EQ(left->props.str("kind"), "left");
-            EXPECT_DOUBLE_EQ(left->props.num("id"), c.page - 1);
-            EXPECT_EQ(left->props.str("levelmode"), "2");
+            EXPECT_TRUE(left->hasTouchListener());
         }
         if (right) {
             EXPECT_FLOAT_EQ(right->x, 265);
             EXPECT_FLOAT_EQ(right->y, 355);
             EXPECT_FLOAT_EQ(right->height, 40);
-            EXPECT_EQ(right->props.str("type"), "arrow");
-            EXPECT_EQ(right->props.str("kind"), "right");
-            EXPECT_DOUBLE_EQ(right->props.num("id"), c.page + 1);
-            EXPECT_EQ(right->props.str("levelmode"), "2");
+            EXPECT_TRUE(right->hasTouchListener());
         }
 
         TextObject* number = text(frame(), std::to_string(c.page));
@@ -213,7 +211,7 @@ TEST_F(LevelChooseTest, EachPageHasItsBoxesArrowsPageNumberAndDots) {
         EXPECT_FLOAT_EQ(home->x, 40);
         EXPECT_FLOAT_EQ(home->y, 440);
         EXPECT_FLOAT_EQ(home->width, 40);
-        EXPECT_EQ(home->props.str("type"), "home");
+        EXPECT_TRUE(home->hasTouchListener());
     }
 }
 

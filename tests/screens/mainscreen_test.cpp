@@ -24,6 +24,7 @@ struct MainScreenFixture : ::testing::Test {
     FakeAudio audio;
     std::unique_ptr<Files> files;
     std::unique_ptr<GameConfig> gc;
+    std::unique_ptr<UiKit> kit;
     std::unique_ptr<KeySound> keysound;
     std::unique_ptr<Particles> particles;
     std::unique_ptr<Promotions> promotions;
@@ -45,7 +46,8 @@ struct MainScreenFixture : ::testing::Test {
         gc->openSettings();
         particles = std::make_unique<Particles>(rt, *keysound, rt.stage().newGroup());
         promotions = std::make_unique<Promotions>(rt, *gc, files.get());
-        screen = std::make_unique<MainScreen>(rt, *gc, *keysound, *particles, *promotions);
+        kit = std::make_unique<UiKit>(rt);
+        screen = std::make_unique<MainScreen>(rt, *gc, *kit, *keysound, *particles, *promotions);
         screen->onPlay = [this] { calls.push_back("play"); };
         screen->onAbout = [this] { calls.push_back("about"); };
         screen->onHowto = [this] { calls.push_back("howto"); };
@@ -53,11 +55,7 @@ struct MainScreenFixture : ::testing::Test {
         screen->onExitClose = [this] { calls.push_back("exitclose"); };
         // A logo as the splash leaves it: 32 members at home.
         for (int i = 1; i <= 32; ++i) {
-            auto m = screen->getLogoGroup()->newGroup();
-            m->x = static_cast<float>(i * 9);
-            m->y = static_cast<float>(100 + i);
-            m->props.set("origx", static_cast<double>(m->x));
-            m->props.set("origy", static_cast<double>(m->y));
+            auto m = screen->logo().addMember(static_cast<float>(i * 9), static_cast<float>(100 + i));
             m->newRect(0, 0, 5, 5);
         }
     }
@@ -140,7 +138,7 @@ TEST_F(MainScreenFixture, PlayLeavesOnceAndTheLogoComesHomeOnTheNextShow) {
     const auto& logo = screen->getLogoGroup();
     EXPECT_FLOAT_EQ(logo->xScale, 5);
     EXPECT_NEAR(logo->alpha, 0.01f, 1e-6);
-    EXPECT_EQ(logo->props.num("canscatter"), 1);
+    EXPECT_TRUE(screen->logo().scattered);
     EXPECT_FLOAT_EQ(logo->child(0)->y, -80);
     EXPECT_FLOAT_EQ(logo->child(20)->y, 400);
     EXPECT_EQ(screen->root()->numChildren(), 3) << "logo, and fresh screen and like groups";
@@ -152,8 +150,10 @@ TEST_F(MainScreenFixture, PlayLeavesOnceAndTheLogoComesHomeOnTheNextShow) {
     EXPECT_FLOAT_EQ(logo->alpha, 1);
     for (int i : {0, 13, 31}) {
         auto* m = logo->child(i);
-        EXPECT_FLOAT_EQ(m->x, static_cast<float>(m->props.num("origx")));
-        float below = m->y - static_cast<float>(m->props.num("origy"));
+        const Logo::Member* home = screen->logo().find(*m);
+        ASSERT_NE(home, nullptr);
+        EXPECT_FLOAT_EQ(m->x, home->homeX);
+        float below = m->y - home->homeY;
         EXPECT_GE(below, 1);
         EXPECT_LE(below, 5);
         EXPECT_LE(std::fabs(m->rotation), 4);

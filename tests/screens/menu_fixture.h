@@ -22,6 +22,7 @@
 #include "engine/screen.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,7 @@ struct MenuFixture : ::testing::Test {
     eng::Runtime rt{23};
     FakeAudio audio;
     game::GameConfig gameconfig{&files, &rt};
+    game::UiKit kit{rt};
     game::Promotions promotions{rt, gameconfig, &files};
     game::KeySound keysound{rt, audio, gameconfig, folders.res().string()};
     eng::Ref<eng::Group> snowLayer = rt.stage().newGroup();

@@ -41,10 +41,12 @@ struct Launch {
     FakeAudio audio;
     Files files;
     GameConfig gameconfig{&files, &rt};
+    UiKit kit{rt};
     KeySound keysound{rt, audio, gameconfig, files.resourceDir()};
     Effects effects{rt};
     Ref<Group> base = std::make_shared<Group>();
     Ref<Group> logo = std::make_shared<Group>();
+    Logo held{logo};  // the members' homes, as the main screen holds them
     std::unique_ptr<Splash> splash;
     long frame = 0;
     int done = 0;
@@ -70,7 +72,7 @@ struct Launch {
         gameconfig.onSwitchesLoaded = [this] { keysound.checksound(); };
         gameconfig.getAppConfig().url = url;
         rt.stage().insert(0, base);
-        splash = std::make_unique<Splash>(rt, gameconfig, keysound, effects, base, logo);
+        splash = std::make_unique<Splash>(rt, gameconfig, kit, keysound, effects, base, held);
         rt.stage().insert(logo);
         splash->onDone = [this] {
             ++done;
@@ -336,7 +338,7 @@ TEST(SplashTest, TextsFadeOutAsTheBackdropFadesInFrom1000ms) {
     EXPECT_FLOAT_EQ(text->alpha, 0.01f);
     EXPECT_FLOAT_EQ(bg->alpha, 1);
     EXPECT_EQ(l.logo->numChildren(), 32);
-    EXPECT_EQ(l.logo->props.num("canscatter", -1), 0);
+    EXPECT_FALSE(l.held.scattered);
 }
 
 // What member i (from 1) of the logo is when built.
@@ -384,15 +386,16 @@ TEST(SplashTest, LogoIsBuiltInTheTablesOrderScatteredAndThrownIn) {
         const MemberSpec& s = table[static_cast<size_t>(i)];
         ASSERT_TRUE(l.logo->child(i)->isGroup());
         const auto& m = static_cast<const Group&>(*l.logo->child(i));
-        EXPECT_EQ(m.props.num("origx", -1), s.x);
-        EXPECT_EQ(m.props.num("origy", -1), s.y);
-        EXPECT_EQ(m.props.str("ismain"), s.title ? "1" : "");
-        EXPECT_EQ(m.props.flag("isfruit"), s.letter == 0);
-        // Scattered, and turned by the angle it keeps as origrotate.
+        const Logo::Member* home = l.held.find(m);
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(home->homeX, s.x);
+        EXPECT_EQ(home->homeY, s.y);
+        EXPECT_EQ(home->balloon, s.letter == 0);
+        // Scattered, and turned by the angle it keeps as its thrown tilt.
         EXPECT_TRUE(isWhole(m.x) && m.x >= 41 && m.x <= 290) << m.x;
         EXPECT_TRUE(isWhole(m.y) && m.y >= 41 && m.y <= 440) << m.y;
         EXPECT_TRUE(isWhole(m.rotation) && m.rotation >= 1 && m.rotation <= 360) << m.rotation;
-        EXPECT_EQ(m.props.num("origrotate", -1), m.rotation);
+        EXPECT_EQ(home->thrownTurn, m.rotation);
         EXPECT_EQ(m.xScale, 3) << "the entrance starts at three times the size";
         EXPECT_FLOAT_EQ(m.alpha, s.letter == ' ' ? 0.01f : 1.0f);
 
@@ -504,9 +507,10 @@ TEST(SplashTest, EveryMemberComesToRestAtHomeSlightlyLowBeforeTheHandOver) {
     l.runUntilShuffle();
     std::vector<DisplayObject*> built;
     for (int i = 0; i < 32; ++i) built.push_back(l.logo->child(i));
-    auto atHome = [](const DisplayObject& m) {
-        double drop = m.y - m.props.num("origy");
-        return m.x == static_cast<float>(m.props.num("origx")) && isWhole(drop) && drop >= 1 && drop <= 5 &&
+    auto atHome = [&l](const DisplayObject& m) {
+        const Logo::Member* home = l.held.find(m);
+        double drop = m.y - home->homeY;
+        return m.x == home->homeX && isWhole(drop) && drop >= 1 && drop <= 5 &&
                isWhole(m.rotation) && m.rotation >= -4 && m.rotation <= 4;
     };
     std::vector<std::optional<float>> firstHome(32);
@@ -527,7 +531,7 @@ TEST(SplashTest, EveryMemberComesToRestAtHomeSlightlyLowBeforeTheHandOver) {
         EXPECT_FLOAT_EQ(m.yScale, 1);
         ASSERT_TRUE(firstHome[k].has_value());
         EXPECT_EQ(m.y, *firstHome[k]) << "at rest where its fifth step put it";
-        drops.insert(m.y - m.props.num("origy"));
+        drops.insert(m.y - l.held.find(m)->homeY);
         tilts.insert(m.rotation);
     }
     // Drawn for each member.
@@ -550,7 +554,7 @@ TEST(SplashTest, HandOverPutsTheBalloonsLastSwaysThemAndEndsTheSplash) {
     l.runTo(l.shuffleAt + 5000 - kFrame);
     ASSERT_EQ(l.done, 0);
     std::vector<DisplayObject*> balloons, others;
-    for (const auto& m : l.logo->children()) (m->props.flag("isfruit") ? balloons : others).push_back(m.get());
+    for (const auto& m : l.logo->children()) (l.held.find(*m)->balloon ? balloons : others).push_back(m.get());
     ASSERT_EQ(balloons.size(), 6u);
     std::map<const DisplayObject*, Pose> rest;
     for (const auto& m : l.logo->children()) rest[m.get()] = pose(*m);
@@ -593,14 +597,14 @@ TEST(SplashTest, HandOverPutsTheBalloonsLastSwaysThemAndEndsTheSplash) {
             Pose now = pose(*l.logo->child(i));
             Pose was = rest.at(l.logo->child(i));
             if (i >= 26) {
-                EXPECT_EQ(now.rotation, l.gameconfig.danceAngle());
+                EXPECT_EQ(now.rotation, l.kit.danceAngle());
                 now.rotation = was.rotation = 0;
             }
             EXPECT_EQ(now, was);
         }
     };
     l.runTo(l.rt.now() + 20 * kFrame);
-    EXPECT_NE(l.gameconfig.danceAngle(), 0);
+    EXPECT_NE(l.kit.danceAngle(), 0);
     unmovedButTheSway();
     l.runTo(l.rt.now() + 6000);
     unmovedButTheSway();

@@ -1,8 +1,11 @@
-// The display kit: the pop, the drop with its bounce, the temporary pop, the
-// shake and the logo's sway, run on the engine clock frame by frame.
+// The UI kit: the pop, the drop with its bounce, the temporary pop, the
+// shake and the logo's sway, run on the engine clock frame by frame; what
+// runs on the kit's own lists goes with the kit.
+#include "shell/uikit.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/gameconfig.h"
+#include <memory>
 
 using namespace game;
 using namespace eng;
@@ -11,12 +14,9 @@ namespace {
 
 struct KitFixture : ::testing::Test {
     Runtime rt{4};
-    GameConfig gc{nullptr, &rt};
+    UiKit kit{rt};
     TweenList list{rt.tweens()};
     long frame = 0;
-    void SetUp() override {
-        gc.console = [](const std::string&) {};
-    }
     void runTo(double ms) {
         while ((frame + 1) * 1000.0 / 60 <= ms + 1e-9) {
             ++frame;
@@ -29,7 +29,7 @@ TEST_F(KitFixture, PopdotEndsAtFullSizeAndOpacityAndRunsItsAction) {
     auto r = rt.stage().newRect(0, 0, 10, 10);
     r->alpha = 0.01f;
     bool ran = false;
-    gc.popdot(list, r, false, [&] { ran = true; });
+    kit.popdot(list, r, false, [&] { ran = true; });
     EXPECT_FLOAT_EQ(r->xScale, 0.01f);
     EXPECT_FLOAT_EQ(r->alpha, 1);
     runTo(200);
@@ -41,7 +41,7 @@ TEST_F(KitFixture, PopdotEndsAtFullSizeAndOpacityAndRunsItsAction) {
 
 TEST_F(KitFixture, PopdownPassesItsMarksAndLandsAfter550ms) {
     auto r = rt.stage().newRect(0, 240, 10, 10);
-    gc.popdown(list, r);
+    kit.popdown(list, r);
     EXPECT_FLOAT_EQ(r->y, -400);
     EXPECT_EQ(r->props.num("origy"), 240);
     runTo(300);
@@ -59,8 +59,8 @@ TEST_F(KitFixture, PopGroupTempHoldsFadesAndEmptiesOrStaysWithHoldZero) {
     temp->newRect(0, 0, 5, 5);
     temp->y = 100;
     int actions = 0;
-    gc.popGroupTemp(kept, 0, [&] { ++actions; });
-    gc.popGroupTemp(temp, 1000, [&] { ++actions; }, 1);
+    kit.popGroupTemp(kept, 0, [&] { ++actions; });
+    kit.popGroupTemp(temp, 1000, [&] { ++actions; }, 1);
     runTo(300);
     EXPECT_EQ(actions, 2) << "the action runs as the hold begins";
     EXPECT_FLOAT_EQ(temp->xScale, 1);
@@ -76,7 +76,7 @@ TEST_F(KitFixture, PopGroupTempHoldsFadesAndEmptiesOrStaysWithHoldZero) {
 
 TEST_F(KitFixture, ShakeReturnsExactlyHomeAfterElevenSteps) {
     auto r = rt.stage().newRect(50, 60, 10, 10);
-    gc.shakeit(list, r, true, 10, 50);
+    kit.shakeit(list, r, 10, 50);
     bool moved = false;
     for (int t = 50; t <= 500; t += 50) {
         runTo(t);
@@ -94,21 +94,21 @@ TEST_F(KitFixture, ShakeReturnsExactlyHomeAfterElevenSteps) {
 TEST_F(KitFixture, SwayReachesFortyThenMinusFortyAndPausesWithTheTimer) {
     auto logo = rt.stage().newGroup();
     for (int i = 0; i < 32; ++i) logo->newRect(0, 0, 1, 1);
-    gc.initdancefruit(logo);
+    kit.initdancefruit(logo);
     // One tick a frame: 40 ticks to +40, 80 more to -40.
     runTo(40 * 1000.0 / 60);
-    EXPECT_EQ(gc.danceAngle(), 40);
+    EXPECT_EQ(kit.danceAngle(), 40);
     EXPECT_FLOAT_EQ(logo->child(26)->rotation, 40);
     EXPECT_FLOAT_EQ(logo->child(31)->rotation, 40);
     EXPECT_FLOAT_EQ(logo->child(25)->rotation, 0) << "only members 27 to 32 sway";
     runTo(120 * 1000.0 / 60);
-    EXPECT_EQ(gc.danceAngle(), -40);
-    gc.dancepause();
+    EXPECT_EQ(kit.danceAngle(), -40);
+    kit.dancepause();
     runTo(200 * 1000.0 / 60);
-    EXPECT_EQ(gc.danceAngle(), -40);
-    gc.danceresume();
+    EXPECT_EQ(kit.danceAngle(), -40);
+    kit.danceresume();
     runTo(240 * 1000.0 / 60);
-    EXPECT_EQ(gc.danceAngle(), 0);
+    EXPECT_EQ(kit.danceAngle(), 0);
 }
 
 // Every visit of the main screen starts the sway again: it restarts, it
@@ -116,17 +116,42 @@ TEST_F(KitFixture, SwayReachesFortyThenMinusFortyAndPausesWithTheTimer) {
 TEST_F(KitFixture, AStartedSwayReplacesTheOneBefore) {
     auto logo = rt.stage().newGroup();
     for (int i = 0; i < 32; ++i) logo->newRect(0, 0, 1, 1);
-    gc.initdancefruit(logo);
+    kit.initdancefruit(logo);
     runTo(10 * 1000.0 / 60);
-    gc.initdancefruit(logo);
+    kit.initdancefruit(logo);
     size_t timers = rt.timers().active();
-    gc.initdancefruit(logo);
+    kit.initdancefruit(logo);
     EXPECT_EQ(rt.timers().active(), timers);
     runTo(30 * 1000.0 / 60);
-    EXPECT_EQ(gc.danceAngle(), 20) << "one degree a tick, from the last start";
-    gc.dancepause();
+    EXPECT_EQ(kit.danceAngle(), 20) << "one degree a tick, from the last start";
+    kit.dancepause();
     runTo(60 * 1000.0 / 60);
-    EXPECT_EQ(gc.danceAngle(), 20);
+    EXPECT_EQ(kit.danceAngle(), 20);
+}
+
+// A temporary pop and the sway run on the kit's own lists: once the kit has
+// gone, neither touches its group again nor calls back.
+TEST_F(KitFixture, WhatRunsOnTheKitsOwnListsGoesWithIt) {
+    auto own = std::make_unique<UiKit>(rt);
+    auto temp = rt.stage().newGroup();
+    temp->newRect(0, 0, 5, 5);
+    auto logo = rt.stage().newGroup();
+    for (int i = 0; i < 32; ++i) logo->newRect(0, 0, 1, 1);
+    int actions = 0;
+    own->popGroupTemp(temp, 1000, [&] { ++actions; });
+    own->initdancefruit(logo);
+    runTo(100);
+    const float scale = temp->xScale;
+    const float turn = logo->child(26)->rotation;
+    ASSERT_NE(turn, 0);
+    own.reset();
+    runTo(5000);
+    EXPECT_EQ(actions, 0);
+    EXPECT_FLOAT_EQ(temp->xScale, scale);
+    EXPECT_EQ(temp->numChildren(), 1);
+    EXPECT_FLOAT_EQ(logo->child(26)->rotation, turn);
+    EXPECT_EQ(rt.tweens().running(), 0u);
+    EXPECT_EQ(rt.timers().active(), 0u);
 }
 
 }  // namespace
