@@ -260,8 +260,8 @@ nlohmann::ordered_json App::state() const {
                 {"rewardedVideo", ads.rewardedVideo_state},
                 {"rewardedInterstitial", ads.rewardedInterstitial_state},
                 {"appOpen", ads.appOpen_state}};
-    s["config"] = {{"soundstate", cfg.soundstate},   {"musicstate", cfg.musicstate},
-                   {"bannerstate", cfg.bannerstate}, {"levelstarts", cfg.levelstarts},
+    s["config"] = {{"soundstate", cfg.soundstate.text()},   {"musicstate", cfg.musicstate.text()},
+                   {"bannerstate", cfg.bannerstate.text()}, {"levelstarts", cfg.levelstarts},
                    {"numchannels", cfg.numchannels}, {"modaled", cfg.modaled},
                    {"modaledwindow", cfg.modaledwindow}};
     if (inLevel) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/stored_values.h"
+
 namespace game {
 
 struct StoreOptions {
@@ -75,10 +77,10 @@ struct AppConfig {
     int nagevery = 3;
     int levelstarts = 0;
 
-    // The player's switches: "on" or "off".
-    std::string soundstate = "on";
-    std::string musicstate = "on";
-    std::string bannerstate = "on";
+    // The player's switches.
+    Switch soundstate;
+    Switch musicstate;
+    Switch bannerstate;
 
     // A modal panel (about, how to play, quit) lies over the main screen.
     bool modaled = false;

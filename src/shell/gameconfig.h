@@ -130,9 +130,9 @@ public:
     std::optional<int> HasNextLevel(int level) const;
     std::optional<int> HasNextLevel(const std::string& level) const;
     // Records a won level: a better (or first) score is kept and the next
-    // level of the mode unlocked. {"hiscore": "T"} when the score became the
-    // level's best.
-    nlohmann::json UpdateLevelCompletion(const std::string& mode, int level, double score);
+    // level of the mode unlocked. True when the score became the level's
+    // best.
+    bool UpdateLevelCompletion(const std::string& mode, int level, double score);
     // One level's standing as a table says it: a missing entry is locked with
     // score 0, a score that is not a number is 0, level 1 is always open.
     struct LevelStanding {

@@ -20,7 +20,10 @@ using nlohmann::ordered_json;
 constexpr const char* kSettingsFile = "settings.json";
 const char* const kSwitches[] = {"soundstate", "musicstate", "bannerstate"};
 
-ordered_json allOn() { return {{"soundstate", "on"}, {"musicstate", "on"}, {"bannerstate", "on"}}; }
+ordered_json allOn() {
+    const std::string on = Switch::on().text();
+    return {{"soundstate", on}, {"musicstate", on}, {"bannerstate", on}};
+}
 
 // A settings file read as the three switches: `problem` says what is wrong
 // with it, empty when the record is sound.
@@ -118,18 +121,18 @@ ordered_json GameConfig::loadSettings() {
 
 ordered_json GameConfig::openSettings() {
     settings_ = loadSettings();
-    config_.soundstate = settings_["soundstate"].get<std::string>();
-    config_.musicstate = settings_["musicstate"].get<std::string>();
-    config_.bannerstate = settings_["bannerstate"].get<std::string>();
+    config_.soundstate = Switch::fromText(settings_["soundstate"].get<std::string>());
+    config_.musicstate = Switch::fromText(settings_["musicstate"].get<std::string>());
+    config_.bannerstate = Switch::fromText(settings_["bannerstate"].get<std::string>());
     if (onSwitchesLoaded) onSwitchesLoaded();
     return settings_;
 }
 
 bool GameConfig::saveSettings() {
     if (!settings_.is_object()) settings_ = ordered_json::object();
-    settings_["soundstate"] = config_.soundstate;
-    settings_["musicstate"] = config_.musicstate;
-    settings_["bannerstate"] = config_.bannerstate;
+    settings_["soundstate"] = config_.soundstate.text();
+    settings_["musicstate"] = config_.musicstate.text();
+    settings_["bannerstate"] = config_.bannerstate.text();
     if (!files_) return false;
     if (settingsLeftAlone_) {
         say(std::string(kSettingsFile) + " is left as it was found, since it could not be put aside; the switches hold "
