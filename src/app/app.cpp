@@ -253,10 +253,14 @@ nlohmann::ordered_json App::state() const {
                 {"rewardedVideo", ads.rewardedVideo_state},
                 {"rewardedInterstitial", ads.rewardedInterstitial_state},
                 {"appOpen", ads.appOpen_state}};
-    s["config"] = {{"soundstate", cfg.soundstate},   {"musicstate", cfg.musicstate},
-                   {"bannerstate", cfg.bannerstate}, {"levelstarts", cfg.levelstarts},
-                   {"numchannels", cfg.numchannels}, {"modaled", cfg.modaled},
-                   {"modaledwindow", cfg.modaledwindow}};
+    // The player's stored settings first, as settings.json holds them.
+    nlohmann::ordered_json config = nlohmann::ordered_json::object();
+    game::writeStored(gameconfig_.settingsTable(), cfg, config);
+    config["levelstarts"] = cfg.levelstarts;
+    config["numchannels"] = cfg.numchannels;
+    config["modaled"] = cfg.modaled;
+    config["modaledwindow"] = cfg.modaledwindow;
+    s["config"] = std::move(config);
     if (inLevel) {
         const game::LevelGoals& goals = lv.goals();
         nlohmann::ordered_json l;

@@ -97,7 +97,7 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
     if (ads_) ads_->Show();
     free();
     installHandlers();
-    if (gameconfig_.getAppConfig().musicstate == "on")
+    if (gameconfig_.getAppConfig().musicstate.isOn())
         keysound_.ambienceOn();
     else
         keysound_.ambienceOff();

@@ -411,7 +411,7 @@ void Promotions::logpr() {
 
 void Promotions::logerror(const std::string& code) {
     const PromotionSettings& p = gameconfig_.getAppConfig().promotions;
-    if (p.logerror != "T") return;
+    if (!p.logerror) return;
     send(p.log_error + "key1=" + queryEscaped(p.promotefile) + "&key2=" + queryEscaped(p.key) +
          "&msg=" + queryEscaped(code));
 }

@@ -13,7 +13,7 @@ constexpr const char* kRateOffline = "Internet connectivity is required to Rate 
 // The rows of both columns, from the centre of the content area.
 constexpr float kRow1 = -160 + 75, kRow2 = -160 + 130, kRow3 = -160 + 185, kRow4 = -160 + 240;
 
-enum Switch { Sound, Music, Banner };
+enum SwitchRow { Sound, Music, Banner };
 
 // The panel is 300 wide: the widest a centred line may be, 5 units short of
 // either side.
@@ -130,7 +130,7 @@ void LevelOptions::build() {
 
     const char* ids[] = {"speaker", "ambience", "banner"};
     const float rows[] = {kRow1, kRow2, kRow3};
-    const std::string states[] = {cfg.soundstate, cfg.musicstate, cfg.bannerstate};
+    const Switch states[] = {cfg.soundstate, cfg.musicstate, cfg.bannerstate};
     for (int i = 0; i < 3; ++i) {
         switchOn_[i] = menu_->newImage("speakon.png", 35, 35, 15, rows[i]);
         switchOff_[i] = menu_->newImage("speakoff.png", 35, 35, 15, rows[i]);
@@ -145,9 +145,9 @@ void LevelOptions::build() {
     boxed("Voice over banners on/off", kSwitchLabelX, kRow3, kSwitchLabelWidth, 12);
 }
 
-void LevelOptions::showSwitch(int which, const std::string& state) {
-    switchOn_[which]->isVisible = state == "on";
-    switchOff_[which]->isVisible = state != "on";
+void LevelOptions::showSwitch(int which, const Switch& state) {
+    switchOn_[which]->isVisible = state.isOn();
+    switchOff_[which]->isVisible = !state.isOn();
 }
 
 void LevelOptions::listen(const Ref<DisplayObject>& control) {

@@ -55,7 +55,7 @@ private:
     void closeMenu(Action action);
     // The level slides away; 500 ms later `action` runs.
     void leaveLevel(Action action);
-    void showSwitch(int which, const std::string& state);
+    void showSwitch(int which, const Switch& state);
 
     GameConfig& gameconfig_;
     KeySound& keysound_;

@@ -173,7 +173,7 @@ void MainScreen::showPromotion() {
 
 // Only the one matching the switch shows; both answer a touch.
 void MainScreen::showSpeaker() {
-    bool on = gameconfig_.getAppConfig().soundstate == "on";
+    bool on = gameconfig_.getAppConfig().soundstate.isOn();
     speakOn_->isVisible = on;
     speakOff_->isVisible = !on;
 }

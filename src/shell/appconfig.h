@@ -1,18 +1,22 @@
 // AppConfig: the one record of application settings and run-time switches,
 // shared by reference through gameconfig. Every field starts from its default
 // at each launch; only the three sound switches are stored between runs
-// (settings.json). Fields marked "setting" come from the build's settings.
+// (settings.json). Fields marked "setting" are rows of the settings table
+// (shell/settings_table.cpp), which gives each its name, its default (the
+// build's value for most), and how it is read and written.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "shell/stored_values.h"
+
 namespace game {
 
 struct StoreOptions {
-    std::string iosAppId;                        // setting
-    std::string nookEan;                         // setting
+    std::string iosAppId;  // setting
+    std::string nookEan;   // setting
     std::vector<std::string> androidStores{"nook"};
 };
 
@@ -25,38 +29,44 @@ struct PromotionSettings {
     std::string initiating = "F";
     std::string promotefile = "prfizzlumquirk_google";
     std::string promotionerror = "F";
-    std::string logerror = "F";
+    bool logerror = false;  // setting: failures are logged to log_error
     std::string log_pr;     // setting: ".../asp/logpr.asp?"
     std::string log_error;  // setting: ".../asp/logerr.asp?"
 };
 
 struct AdKeys {
-    std::string appid;  // setting; empty keeps ads off
+    std::string appid;      // setting; empty keeps ads off
     bool testmode = false;  // setting
     std::string state = "not-active";
     std::string banner_id;        // setting
     std::string interstitial_id;  // setting
-    std::string rewardedVideo_id;
-    std::string rewardedInterstitial_id;
-    std::string appOpen_id;
+    std::string rewardedVideo_id;         // setting
+    std::string rewardedInterstitial_id;  // setting
+    std::string appOpen_id;               // setting
     std::string banner_state = "closed";
     std::string interstitial_state = "closed";
     std::string rewardedVideo_state = "closed";
     std::string rewardedInterstitial_state = "closed";
     std::string appOpen_state = "closed";
-    std::string adtoshow = "interstitial";  // setting
+    std::string adtoshow;  // setting: "interstitial", "banner" or "all"
 };
 
 // The desktop's stand-in for an ad network: how long it takes to get ready
 // and to load an ad, and the kinds whose loads fail (comma-separated).
 struct AdSimulation {
-    int initms = 1000;
-    int loadms = 1500;
-    std::string fail;
+    int initms = 0;     // setting
+    int loadms = 0;     // setting
+    std::string fail;   // setting
+};
+
+// The connectivity probe: with no host the game is offline.
+struct ProbeSettings {
+    std::string host;  // setting
+    int port = 0;      // setting
 };
 
 struct AppConfig {
-    AppConfig();  // takes the build's settings, but for the network addresses
+    AppConfig();  // every setting at its launch default
 
     std::string appversion = "7.0";
     std::string title = "Fizzlum Quirk";
@@ -75,10 +85,10 @@ struct AppConfig {
     int nagevery = 3;
     int levelstarts = 0;
 
-    // The player's switches: "on" or "off".
-    std::string soundstate = "on";
-    std::string musicstate = "on";
-    std::string bannerstate = "on";
+    // The player's switches (settings).
+    Switch soundstate;
+    Switch musicstate;
+    Switch bannerstate;
 
     // A modal panel (about, how to play, quit) lies over the main screen.
     bool modaled = false;
@@ -92,13 +102,14 @@ struct AppConfig {
     int numchannels = 0;
 
     // Every HTTP request ends: ms to connect, and ms for the whole exchange.
-    int httpconnecttimeout = 3000;
-    int httptimeout = 10000;
+    int httpconnecttimeout = 0;  // setting
+    int httptimeout = 0;         // setting
+    ProbeSettings probe;
 
     StoreOptions options;
     int hintdelay = 5000;  // ms of idleness before a move is hinted
     PromotionSettings promotions;
-    std::string adprovider = "admob";  // setting
+    std::string adprovider;  // setting
     AdKeys adkeys;
     AdSimulation adsim;
 };

@@ -4,99 +4,18 @@
 #include <cstdlib>
 
 #include "engine/net.h"
-#include "shell/build_settings.h"
 #include "shell/uikit.h"
 
 namespace game {
 
-GameConfig::GameConfig(eng::Files* files, eng::Runtime* rt)
-    : files_(files), rt_(rt), probePort_(std::atoi(build::kProbePort)) {
+GameConfig::GameConfig(eng::Files* files, eng::Runtime* rt) : files_(files), rt_(rt) {
     console = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 }
 
-void GameConfig::useBuildAddresses() {
-    probeHost_ = build::kProbeHost;
-    config_.promotions.url = build::kPromotionUrl;
-    config_.promotions.log_pr = build::kLogPrUrl;
-    config_.promotions.log_error = build::kLogErrorUrl;
-}
+void GameConfig::useBuildAddresses() { game::useBuildAddresses(*settingsTable_, config_); }
 
 std::vector<std::string> GameConfig::applySettings(const std::map<std::string, std::string>& settings) {
-    std::map<std::string, std::string*> fields = {
-        {"company", &config_.company},
-        {"url", &config_.url},
-        {"email", &config_.email},
-        {"fbpage", &config_.fbpage},
-        {"tpage", &config_.tpage},
-        {"rateurl", &config_.rateurl},
-        {"otherappurl", &config_.otherappurl},
-        {"options.iosappid", &config_.options.iosAppId},
-        {"options.nookean", &config_.options.nookEan},
-        {"promotions.url", &config_.promotions.url},
-        {"promotions.key", &config_.promotions.key},
-        {"promotions.log_pr", &config_.promotions.log_pr},
-        {"promotions.log_error", &config_.promotions.log_error},
-        {"adkeys.appid", &config_.adkeys.appid},
-        {"adkeys.banner_id", &config_.adkeys.banner_id},
-        {"adkeys.interstitial_id", &config_.adkeys.interstitial_id},
-        {"adkeys.rewardedVideo_id", &config_.adkeys.rewardedVideo_id},
-        {"adkeys.rewardedInterstitial_id", &config_.adkeys.rewardedInterstitial_id},
-        {"adkeys.appOpen_id", &config_.adkeys.appOpen_id},
-        {"adprovider", &config_.adprovider},
-        {"ads.sim.fail", &config_.adsim.fail},
-        {"probe.host", &probeHost_},
-    };
-    std::vector<std::string> unknown;
-    for (const auto& [name, value] : settings) {
-        if (name == "adkeys.adtoshow") {
-            if (value != "interstitial" && value != "banner" && value != "all") {
-                unknown.push_back(name + " (not interstitial, banner or all)");
-                continue;
-            }
-            config_.adkeys.adtoshow = value;
-        } else if (name == "adkeys.testmode") {
-            if (value != "true" && value != "false") {
-                unknown.push_back(name + " (not true or false)");
-                continue;
-            }
-            config_.adkeys.testmode = value == "true";
-        } else if (name == "ads.sim.initms" || name == "ads.sim.loadms") {
-            char* end = nullptr;
-            long ms = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || ms < 0 || ms > 600000) {
-                unknown.push_back(name + " (not a time of 0 to 600000 ms)");
-                continue;
-            }
-            (name == "ads.sim.initms" ? config_.adsim.initms : config_.adsim.loadms) = static_cast<int>(ms);
-        } else if (name == "http.connect_timeout_ms" || name == "http.timeout_ms") {
-            char* end = nullptr;
-            long ms = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || ms <= 0 || ms > 600000) {
-                unknown.push_back(name + " (not a time of 1 to 600000 ms)");
-                continue;
-            }
-            (name == "http.timeout_ms" ? config_.httptimeout : config_.httpconnecttimeout) = static_cast<int>(ms);
-        } else if (name == "promotions.logerror") {
-            if (value != "T" && value != "F") {
-                unknown.push_back(name + " (not T or F)");
-                continue;
-            }
-            config_.promotions.logerror = value;
-        } else if (name == "probe.port") {
-            char* end = nullptr;
-            long p = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || p <= 0 || p > 65535) {
-                unknown.push_back(name + " (not a port number)");
-                continue;
-            }
-            probePort_ = static_cast<int>(p);
-        } else if (auto it = fields.find(name); it != fields.end()) {
-            *it->second = value;
-        } else {
-            unknown.push_back(name);
-        }
-    }
-    return unknown;
+    return applyOverrides(*settingsTable_, config_, settings);
 }
 
 void GameConfig::setEnv(const std::string& os) {
@@ -109,14 +28,14 @@ void GameConfig::testNetworkConnection(std::function<void(bool)> then) {
         if (then) then(false);
         return;
     }
-    if (probeHost_.empty()) {
+    if (config_.probe.host.empty()) {
         rt_->post([then = std::move(then)] {
             if (then) then(false);
         });
         return;
     }
     auto ticket = std::make_shared<eng::WorkTicket>(rt_->startWork());
-    eng::tcpProbeAsync(probeHost_, probePort_, kProbeTimeoutMs, [ticket, then = std::move(then)](bool reachable) {
+    eng::tcpProbeAsync(config_.probe.host, config_.probe.port, kProbeTimeoutMs, [ticket, then = std::move(then)](bool reachable) {
         ticket->finish([then, reachable] {
             if (then) then(reachable);
         });

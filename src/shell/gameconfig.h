@@ -17,6 +17,7 @@
 #include "engine/files.h"
 #include "engine/runtime.h"
 #include "shell/appconfig.h"
+#include "shell/settings_table.h"
 
 namespace game {
 
@@ -46,8 +47,13 @@ public:
     void useBuildAddresses();
 
     // Applies --setting NAME=VALUE overrides of the build's settings;
-    // returns the names it does not know. An address given empty is unset.
+    // returns the names it does not know, and the refused values with why.
+    // An address given empty is unset.
     std::vector<std::string> applySettings(const std::map<std::string, std::string>& settings);
+    // The settings the module goes by: the game's, or a test's own table.
+    // The table must outlive the module.
+    void useSettingsTable(const SettingsTable& table) { settingsTable_ = &table; }
+    const SettingsTable& settingsTable() const { return *settingsTable_; }
 
     // The main screen's top-row offsets for the platform the game runs on.
     void setEnv(const std::string& operatingSystem);
@@ -130,9 +136,9 @@ public:
     std::optional<int> HasNextLevel(int level) const;
     std::optional<int> HasNextLevel(const std::string& level) const;
     // Records a won level: a better (or first) score is kept and the next
-    // level of the mode unlocked. {"hiscore": "T"} when the score became the
-    // level's best.
-    nlohmann::json UpdateLevelCompletion(const std::string& mode, int level, double score);
+    // level of the mode unlocked. True when the score became the level's
+    // best.
+    bool UpdateLevelCompletion(const std::string& mode, int level, double score);
     // One level's standing as a table says it: a missing entry is locked with
     // score 0, a score that is not a number is 0, level 1 is always open.
     struct LevelStanding {
@@ -209,11 +215,10 @@ private:
     std::set<std::string> probing_;  // links whose probe is under way
     // Watched by probe answers, which come a frame or more after the ask.
     std::shared_ptr<char> life_ = std::make_shared<char>();
+    const SettingsTable* settingsTable_ = &gameSettings();
     AppConfig config_;
     LayoutAdjust adj_;
     nlohmann::json promotion_ = nlohmann::json::object();
-    std::string probeHost_;
-    int probePort_ = 80;
     nlohmann::ordered_json settings_ = nlohmann::ordered_json::object();
     // The documents copy could not be used nor put aside: this run leaves it
     // as it is, saves included.

@@ -24,6 +24,7 @@
 
 #include "shell/gameconfig.h"
 #include "shell/jsonfile.h"
+#include "shell/stored_values.h"
 
 namespace game {
 
@@ -79,7 +80,7 @@ bool holdsProgress(const json& table) {
             auto score = entry.find("score");
             if (score != entry.end() && score->is_number() && score->get<double>() != 0) return true;
             auto unlocked = entry.find("unlocked");
-            if (unlocked != entry.end() && *unlocked == "T" && level != levelKey(1)) return true;
+            if (unlocked != entry.end() && flagIsSet(*unlocked) && level != levelKey(1)) return true;
         }
     }
     return false;
@@ -108,7 +109,7 @@ json GameConfig::startingProgress() const {
     int levels = std::max(levelCount_, 1);
     for (int m = 1; m <= kModes; ++m)
         for (int n = 1; n <= std::max(levels, 60); ++n)
-            table[std::to_string(m)][levelKey(n)] = {{"score", 0}, {"unlocked", n == 1 ? "T" : "F"}};
+            table[std::to_string(m)][levelKey(n)] = {{"score", 0}, {"unlocked", flagText(n == 1)}};
     return table;
 }
 
@@ -120,7 +121,7 @@ GameConfig::LevelStanding GameConfig::standing(const json& table, const std::str
     auto it = levels.find(levelKey(level));
     if (it == levels.end() || !it->is_object()) return s;
     if (auto score = it->find("score"); score != it->end() && score->is_number()) s.score = score->get<double>();
-    if (auto unlocked = it->find("unlocked"); unlocked != it->end() && *unlocked == "T") s.unlocked = true;
+    if (auto unlocked = it->find("unlocked"); unlocked != it->end() && flagIsSet(*unlocked)) s.unlocked = true;
     return s;
 }
 
@@ -224,8 +225,8 @@ std::optional<int> GameConfig::HasNextLevel(const std::string& level) const {
     return HasNextLevel(static_cast<int>(n));
 }
 
-json GameConfig::UpdateLevelCompletion(const std::string& mode, int level, double score) {
-    json result = {{"hiscore", "F"}};
+bool GameConfig::UpdateLevelCompletion(const std::string& mode, int level, double score) {
+    bool hiscore = false;
     HeldProgress before = readProgress();
     json table = before.table;
     std::string n = levelKey(level);
@@ -233,20 +234,20 @@ json GameConfig::UpdateLevelCompletion(const std::string& mode, int level, doubl
 
     LevelStanding now = standing(table, mode, level);
     if (now.score < score || now.score == 0) {
-        if (!table[mode][n].is_object()) table[mode][n] = {{"unlocked", "T"}};
+        if (!table[mode][n].is_object()) table[mode][n] = {{"unlocked", flagText(true)}};
         // Whole scores are stored as whole numbers (12000, not 12000.0).
         if (score == std::floor(score) && std::fabs(score) < 9e15)
             table[mode][n]["score"] = static_cast<int64_t>(score);
         else
             table[mode][n]["score"] = score;
-        result["hiscore"] = "T";
+        hiscore = true;
         changed = true;
     }
     if (auto next = HasNextLevel(level)) {
         std::string nk = levelKey(*next);
         if (!standing(table, mode, *next).unlocked) {
             if (!table[mode][nk].is_object()) table[mode][nk] = {{"score", 0}};
-            table[mode][nk]["unlocked"] = "T";
+            table[mode][nk]["unlocked"] = flagText(true);
             changed = true;
         }
     }
@@ -255,7 +256,7 @@ json GameConfig::UpdateLevelCompletion(const std::string& mode, int level, doubl
     // nothing to keep, and a good backup stays rather than give way to it.
     bool keep = before.fromPlayersFile && holdsProgress(before.table);
     if (changed) storeProgress(table, keep ? &before.table : nullptr);
-    return result;
+    return hiscore;
 }
 
 // Writes the table: `replaced`, when given, goes to levels.json.bak first,

@@ -1,4 +1,5 @@
-// The settings store: the player's three sound switches in settings.json.
+// The settings store: the player's three sound switches in settings.json
+// (the stored rows of the settings table, settings_table.cpp).
 //
 // A documents copy that cannot be used (damaged, cut short, over its caps,
 // missing a switch) is never thrown away: it is put aside under a name no
@@ -18,9 +19,6 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr const char* kSettingsFile = "settings.json";
-const char* const kSwitches[] = {"soundstate", "musicstate", "bannerstate"};
-
-ordered_json allOn() { return {{"soundstate", "on"}, {"musicstate", "on"}, {"bannerstate", "on"}}; }
 
 // A settings file read as the three switches: `problem` says what is wrong
 // with it, empty when the record is sound.
@@ -30,7 +28,7 @@ struct SwitchesRead {
     std::string problem;
 };
 
-SwitchesRead readSwitches(const eng::Files& files, eng::Folder folder) {
+SwitchesRead readSwitches(const SettingsTable& table, const eng::Files& files, eng::Folder folder) {
     JsonRead<ordered_json> got = readJsonFile<ordered_json>(files, folder, kSettingsFile, kSettingsCaps);
     SwitchesRead out;
     out.read = got.problem;
@@ -38,15 +36,8 @@ SwitchesRead readSwitches(const eng::Files& files, eng::Folder folder) {
         out.problem = got.error;
         return out;
     }
-    if (!got.value.is_object()) {
-        out.problem = "it is not a JSON object";
-        return out;
-    }
-    for (const char* key : kSwitches)
-        if (!got.value.contains(key) || !got.value[key].is_string()) {
-            out.problem = std::string("it has no switch \"") + key + "\"";
-            return out;
-        }
+    out.problem = storedProblem(table, got.value);
+    if (!out.problem.empty()) return out;
     out.record = std::move(got.value);
     return out;
 }
@@ -85,17 +76,18 @@ bool GameConfig::CopyToDocuments(const std::string& name) {
 
 ordered_json GameConfig::loadSettings() {
     settingsLeftAlone_ = false;
-    if (!files_) return allOn();
+    const ordered_json allOn = storedDefaults(*settingsTable_);
+    if (!files_) return allOn;
     if (!files_->exists(eng::Folder::Documents, kSettingsFile)) CopyToDocuments(kSettingsFile);
-    SwitchesRead stored = readSwitches(*files_, eng::Folder::Documents);
+    SwitchesRead stored = readSwitches(*settingsTable_, *files_, eng::Folder::Documents);
     if (stored.problem.empty()) return std::move(stored.record);
 
     // The shipped switches, or all on when the shipped file is no better.
-    SwitchesRead shipped = readSwitches(*files_, eng::Folder::Resources);
+    SwitchesRead shipped = readSwitches(*settingsTable_, *files_, eng::Folder::Resources);
     if (!shipped.problem.empty() && shipped.read != JsonProblem::Missing)
         say(std::string("the shipped ") + kSettingsFile + " cannot be used (" + shipped.problem +
             "); all sound switches are on");
-    ordered_json defaults = shipped.problem.empty() ? std::move(shipped.record) : allOn();
+    ordered_json defaults = shipped.problem.empty() ? std::move(shipped.record) : allOn;
 
     // Nothing to put aside: the copy from the resource folder failed (and
     // said so), or something other than a file has the name.
@@ -118,18 +110,14 @@ ordered_json GameConfig::loadSettings() {
 
 ordered_json GameConfig::openSettings() {
     settings_ = loadSettings();
-    config_.soundstate = settings_["soundstate"].get<std::string>();
-    config_.musicstate = settings_["musicstate"].get<std::string>();
-    config_.bannerstate = settings_["bannerstate"].get<std::string>();
+    readStored(*settingsTable_, settings_, config_);
     if (onSwitchesLoaded) onSwitchesLoaded();
     return settings_;
 }
 
 bool GameConfig::saveSettings() {
     if (!settings_.is_object()) settings_ = ordered_json::object();
-    settings_["soundstate"] = config_.soundstate;
-    settings_["musicstate"] = config_.musicstate;
-    settings_["bannerstate"] = config_.bannerstate;
+    writeStored(*settingsTable_, config_, settings_);
     if (!files_) return false;
     if (settingsLeftAlone_) {
         say(std::string(kSettingsFile) + " is left as it was found, since it could not be put aside; the switches hold "

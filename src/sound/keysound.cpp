@@ -87,25 +87,25 @@ void KeySound::ambienceOff() { audio_.setVolume(kMusicChannel, 0); }
 
 void KeySound::checksound() {
     const AppConfig& cfg = gameconfig_.getAppConfig();
-    audio_.setVolume(0, cfg.soundstate == "off" ? 0 : 1);
-    if (cfg.musicstate == "off")
+    audio_.setVolume(0, cfg.soundstate.isOff() ? 0 : 1);
+    if (cfg.musicstate.isOff())
         ambienceOff();
     else
         ambienceOn();
 }
 
-std::string KeySound::mute() {
+Switch KeySound::mute() {
     AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.soundstate = cfg.soundstate == "on" ? "off" : "on";
-    audio_.setVolume(0, cfg.soundstate == "on" ? 1 : 0);
+    cfg.soundstate = cfg.soundstate.flipped();
+    audio_.setVolume(0, cfg.soundstate.isOn() ? 1 : 0);
     gameconfig_.saveSettings();
     return cfg.soundstate;
 }
 
-std::string KeySound::muteMusic() {
+Switch KeySound::muteMusic() {
     AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.musicstate = cfg.musicstate == "on" ? "off" : "on";
-    if (cfg.musicstate == "on")
+    cfg.musicstate = cfg.musicstate.flipped();
+    if (cfg.musicstate.isOn())
         ambienceOn();
     else
         ambienceOff();
@@ -113,9 +113,9 @@ std::string KeySound::muteMusic() {
     return cfg.musicstate;
 }
 
-std::string KeySound::bannermute() {
+Switch KeySound::bannermute() {
     AppConfig& cfg = gameconfig_.getAppConfig();
-    cfg.bannerstate = cfg.bannerstate == "on" ? "off" : "on";
+    cfg.bannerstate = cfg.bannerstate.flipped();
     gameconfig_.saveSettings();
     return cfg.bannerstate;
 }

@@ -62,9 +62,9 @@ public:
     // Applies the switches: master volume, and the music channel.
     void checksound();
     // Toggles a switch, saves the settings and returns the new value.
-    std::string mute();
-    std::string muteMusic();
-    std::string bannermute();
+    Switch mute();
+    Switch muteMusic();
+    Switch bannermute();
     // The letter tiles' clatter on channel 8: in full, or soft and cut short.
     void scrabble();
     void laglag();

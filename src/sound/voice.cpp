@@ -74,10 +74,10 @@ const Phrase& drawPhrase(const std::vector<Phrase>& set, eng::Random& random) {
 }
 
 std::optional<Phrase> selectPraise(bool reshuffle, bool levelWon, int cascaders,
-                                   const std::string& bannerstate, eng::Random& random) {
+                                   const Switch& bannerstate, eng::Random& random) {
     if (reshuffle) return reshufflePhrase();
     if (levelWon) return drawPhrase(completionPhrases(), random);
-    if (bannerstate != "on") return std::nullopt;
+    if (!bannerstate.isOn()) return std::nullopt;
     if (cascaders == 3) return drawPhrase(threeCascadePhrases(), random);
     if (cascaders == 4) return drawPhrase(fourCascadePhrases(), random);
     if (cascaders >= 5) return drawPhrase(fiveCascadePhrases(), random);

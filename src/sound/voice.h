@@ -37,7 +37,7 @@ const Phrase& drawPhrase(const std::vector<Phrase>& set, eng::Random& random);
 // otherwise, only while the banner switch is on, by the turn's cascades
 // (3, 4, 5 or more). Nothing for fewer than three.
 std::optional<Phrase> selectPraise(bool reshuffle, bool levelWon, int cascaders,
-                                   const std::string& bannerstate, eng::Random& random);
+                                   const Switch& bannerstate, eng::Random& random);
 
 struct BannerStyle {
     eng::Color fill;

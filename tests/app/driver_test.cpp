@@ -624,6 +624,22 @@ TEST_F(GameInProcess, AnOpenAlertKeepsThePlayerOffTheScreenBelow) {
     EXPECT_EQ(answers, (std::vector<std::string>{"Wait:0:Fine"}));
 }
 
+// A settings.json switch with a value the game does not know (a file edited
+// by hand) is shown as it is stored and is neither on nor off: the main
+// screen shows the speaker as off, and a tap on it turns all sound on and
+// stores "on", the other switches as they were.
+TEST_F(GameInProcess, AnUnknownStoredSwitchShowsAsStoredAndATapTurnsItOn) {
+    std::ofstream(dir / "docs" / "settings.json") << R"({"soundstate":"loud","musicstate":"off","bannerstate":"on"})";
+    auto out = run("advance 9000\nstate\npress image:speakoff.png\nstate\n");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]["config"].dump(), R"({"soundstate":"loud","musicstate":"off","bannerstate":"on","levelstarts":0,)"
+                                       R"("numchannels":0,"modaled":false,"modaledwindow":""})");
+    EXPECT_EQ(out[1]["config"]["soundstate"], "on");
+    EXPECT_EQ(*files.readText(eng::Folder::Documents, "settings.json"),
+              R"({"soundstate":"on","musicstate":"off","bannerstate":"on"})");
+    EXPECT_FALSE(files.exists(eng::Folder::Documents, "settings.json.bad")) << "the file was usable";
+}
+
 // `start` and `board` answer every alert open, topmost first, each with its
 // dismissing button (its last), its answer run as for a press of it; an
 // alert that an answer asks for is answered in its turn.

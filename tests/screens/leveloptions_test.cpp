@@ -347,7 +347,7 @@ TEST_F(LevelOptionsTest, RestartStartsTheSameLevelAfreshWithItsPanel) {
 struct SwitchCase {
     int order;  // 0 sound, 1 music, 2 banners
     const char* key;
-    std::string AppConfig::*field;
+    Switch AppConfig::*field;
 };
 
 TEST_F(LevelOptionsTest, TheSwitchesFlipSaveAndShowTheirState) {
@@ -361,7 +361,7 @@ TEST_F(LevelOptionsTest, TheSwitchesFlipSaveAndShowTheirState) {
         for (const char* expected : {"off", "on"}) {
             ASSERT_TRUE(visibleIcon());
             tap(*visibleIcon());
-            EXPECT_EQ(gameconfig.getAppConfig().*c.field, expected);
+            EXPECT_EQ((gameconfig.getAppConfig().*c.field).text(), expected);
             EXPECT_EQ(savedSettings()[c.key], expected) << "saved at once";
             EXPECT_EQ(visibleIcon()->file, std::string(expected) == "on" ? "speakon.png" : "speakoff.png");
         }
@@ -373,8 +373,8 @@ TEST_F(LevelOptionsTest, TheSwitchesFlipSaveAndShowTheirState) {
     GameConfig next{&files, &rt};
     next.console = [](const std::string&) {};
     next.openSettings();
-    EXPECT_EQ(next.getAppConfig().musicstate, "off");
-    EXPECT_EQ(next.getAppConfig().soundstate, "on");
+    EXPECT_EQ(next.getAppConfig().musicstate.text(), "off");
+    EXPECT_EQ(next.getAppConfig().soundstate.text(), "on");
     openMenu();
     EXPECT_EQ(visibleIconFor(1)->file, "speakoff.png");
     EXPECT_EQ(visibleIconFor(0)->file, "speakon.png");

@@ -164,12 +164,12 @@ TEST_F(MainScreenFixture, TheSpeakerFlipsAndSavesTheSoundSwitch) {
     screen->show();
     frames(1000);
     tap(find("speakon.png"));
-    EXPECT_EQ(gc->getAppConfig().soundstate, "off");
+    EXPECT_EQ(gc->getAppConfig().soundstate.text(), "off");
     EXPECT_TRUE(find("speakoff.png"));
     EXPECT_FALSE(find("speakon.png"));
     EXPECT_NE(files->readText(Folder::Documents, "settings.json")->find("\"soundstate\":\"off\""), std::string::npos);
     tap(find("speakoff.png"));
-    EXPECT_EQ(gc->getAppConfig().soundstate, "on");
+    EXPECT_EQ(gc->getAppConfig().soundstate.text(), "on");
 }
 
 TEST_F(MainScreenFixture, EntriesCallTheirWindowsAndTheBackKeyTheQuitConfirmation) {

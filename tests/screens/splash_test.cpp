@@ -636,8 +636,8 @@ TEST(SplashTest, StoredSwitchesTakeHoldOnlyAtTheHandOver) {
         l.runTo(l.shuffleAt + 5000 - kFrame);
         ASSERT_EQ(l.done, 0);
         const AppConfig& cfg = l.gameconfig.getAppConfig();
-        EXPECT_EQ(cfg.soundstate, "on");
-        EXPECT_EQ(cfg.musicstate, "on");
+        EXPECT_EQ(cfg.soundstate.text(), "on");
+        EXPECT_EQ(cfg.musicstate.text(), "on");
         EXPECT_EQ(l.audio.volume(0), 1);
         auto clatter = l.playsOf("scrabble.mp3");
         ASSERT_EQ(clatter.size(), 2u) << "the entrance's and the shuffle's";
@@ -648,8 +648,8 @@ TEST(SplashTest, StoredSwitchesTakeHoldOnlyAtTheHandOver) {
 
         l.runTo(l.shuffleAt + 5000 + kFrame);
         ASSERT_EQ(l.done, 1);
-        EXPECT_EQ(cfg.soundstate, c.sound);
-        EXPECT_EQ(cfg.musicstate, c.music);
+        EXPECT_EQ(cfg.soundstate.text(), c.sound);
+        EXPECT_EQ(cfg.musicstate.text(), c.music);
         EXPECT_EQ(l.audio.volume(0), c.master);
         EXPECT_FLOAT_EQ(l.audio.volume(KeySound::kMusicChannel), 0.2f);
         EXPECT_EQ(l.playsOf("ambience2.mp3").size(), 1u);
@@ -703,7 +703,7 @@ TEST(SplashTest, FreeStopsItAnywhereAndLeavesTheLogoAndTheBaseLayer) {
         EXPECT_EQ(l.base->numChildren(), baseCount);
         EXPECT_EQ(bg->alpha, bgAlpha);
         EXPECT_EQ(l.audio.plays.size(), plays);
-        EXPECT_EQ(l.gameconfig.getAppConfig().soundstate, "on") << "the switches are not loaded";
+        EXPECT_EQ(l.gameconfig.getAppConfig().soundstate.text(), "on") << "the switches are not loaded";
     }
 }
 

@@ -171,8 +171,7 @@ TEST_F(ProgressFixture, TheFirstReadCopiesTheShippedTableWithLevelOneOpenInEvery
 }
 
 TEST_F(ProgressFixture, AWonLevelKeepsItsBestAndUnlocksTheNextOfItsModeOnly) {
-    json result = gc->UpdateLevelCompletion("3", 1, 12000);
-    EXPECT_EQ(result, json({{"hiscore", "T"}}));
+    EXPECT_TRUE(gc->UpdateLevelCompletion("3", 1, 12000)) << "a first score is a best";
     json t = onDisk();
     EXPECT_EQ(t["3"]["1"]["score"], 12000);
     EXPECT_NE(text("levels.json").find("\"score\":12000,"), std::string::npos) << "a whole number on disk";
@@ -184,12 +183,12 @@ TEST_F(ProgressFixture, AWonLevelKeepsItsBestAndUnlocksTheNextOfItsModeOnly) {
 
     // Fewer points: not a best, and the file stays as it is.
     std::string before = text("levels.json"), backup = text("levels.json.bak");
-    EXPECT_EQ(gc->UpdateLevelCompletion("3", 1, 9000), json({{"hiscore", "F"}}));
+    EXPECT_FALSE(gc->UpdateLevelCompletion("3", 1, 9000));
     EXPECT_EQ(text("levels.json"), before);
     EXPECT_EQ(text("levels.json.bak"), backup);
 
     // More points: the new best.
-    EXPECT_EQ(gc->UpdateLevelCompletion("3", 1, 15000), json({{"hiscore", "T"}}));
+    EXPECT_TRUE(gc->UpdateLevelCompletion("3", 1, 15000));
     EXPECT_EQ(onDisk()["3"]["1"]["score"], 15000);
     EXPECT_EQ(onDisk("levels.json.bak")["3"]["1"]["score"], 12000) << "the copy it replaces is kept";
     EXPECT_EQ(onDisk("levels.json.bak")["3"]["2"]["unlocked"], "T");
@@ -207,7 +206,7 @@ TEST_F(ProgressFixture, TheLastLevelStoresItsScoreAndUnlocksNothing) {
     EXPECT_EQ(gc->HasNextLevel(59), 60);
     EXPECT_EQ(gc->HasNextLevel(60), std::nullopt);
     EXPECT_EQ(gc->HasNextLevel("sixty"), std::nullopt);
-    EXPECT_EQ(gc->UpdateLevelCompletion("5", 60, 777), json({{"hiscore", "T"}}));
+    EXPECT_TRUE(gc->UpdateLevelCompletion("5", 60, 777));
     json after = onDisk();
     EXPECT_EQ(after["5"]["60"]["score"], 777);
     EXPECT_EQ(after.size(), 5u);
@@ -228,8 +227,8 @@ TEST_F(ProgressFixture, MissingEntriesAndOddScoresReadSafely) {
     EXPECT_EQ(at("3", 2).score, 0);
     EXPECT_TRUE(at("3", 2).unlocked);
 
-    EXPECT_EQ(gc->UpdateLevelCompletion("4", 1, 500), json({{"hiscore", "T"}}));
-    EXPECT_EQ(gc->UpdateLevelCompletion("3", 2, 1), json({{"hiscore", "T"}})) << "a score that is no number counts as 0";
+    EXPECT_TRUE(gc->UpdateLevelCompletion("4", 1, 500));
+    EXPECT_TRUE(gc->UpdateLevelCompletion("3", 2, 1)) << "a score that is no number counts as 0";
     EXPECT_EQ(at("4", 1).score, 500);
     EXPECT_TRUE(at("4", 2).unlocked);
     EXPECT_EQ(at("3", 2).score, 1);
@@ -288,14 +287,14 @@ TEST_F(ProgressFixture, AFailedWriteKeepsTheProgressForTheNextWrite) {
     // fail, even for a user the permissions do not stop.
     fs::path blocker = root / "docs" / eng::Files::temporaryName("levels.json");
     fs::create_directories(blocker);
-    EXPECT_EQ(gc->UpdateLevelCompletion("1", 1, 250), json({{"hiscore", "T"}}));
+    EXPECT_TRUE(gc->UpdateLevelCompletion("1", 1, 250));
     ASSERT_EQ(console.size(), 1u);
     EXPECT_NE(console[0].find("cannot save levels.json"), std::string::npos) << console[0];
     EXPECT_EQ(text("levels.json"), before) << "the file on disk is untouched";
     EXPECT_TRUE(at("1", 2).unlocked) << "the game reads the progress it could not store";
 
     fs::remove_all(blocker);
-    EXPECT_EQ(gc->UpdateLevelCompletion("1", 2, 260), json({{"hiscore", "T"}}));
+    EXPECT_TRUE(gc->UpdateLevelCompletion("1", 2, 260));
     json t = onDisk();
     EXPECT_EQ(t["1"]["1"]["score"], 250) << "the earlier win reaches the disk with the next write";
     EXPECT_EQ(t["1"]["2"]["score"], 260);
@@ -309,7 +308,7 @@ TEST_F(ProgressFixture, WithoutAShippedTableEveryModeStartsAtLevelOne) {
     EXPECT_NE(console[0].find("levels.json"), std::string::npos) << console[0];
     EXPECT_TRUE(GameConfig::standing(t, "5", 1).unlocked);
     EXPECT_FALSE(GameConfig::standing(t, "5", 2).unlocked);
-    EXPECT_EQ(gc->UpdateLevelCompletion("5", 1, 10), json({{"hiscore", "T"}}));
+    EXPECT_TRUE(gc->UpdateLevelCompletion("5", 1, 10));
     EXPECT_EQ(onDisk()["5"]["2"]["unlocked"], "T") << "the first win writes a table of its own";
 }
 
@@ -388,7 +387,7 @@ TEST_F(ProgressFixture, WhateverStandsInPlaceOfTheFileTheBackupsProgressIsUsed) 
         EXPECT_TRUE(c.keptAsItWas()) << c.what;
         EXPECT_EQ(onDisk(), t) << c.what << ": levels.json is the backup's table again";
 
-        EXPECT_EQ(gc->UpdateLevelCompletion("4", 1, 50), json({{"hiscore", "T"}}));
+        EXPECT_TRUE(gc->UpdateLevelCompletion("4", 1, 50));
         json backup = onDisk("levels.json.bak");
         EXPECT_EQ(GameConfig::standing(backup, "2", 1).score, 300) << c.what << ": the backup keeps the player's table";
         EXPECT_TRUE(GameConfig::standing(backup, "2", 2).unlocked) << c.what;
@@ -499,7 +498,7 @@ TEST_F(ProgressFixture, AFullDiskNeverCostsTheStoredProgress) {
         full.failStep = "write";
         full.failErrno = ENOSPC;
         planSteps(full);
-        EXPECT_EQ(gc->UpdateLevelCompletion("4", 1, 50), json({{"hiscore", "T"}})) << c.what;
+        EXPECT_TRUE(gc->UpdateLevelCompletion("4", 1, 50)) << c.what;
         EXPECT_NE(consoleText().find("cannot save levels.json"), std::string::npos) << c.what << ":\n" << consoleText();
         EXPECT_EQ(at("4", 1).score, 50) << c.what << ": the game plays on with the win";
 

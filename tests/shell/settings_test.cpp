@@ -37,7 +37,7 @@ struct SettingsFixture : ::testing::Test {
     std::string shipped() { return *files->readText(eng::Folder::Resources, "settings.json"); }
     bool shippedSwitches() {
         const AppConfig& cfg = gameconfig->getAppConfig();
-        return cfg.soundstate == "off" && cfg.musicstate == "on" && cfg.bannerstate == "off";
+        return cfg.soundstate.isOff() && cfg.musicstate.isOn() && cfg.bannerstate.isOff();
     }
     // The game starting again on the same folders.
     void restart() {
@@ -72,28 +72,28 @@ TEST_F(SettingsFixture, FirstLaunchCopiesTheShippedFileAndTakesItsSwitches) {
     gameconfig->openSettings();
     EXPECT_EQ(docs("settings.json"), *files->readText(eng::Folder::Resources, "settings.json"));
     const AppConfig& cfg = gameconfig->getAppConfig();
-    EXPECT_EQ(cfg.soundstate, "off");
-    EXPECT_EQ(cfg.musicstate, "on");
-    EXPECT_EQ(cfg.bannerstate, "off");
+    EXPECT_EQ(cfg.soundstate.text(), "off");
+    EXPECT_EQ(cfg.musicstate.text(), "on");
+    EXPECT_EQ(cfg.bannerstate.text(), "off");
     EXPECT_TRUE(console.empty());
 }
 
 TEST_F(SettingsFixture, ExtraKeysSurviveEverySaveInTheirOrder) {
     gameconfig->openSettings();
-    gameconfig->getAppConfig().musicstate = "off";
+    gameconfig->getAppConfig().musicstate = Switch::off();
     ASSERT_TRUE(gameconfig->saveSettings());
-    gameconfig->getAppConfig().soundstate = "on";
+    gameconfig->getAppConfig().soundstate = Switch::on();
     ASSERT_TRUE(gameconfig->saveSettings());
     EXPECT_EQ(docs("settings.json"),
               R"({"soundstate":"on","musicstate":"off","bannerstate":"off","shippedextra":{"a":1}})");
     // And they come back on the next launch.
     GameConfig next(files.get());
     EXPECT_EQ(next.openSettings()["shippedextra"]["a"], 1);
-    EXPECT_EQ(next.getAppConfig().musicstate, "off");
+    EXPECT_EQ(next.getAppConfig().musicstate.text(), "off");
 }
 
 TEST_F(SettingsFixture, SaveBeforeAnyLoadWritesTheThreeSwitches) {
-    gameconfig->getAppConfig().bannerstate = "off";
+    gameconfig->getAppConfig().bannerstate = Switch::off();
     ASSERT_TRUE(gameconfig->saveSettings());
     EXPECT_EQ(docs("settings.json"), R"({"soundstate":"on","musicstate":"on","bannerstate":"off"})");
 }
@@ -111,17 +111,34 @@ TEST_F(SettingsFixture, UnusableFilesAreKeptAsBackupAndTheShippedDefaultTakesOve
         console.clear();
         gameconfig->openSettings();
         EXPECT_EQ(docs("settings.json.bad"), content);
-        EXPECT_EQ(gameconfig->getAppConfig().soundstate, "off") << "the shipped default";
+        EXPECT_EQ(gameconfig->getAppConfig().soundstate.text(), "off") << "the shipped default";
         EXPECT_EQ(docs("settings.json"), *files->readText(eng::Folder::Resources, "settings.json"));
         ASSERT_EQ(console.size(), 1u) << content;
         EXPECT_NE(console[0].find("kept as settings.json.bad"), std::string::npos) << console[0];
     }
 }
 
+// A switch stored as a text the game does not know (edited by hand) is no
+// damage: the file is used as it is, quietly, and the value is written back
+// unchanged while the other switches change.
+TEST_F(SettingsFixture, AnUnknownSwitchValueIsKeptAsStoredWithoutAMessage) {
+    const std::string player = R"({"soundstate":"loud","musicstate":"on","bannerstate":"on"})";
+    stored(player);
+    gameconfig->openSettings();
+    EXPECT_TRUE(console.empty()) << lastLine();
+    EXPECT_EQ(docs("settings.json"), player);
+    EXPECT_EQ(docs("settings.json.bad"), "<none>");
+    AppConfig& cfg = gameconfig->getAppConfig();
+    EXPECT_EQ(cfg.soundstate.text(), "loud");
+    cfg.musicstate = Switch::off();
+    ASSERT_TRUE(gameconfig->saveSettings());
+    EXPECT_EQ(docs("settings.json"), R"({"soundstate":"loud","musicstate":"off","bannerstate":"on"})");
+}
+
 TEST_F(SettingsFixture, MissingShippedDefaultFallsBackToAllOn) {
     fs::remove(root / "res" / "settings.json");
     auto record = gameconfig->openSettings();
-    EXPECT_EQ(gameconfig->getAppConfig().soundstate, "on");
+    EXPECT_EQ(gameconfig->getAppConfig().soundstate.text(), "on");
     EXPECT_EQ(record.size(), 3u);
     ASSERT_FALSE(console.empty());
     EXPECT_NE(console[0].find("missing from the resource folder"), std::string::npos);
@@ -132,7 +149,7 @@ TEST_F(SettingsFixture, FailedSaveLeavesTheOldFileAndSaysSo) {
     gameconfig->openSettings();
     std::string before = docs("settings.json");
     fs::create_directories(root / "docs" / ("settings.json.tmp" + std::to_string(::getpid())));
-    gameconfig->getAppConfig().soundstate = "on";
+    gameconfig->getAppConfig().soundstate = Switch::on();
     EXPECT_FALSE(gameconfig->saveSettings());
     EXPECT_EQ(docs("settings.json"), before);
     EXPECT_NE(console.back().find("cannot save settings.json"), std::string::npos);
@@ -165,7 +182,7 @@ TEST_F(SettingsFixture, EveryCutOfTheFileIsKeptAndTheDefaultsTakeOver) {
         restart();
         if (full.find_first_not_of(" \t\r\n", cut) == std::string::npos) {
             EXPECT_TRUE(console.empty()) << cut << ": " << lastLine();
-            EXPECT_EQ(gameconfig->getAppConfig().soundstate, "on") << cut;
+            EXPECT_EQ(gameconfig->getAppConfig().soundstate.text(), "on") << cut;
             continue;
         }
         ASSERT_EQ(console.size(), 1u) << "cut at " << cut;
@@ -216,7 +233,7 @@ TEST_F(SettingsFixture, DeepAndHugeFilesAreKeptAndTheDefaultsTakeOver) {
     stored(head + repeat("[", 7) + repeat("]", 7) + "}");
     restart();
     EXPECT_TRUE(console.empty()) << lastLine();
-    EXPECT_EQ(gameconfig->getAppConfig().musicstate, "off");
+    EXPECT_EQ(gameconfig->getAppConfig().musicstate.text(), "off");
 }
 
 TEST_F(SettingsFixture, ASecondBadFileNeverReplacesTheFirstKeptOne) {
@@ -261,7 +278,7 @@ TEST_F(SettingsFixture, AFileThatCannotBeKeptIsLeftAloneBySavesToo) {
             << console[0];
         EXPECT_EQ(console[0].find("kept as"), std::string::npos) << console[0];
         EXPECT_TRUE(shippedSwitches());
-        gameconfig->getAppConfig().musicstate = "off";
+        gameconfig->getAppConfig().musicstate = Switch::off();
         EXPECT_FALSE(gameconfig->saveSettings());
         EXPECT_NE(lastLine().find("left as it was found"), std::string::npos) << lastLine();
         EXPECT_EQ(docs("settings.json"), player) << "start " << start;
@@ -294,10 +311,10 @@ TEST_F(SettingsFixture, AKilledSaveLeavesTheOldOrTheNewFileAndTheNextStartClears
     stored(R"({"soundstate":"on","musicstate":"on","bannerstate":"on","padding":")" + std::string(16000, 'p') +
            "\"}");
     gameconfig->openSettings();
-    gameconfig->getAppConfig().soundstate = "off";
+    gameconfig->getAppConfig().soundstate = Switch::off();
     ASSERT_TRUE(gameconfig->saveSettings());
     const std::string off = docs("settings.json");
-    gameconfig->getAppConfig().soundstate = "on";
+    gameconfig->getAppConfig().soundstate = Switch::on();
     ASSERT_TRUE(gameconfig->saveSettings());
     const std::string on = docs("settings.json");
 
@@ -316,8 +333,8 @@ TEST_F(SettingsFixture, AKilledSaveLeavesTheOldOrTheNewFileAndTheNextStartClears
             saver.openSettings();
             if (::write(ready[1], "r", 1) != 1) ::_exit(1);
             for (;;) {
-                std::string& sound = saver.getAppConfig().soundstate;
-                sound = sound == "on" ? "off" : "on";
+                Switch& sound = saver.getAppConfig().soundstate;
+                sound = sound.flipped();
                 saver.saveSettings();
             }
         }

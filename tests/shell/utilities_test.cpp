@@ -48,8 +48,8 @@ TEST(Utilities, FormatTime) {
 TEST(AppConfigRecord, OneSharedRecordWithItsDefaultsAndSettings) {
     GameConfig gc;
     AppConfig& a = gc.getAppConfig();
-    a.soundstate = "off";
-    EXPECT_EQ(gc.getAppConfig().soundstate, "off") << "the same record, not a copy";
+    a.soundstate = Switch::off();
+    EXPECT_EQ(gc.getAppConfig().soundstate.text(), "off") << "the same record, not a copy";
     EXPECT_EQ(a.title + " v" + a.appversion, "Fizzlum Quirk v7.0");
     EXPECT_EQ(a.maxchannels, 20);
     EXPECT_EQ(a.hintdelay, 5000);

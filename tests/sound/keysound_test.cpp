@@ -140,7 +140,7 @@ TEST_F(KeySoundFixture, MissingSoundPlaysNothingAndIsNotCounted) {
 }
 
 TEST_F(KeySoundFixture, AmbienceLoopsOnChannelOneAtTwoTenthsWhateverTheMusicSwitch) {
-    cfg().musicstate = "off";
+    cfg().musicstate = Switch::off();
     keysound->ambience();
     const auto* p = audio.last();
     EXPECT_EQ(p->file, "ambience2.mp3");
@@ -150,28 +150,41 @@ TEST_F(KeySoundFixture, AmbienceLoopsOnChannelOneAtTwoTenthsWhateverTheMusicSwit
     keysound->checksound();
     EXPECT_FLOAT_EQ(audio.volume(1), 0.0f);
     EXPECT_TRUE(audio.isPlaying(1)) << "the loop keeps running silently";
-    cfg().soundstate = "off";
+    cfg().soundstate = Switch::off();
     keysound->checksound();
     EXPECT_FLOAT_EQ(audio.volume(0), 0.0f);
 }
 
 TEST_F(KeySoundFixture, MuteTwiceReturnsOffThenOnAndTheFileFollows) {
     gameconfig->openSettings();
-    EXPECT_EQ(keysound->mute(), "off");
+    EXPECT_EQ(keysound->mute().text(), "off");
     EXPECT_FLOAT_EQ(audio.volume(0), 0.0f);
     EXPECT_EQ(stored()["soundstate"], "off");
-    EXPECT_EQ(keysound->mute(), "on");
+    EXPECT_EQ(keysound->mute().text(), "on");
     EXPECT_FLOAT_EQ(audio.volume(0), 1.0f);
     EXPECT_EQ(stored()["soundstate"], "on");
 
-    EXPECT_EQ(keysound->muteMusic(), "off");
+    EXPECT_EQ(keysound->muteMusic().text(), "off");
     EXPECT_FLOAT_EQ(audio.volume(1), 0.0f);
     EXPECT_EQ(stored()["musicstate"], "off");
-    EXPECT_EQ(keysound->bannermute(), "off");
+    EXPECT_EQ(keysound->bannermute().text(), "off");
     EXPECT_EQ(stored()["bannerstate"], "off");
     // A stored value other than "on" toggles to "on".
-    cfg().bannerstate = "maybe";
-    EXPECT_EQ(keysound->bannermute(), "on");
+    cfg().bannerstate = Switch::fromText("maybe");
+    EXPECT_EQ(keysound->bannermute().text(), "on");
+}
+
+// Switches stored as texts the game does not know leave the volumes up: only
+// "off" silences.
+TEST_F(KeySoundFixture, UnknownStoredSwitchesKeepTheVolumesUp) {
+    std::filesystem::create_directories(root / "docs");
+    std::ofstream(root / "docs" / "settings.json") << R"({"soundstate":"","musicstate":"On","bannerstate":"on"})";
+    gameconfig->openSettings();
+    EXPECT_FLOAT_EQ(audio.volume(0), 1.0f);
+    EXPECT_FLOAT_EQ(audio.volume(1), 0.2f);
+    EXPECT_EQ(keysound->muteMusic().text(), "on") << "a tap turns it on";
+    EXPECT_EQ(stored()["musicstate"], "on");
+    EXPECT_EQ(stored()["soundstate"], "") << "the other is stored as it was";
 }
 
 TEST_F(KeySoundFixture, LaglagIsSoftAndCutShortAndScrabbleCutsItOff) {

@@ -40,7 +40,7 @@ TEST(Praise, SelectionByMarkerWinCascadesAndSwitch) {
     eng::Random rnd(3);
     for (const auto& c : cases) {
         for (int draw = 0; draw < 30; ++draw) {
-            auto p = selectPraise(c.reshuffle, c.levelWon, c.cascaders, c.banner, rnd);
+            auto p = selectPraise(c.reshuffle, c.levelWon, c.cascaders, Switch::fromText(c.banner), rnd);
             if (c.reshuffle) {
                 ASSERT_TRUE(p);
                 EXPECT_EQ(p->caption, "Reshuffling");
@@ -58,7 +58,7 @@ TEST(Praise, SelectionByMarkerWinCascadesAndSwitch) {
 TEST(Praise, DrawsWithOneToNInSetOrder) {
     eng::Random a(9), b(9);
     for (int i = 0; i < 20; ++i) {
-        auto p = selectPraise(false, false, 4, "on", a);
+        auto p = selectPraise(false, false, 4, Switch::on(), a);
         int k = b.random(4);
         EXPECT_EQ(p->clip, fourCascadePhrases()[static_cast<size_t>(k - 1)].clip);
     }
