@@ -583,8 +583,17 @@ std::string replaced(std::string s, const std::string& what, const std::string& 
 // written as DIR and PORT.
 void recordRun(const fs::path& into, int shard, int i, const std::vector<std::string>& args,
                const std::vector<Line>& script, const GameRun& r, const fs::path& dir, int port) {
-    // The port only where it can stand: the command line and the messages.
-    auto ported = [&](const std::string& s) { return replaced(s, std::to_string(port), "PORT"); };
+    // The port only where it can stand: the command line and the messages,
+    // and only as a number of its own (a seed may hold its digits).
+    auto ported = [&](std::string s) {
+        const std::string digits = std::to_string(port);
+        auto isDigit = [&](size_t at) { return at < s.size() && s[at] >= '0' && s[at] <= '9'; };
+        for (size_t at = s.find(digits); at != std::string::npos; at = s.find(digits, at + 1)) {
+            if ((at > 0 && isDigit(at - 1)) || isDigit(at + digits.size())) continue;
+            s.replace(at, digits.size(), "PORT");
+        }
+        return s;
+    };
     std::string line = "args:";
     for (size_t k = 1; k < args.size(); ++k) line += " " + args[k];
     std::string text = ported(line) + "\n--- script ---\n" + numbered(script) + "--- exit: " +
