@@ -31,7 +31,8 @@ public:
     // The next tween of the run: `target` to `to` over `time` ms, from where
     // it stands when this step starts.
     TweenSequence& to(const Ref<DisplayObject>& target, const TweenTo& to, double time);
-    // An action at this point of the run.
+    // An action at this point of the run; an empty one is left out, so that
+    // a step that only some runs take can be written in line.
     TweenSequence& then(std::function<void()> action);
     // Starts the run's first step now. A sequence may be started again; each
     // start is a run of its own.

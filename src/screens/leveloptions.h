@@ -27,6 +27,7 @@ public:
 
     // Opens the menu over `level`, dimming its options button.
     void show(LevelControl& level, const eng::Ref<eng::Group>& optionsButton);
+
     // Set by the app; each runs after the menu has freed itself.
     // The level has been freed: the main screen.
     std::function<void()> onHome;

@@ -19,13 +19,13 @@ void popdot(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool 
     if (!obj) return;
     obj->xScale = obj->yScale = 0.01f;
     obj->alpha = 1;
-    std::weak_ptr<eng::DisplayObject> weak = obj;
+    Action bringForward;
+    if (toFront) bringForward = [weak = std::weak_ptr<eng::DisplayObject>(obj)] {
+        if (auto o = weak.lock()) o->toFront();
+    };
     TweenSequence(list)
         .to(obj, TweenTo{.xScale = 1.5f, .yScale = 1.5f}, 200)
-        .then(toFront ? Action([weak] {
-            if (auto o = weak.lock()) o->toFront();
-        })
-                      : Action())
+        .then(std::move(bringForward))
         .to(obj, TweenTo{.xScale = 1.0f, .yScale = 1.0f}, 200)
         .then(std::move(action))
         .start();
