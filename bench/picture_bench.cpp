@@ -96,7 +96,7 @@ void BM_PromotionPictureHoldsTheEventThread(benchmark::State& state) {
             promotions.initiate();
             // Frames at 60 a second, each as long as it takes, until the fetch
             // has ended (the outcome of the check comes at a frame's start).
-            for (int i = 0; gc.getAppConfig().promotions.initiating == "T" && i < 60 * 60; ++i) {
+            for (int i = 0; gc.getAppConfig().promotions.initiating && i < 60 * 60; ++i) {
                 auto before = Clock::now();
                 rt.frame(msBetween(start, before));
                 auto after = Clock::now();
@@ -105,7 +105,7 @@ void BM_PromotionPictureHoldsTheEventThread(benchmark::State& state) {
                 std::this_thread::sleep_until(before + std::chrono::microseconds(16667));
             }
             fetchMs += msBetween(start, Clock::now());
-            bool got = gc.getAppConfig().promotions.gotpromotion == "T";
+            bool got = gc.getAppConfig().promotions.gotpromotion;
             taken += got;
             if (got && shown.renderer) {
                 // The card's picture, drawn in the window's canvas until it shows.

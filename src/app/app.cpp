@@ -243,9 +243,9 @@ nlohmann::ordered_json App::state() const {
     if (auto open = alerts_.current())
         s["alert"] = {{"title", open->title}, {"message", open->message}, {"buttons", open->buttons}};
     const game::AppConfig& cfg = gameconfig_.getAppConfig();
-    s["promotion"] = {{"gotpromotion", cfg.promotions.gotpromotion},
-                      {"initiating", cfg.promotions.initiating},
-                      {"promotionerror", cfg.promotions.promotionerror}};
+    s["promotion"] = {{"gotpromotion", game::flagText(cfg.promotions.gotpromotion)},
+                      {"initiating", game::flagText(cfg.promotions.initiating)},
+                      {"promotionerror", game::flagText(cfg.promotions.promotionerror)}};
     const game::AdKeys& ads = cfg.adkeys;
     s["ads"] = {{"state", ads.state},
                 {"banner", ads.banner_state},

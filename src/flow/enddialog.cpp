@@ -183,7 +183,7 @@ void EndDialog::tally(int firing) {
             break;
         case 6: {
             const AppConfig& cfg = gameconfig_.getAppConfig();
-            if (cfg.nagevery > 0 && cfg.levelstarts % cfg.nagevery == 0 && cfg.showratelink == "T") addRatingRow();
+            if (cfg.nagevery > 0 && cfg.levelstarts % cfg.nagevery == 0 && cfg.showratelink) addRatingRow();
             closing();
             break;
         }

@@ -38,9 +38,10 @@ constexpr Field kFields[] = {
     {"nag_version_update", false}, {"update_txt", true},
 };
 
+// A flag of the feed's record: set only when it is the text "T".
 bool isT(const nlohmann::json& record, const char* field) {
     auto it = record.find(field);
-    return it != record.end() && it->is_string() && it->get<std::string>() == "T";
+    return it != record.end() && flagIsSet(*it);
 }
 
 std::string text(const nlohmann::json& record, const char* field) {
@@ -115,23 +116,23 @@ std::string Promotions::recordFault(const nlohmann::json& record) {
 
 void Promotions::fetchIfIdle() {
     PromotionSettings& p = gameconfig_.getAppConfig().promotions;
-    if (p.initiating != "F" || probing_) return;
-    p.gotpromotion = "F";
+    if (p.initiating || probing_) return;
+    p.gotpromotion = false;
     probing_ = true;
     gameconfig_.testNetworkConnection([this, life = std::weak_ptr<char>(life_)](bool reachable) {
         if (life.expired()) return;
         probing_ = false;
-        if (reachable && gameconfig_.getAppConfig().promotions.initiating == "F") initiate();
+        if (reachable && !gameconfig_.getAppConfig().promotions.initiating) initiate();
     });
 }
 
 void Promotions::initiate() {
     AppConfig& cfg = gameconfig_.getAppConfig();
     PromotionSettings& p = cfg.promotions;
-    p.gotpromotion = "F";
-    p.initiating = "T";
+    p.gotpromotion = false;
+    p.initiating = true;
     // A run of failures is reported once, at its first failure.
-    bool logFailure = p.promotionerror == "F";
+    bool logFailure = !p.promotionerror;
     http().get(p.url + p.promotefile + ".txt", kFeedBytes,
                    [this, logFailure, life = std::weak_ptr<char>(life_)](const HttpOutcome& got) {
                        if (!life.expired()) onFeed(got, logFailure);
@@ -231,15 +232,15 @@ eng::Http& Promotions::http() {
 void Promotions::succeed(const nlohmann::json& feed) {
     gameconfig_.assignPromotion(feed);
     PromotionSettings& p = gameconfig_.getAppConfig().promotions;
-    p.gotpromotion = "T";
-    p.initiating = "F";
-    p.promotionerror = "F";
+    p.gotpromotion = true;
+    p.initiating = false;
+    p.promotionerror = false;
 }
 
 void Promotions::fail(const std::string& code, bool logFailure) {
     PromotionSettings& p = gameconfig_.getAppConfig().promotions;
-    p.promotionerror = "T";
-    p.initiating = "F";
+    p.promotionerror = true;
+    p.initiating = false;
     if (logFailure) logerror(code);
 }
 
@@ -247,12 +248,12 @@ void Promotions::fail(const std::string& code, bool logFailure) {
 
 bool Promotions::showInMainScreen() const {
     const nlohmann::json* r = record();
-    return gameconfig_.getAppConfig().promotions.gotpromotion == "T" && r && isT(*r, "show_mainscreen");
+    return gameconfig_.getAppConfig().promotions.gotpromotion && r && isT(*r, "show_mainscreen");
 }
 
 bool Promotions::showInEndlevelChoose() const {
     const nlohmann::json* r = record();
-    return gameconfig_.getAppConfig().promotions.gotpromotion == "T" && r && isT(*r, "show_endlevel");
+    return gameconfig_.getAppConfig().promotions.gotpromotion && r && isT(*r, "show_endlevel");
 }
 
 Ref<Group> Promotions::parseObj(const Ref<Group>& parent, float x, float y, const Listen& listen) {
@@ -331,7 +332,7 @@ Ref<Group> Promotions::parseImage(const Ref<Group>& parent, float x, float y, co
 void Promotions::tapCard(const nlohmann::json& record) {
     const AppConfig& cfg = gameconfig_.getAppConfig();
     std::string appid = text(record, "appid");
-    bool nook = cfg.runningasNook == "T";
+    bool nook = cfg.runningasNook;
     StoreIds sheet{appid, appid, {"nook", "samsung"}};
     std::string address = nook ? Links::ratingAddress(sheet) : appid;
     if (!Links::isOpenable(address)) {
@@ -381,7 +382,7 @@ bool Promotions::readVersion(const nlohmann::json& value, double& out) {
 
 void Promotions::versionUpdate() {
     const AppConfig& cfg = gameconfig_.getAppConfig();
-    if (cfg.promotions.gotpromotion != "T") return;
+    if (!cfg.promotions.gotpromotion) return;
     const nlohmann::json* r = record();
     if (!r || !isT(*r, "nag_version_update")) return;
     double running = 0, announced = 0;

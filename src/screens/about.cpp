@@ -70,9 +70,9 @@ void About::display() {
     listen(fitted("Dev Page : " + cfg.url, 160, 130, fonts[0], 16), "website");
     // The support address is shown only; mail is not sent from the game.
     fitted("Support : " + cfg.email, 160, 160, fonts[0], 16);
-    if (cfg.showotherapp == "T")
+    if (cfg.showotherapp)
         listen(fitted("[Check out other challenging Puzzles Apps by Quillory]", 160, 200, fonts[2], 18), "otherapp");
-    if (cfg.showratelink == "T") listen(fitted("[Review and rate " + cfg.title + "]", 160, 230, fonts[2], 18), "rate");
+    if (cfg.showratelink) listen(fitted("[Review and rate " + cfg.title + "]", 160, 230, fonts[2], 18), "rate");
     rule(390);
     // Size 13, and 2 units right of x 30: inside the panel's left edge, and
     // clear of the like button.

@@ -110,8 +110,8 @@ void LevelOptions::build() {
         t->shrinkToWidth(kLineWidth);
         return t;
     };
-    if (cfg.showotherapp == "T") control(link("* Check out other challenging Puzzles Apps by Quillory *", -155), "otherapp");
-    if (cfg.showratelink == "T") control(link("* Review and rate " + cfg.title + " *", -135), "rate");
+    if (cfg.showotherapp) control(link("* Check out other challenging Puzzles Apps by Quillory *", -155), "otherapp");
+    if (cfg.showratelink) control(link("* Review and rate " + cfg.title + " *", -135), "rate");
 
     struct Button {
         const char* file;

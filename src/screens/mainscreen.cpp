@@ -106,7 +106,7 @@ void MainScreen::show() {
         t->fill = Paint::solid({1, 1, 1, 1});
         return t;
     };
-    if (cfg.showotherapp == "T") {
+    if (cfg.showotherapp) {
         fading.push_back(screen_->newImage("candya1.png", 25, 25, 165, 450));
         // From the top left of a 150 by 150 box about (260, 505), at (185,
         // 430), but in a box 80 wide: at size 12 the line is 143 long, and

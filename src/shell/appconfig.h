@@ -25,10 +25,10 @@ struct StoreOptions {
 struct PromotionSettings {
     std::string url;  // setting: the promotion server's base address, ending in "promote/"
     std::string key;  // setting: this app's entry in the feed ("<package>_google")
-    std::string gotpromotion = "F";
-    std::string initiating = "F";
+    bool gotpromotion = false;  // a feed entry is at hand
+    bool initiating = false;    // a fetch is under way
     std::string promotefile = "prfizzlumquirk_google";
-    std::string promotionerror = "F";
+    bool promotionerror = false;  // the last fetch failed
     bool logerror = false;  // setting: failures are logged to log_error
     std::string log_pr;     // setting: ".../asp/logpr.asp?"
     std::string log_error;  // setting: ".../asp/logerr.asp?"
@@ -77,8 +77,8 @@ struct AppConfig {
     std::string tpage;        // setting
     std::string rateurl;      // setting: "market://details?id=<package>"
     std::string otherappurl;  // setting: "market://search?q=pub:<publisher>"
-    std::string showratelink = "T";
-    std::string showotherapp = "T";
+    bool showratelink = true;
+    bool showotherapp = true;
 
     // Levels won since the app started; the completion dialog offers the
     // rating row on every nagevery-th.
@@ -93,7 +93,7 @@ struct AppConfig {
     // A modal panel (about, how to play, quit) lies over the main screen.
     bool modaled = false;
     std::string modaledwindow;
-    std::string runningasNook = "F";
+    bool runningasNook = false;
 
     // Sound effects playing now, and the bound they may reach (the counter
     // admits a play while it is at most maxchannels, so it peaks at 21).

@@ -60,7 +60,7 @@ void GameConfig::openOnline(const std::string& address, const std::string& offli
 
 void GameConfig::rateApp(const std::string& offlineMessage) {
     whenOnline("rate", offlineMessage, [this] {
-        if (config_.runningasNook == "T")
+        if (config_.runningasNook)
             rt_->links().openRatingSheet({config_.options.iosAppId, config_.options.nookEan, config_.options.androidStores});
         else
             rt_->links().open(config_.rateurl);

@@ -640,6 +640,29 @@ TEST_F(GameInProcess, AnUnknownStoredSwitchShowsAsStoredAndATapTurnsItOn) {
     EXPECT_FALSE(files.exists(eng::Folder::Documents, "settings.json.bad")) << "the file was usable";
 }
 
+// A stored switch added to the settings table needs nothing else to be read
+// from settings.json, saved there and shown in the state beside the others.
+TEST_F(GameInProcess, AStoredSwitchAddedToTheTableShowsInTheState) {
+    static game::Switch vibration;
+    static game::SettingsTable table = [] {
+        game::SettingsTable t = game::gameSettings();
+        t.push_back(game::storedSwitch("vibrationstate", [](game::AppConfig&) -> game::Switch& { return vibration; },
+                                       game::Switch::on(), false));
+        return t;
+    }();
+    game.gameconfig().useSettingsTable(table);
+    std::ofstream(dir / "docs" / "settings.json")
+        << R"({"soundstate":"on","musicstate":"on","bannerstate":"on","vibrationstate":"off"})";
+    auto out = run("advance 9000\nstate\npress image:speakon.png\n");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(keys(out[0]["config"]), (std::vector<std::string>{"soundstate", "musicstate", "bannerstate", "vibrationstate",
+                                                                  "levelstarts", "numchannels", "modaled", "modaledwindow"}));
+    EXPECT_EQ(out[0]["config"]["vibrationstate"], "off");
+    EXPECT_EQ(*files.readText(eng::Folder::Documents, "settings.json"),
+              R"({"soundstate":"off","musicstate":"on","bannerstate":"on","vibrationstate":"off"})")
+        << "saved with the others";
+}
+
 // `start` and `board` answer every alert open, topmost first, each with its
 // dismissing button (its last), its answer run as for a press of it; an
 // alert that an answer asks for is answered in its turn.

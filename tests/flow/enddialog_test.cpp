@@ -384,7 +384,7 @@ TEST_F(EndFixture, TheRatingRowComesOnEveryThirdWinOfTheRunAndNotAfterALoss) {
     EXPECT_EQ(gameconfig->getAppConfig().levelstarts, 6);
 
     // Without showratelink the row never comes.
-    gameconfig->getAppConfig().showratelink = "F";
+    gameconfig->getAppConfig().showratelink = false;
     for (int win = 7; win <= 9; ++win) {
         winLevel(win);
         ASSERT_TRUE(waitForButtons());
@@ -605,7 +605,7 @@ TEST_F(EndFixture, TheCompletedDialogShowsAHeldPromotionBelowItsScore) {
     nlohmann::json record = testsupport::promotionRecord();
     record["show_mainscreen"] = "F";
     gameconfig->assignPromotion({{key, record}});
-    gameconfig->getAppConfig().promotions.gotpromotion = "T";
+    gameconfig->getAppConfig().promotions.gotpromotion = true;
     winLevel(12);
     ASSERT_TRUE(waitForButtons());
     advance(500);

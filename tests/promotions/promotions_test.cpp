@@ -135,7 +135,10 @@ struct PromotionsTest : ::testing::Test {
         answers.feedBody = body;
     }
     PromotionSettings& flags() { return gc->getAppConfig().promotions; }
-    std::string flagText() { return flags().gotpromotion + flags().initiating + flags().promotionerror; }
+    std::string flagText() {
+        return std::string(game::flagText(flags().gotpromotion)) + game::flagText(flags().initiating) +
+               game::flagText(flags().promotionerror);
+    }
 
     void step() {
         now += eng::Runtime::kFrameMs;
@@ -225,7 +228,7 @@ TEST_F(PromotionsTest, FeedOutcomesSetTheFlagsAndLogTheirCode) {
         SCOPED_TRACE(c.what);
         // Each case starts from a fetch that did not fail, so that its own
         // failure is logged.
-        flags().promotionerror = "F";
+        flags().promotionerror = false;
         size_t logsBefore = errorLogs().size();
         feedText(c.body, c.status);
         fetch();
@@ -247,7 +250,7 @@ TEST_F(PromotionsTest, FeedOutcomesSetTheFlagsAndLogTheirCode) {
 TEST_F(PromotionsTest, AFetchUnderWayShowsInTheFlagsAndWithdrawsTheHeldPromotion) {
     fetch();
     ASSERT_EQ(flagText(), "TFF");
-    flags().promotionerror = "T";
+    flags().promotionerror = true;
     promotions->initiate();
     EXPECT_EQ(flagText(), "FTT") << "under way, the last failure kept";
     EXPECT_FALSE(promotions->showInMainScreen());
@@ -282,7 +285,7 @@ TEST_F(PromotionsTest, PictureNamesThatAreNotPlainFileNamesAreRefusedBeforeAnyRe
         nlohmann::json r = goodRecord();
         r["image"] = name;
         r["show_image"] = "T";
-        flags().promotionerror = "F";
+        flags().promotionerror = false;
         feed(r);
         fetch();
         EXPECT_EQ(flagText(), "FFT");
@@ -339,7 +342,7 @@ TEST_F(PromotionsTest, PictureFailuresEndTheFetchAndKeepAnEarlierPicture) {
             answers.pictureBody = c.body;
             answers.pictureStallMs = c.stallMs;
         }
-        flags().promotionerror = "F";
+        flags().promotionerror = false;
         fetch();
         EXPECT_EQ(flagText(), c.flagsAfter);
         if (std::string(c.flagsAfter) == "FFT") {
@@ -435,7 +438,7 @@ TEST_F(PromotionsTest, APictureLargerThanAnyTheGameShowsIsRefusedByItsHeader) {
             std::lock_guard<std::mutex> lock(answers.m);
             answers.pictureBody = c.picture;
         }
-        flags().promotionerror = "F";
+        flags().promotionerror = false;
         console.clear();
         fetch();
         EXPECT_EQ(flagText(), c.flagsAfter);
@@ -513,11 +516,11 @@ TEST_F(PromotionsTest, CallersStartNoSecondFetchWhileOneIsUnderWay) {
     promotions->fetchIfIdle();
     promotions->fetchIfIdle();  // its probe still runs
     settle();
-    flags().initiating = "T";
+    flags().initiating = true;
     promotions->fetchIfIdle();
     settle();
     EXPECT_EQ(asked("/promote/prfizzlumquirk_google.txt").size(), 1u);
-    EXPECT_EQ(flags().gotpromotion, "T") << "a fetch under way is left alone";
+    EXPECT_TRUE(flags().gotpromotion) << "a fetch under way is left alone";
 }
 
 // ---- the card ----
@@ -549,7 +552,7 @@ struct CardTest : PromotionsTest {
     }
     void use(nlohmann::json record) {
         gc->assignPromotion({{kKey, std::move(record)}});
-        flags().gotpromotion = "T";
+        flags().gotpromotion = true;
     }
 };
 
@@ -557,7 +560,7 @@ TEST_F(CardTest, NothingShowsUntilAFetchHasSucceeded) {
     gc->assignPromotion({{kKey, goodRecord()}});
     EXPECT_FALSE(promotions->showInMainScreen());
     EXPECT_FALSE(promotions->showInEndlevelChoose());
-    flags().gotpromotion = "T";
+    flags().gotpromotion = true;
     EXPECT_TRUE(promotions->showInMainScreen());
     EXPECT_TRUE(promotions->showInEndlevelChoose());
     nlohmann::json r = goodRecord();
@@ -693,7 +696,7 @@ TEST_F(CardTest, TapsFollowTheRecordAndTheNetwork) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gc->getAppConfig().runningasNook = c.nook ? "T" : "F";
+        gc->getAppConfig().runningasNook = c.nook;
         online(c.online);
         use(c.record);
         auto k = card();
@@ -735,7 +738,7 @@ TEST_F(PromotionsTest, TheVersionNoticeComesOnlyForANewerNumber) {
         r["nag_version_update"] = "T";
         r["appversion"] = c.announced;
         gc->assignPromotion({{kKey, r}});
-        flags().gotpromotion = "T";
+        flags().gotpromotion = true;
         promotions->versionUpdate();
         EXPECT_EQ(static_cast<bool>(alerts->current()), c.shown);
         if (alerts->current()) answer("Update later");
@@ -749,7 +752,7 @@ TEST_F(PromotionsTest, TheVersionNoticeAsksAndItsButtonsAct) {
     gc->assignPromotion({{kKey, r}});
     promotions->versionUpdate();
     EXPECT_FALSE(alerts->current()) << "nothing while no fetch has succeeded";
-    flags().gotpromotion = "T";
+    flags().gotpromotion = true;
     r["nag_version_update"] = "F";
     gc->assignPromotion({{kKey, r}});
     promotions->versionUpdate();

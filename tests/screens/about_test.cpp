@@ -237,7 +237,7 @@ TEST_F(AboutFixture, OnlineEachLinkOpensItsAddressAndTheLogoGoesWhereTheDevPageG
 TEST_F(AboutFixture, TheNookBuildRatesThroughTheStoreSheet) {
     testsupport::Loopback server;
     online(server);
-    gc->getAppConfig().runningasNook = "T";
+    gc->getAppConfig().runningasNook = true;
     gc->applySettings({{"options.nookean", "2940012345678"}});
     open();
     follow(find(kRate));
@@ -254,8 +254,8 @@ TEST_F(AboutFixture, TheFlagsHideTheirLinesAndTheirPlacesDoNotAnswer) {
     } cases[] = {{"F", "T"}, {"T", "F"}, {"F", "F"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("showratelink ") + c.rate + ", showotherapp " + c.other);
-        gc->getAppConfig().showratelink = c.rate;
-        gc->getAppConfig().showotherapp = c.other;
+        gc->getAppConfig().showratelink = std::string(c.rate) == "T";
+        gc->getAppConfig().showotherapp = std::string(c.other) == "T";
         open();
         EXPECT_EQ(static_cast<bool>(find(kRate)), std::string(c.rate) == "T");
         EXPECT_EQ(static_cast<bool>(find(kOtherApps)), std::string(c.other) == "T");

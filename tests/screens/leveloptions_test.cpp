@@ -212,8 +212,8 @@ TEST_F(LevelOptionsTest, OpeningPausesDimsAndDropsTheMenuIn) {
 }
 
 TEST_F(LevelOptionsTest, TheLinksHideWithTheirSwitches) {
-    gameconfig.getAppConfig().showotherapp = "F";
-    gameconfig.getAppConfig().showratelink = "F";
+    gameconfig.getAppConfig().showotherapp = false;
+    gameconfig.getAppConfig().showratelink = false;
     startDrawn();
     openMenu();
     EXPECT_FALSE(text("* Check out other challenging Puzzles Apps by Quillory *"));

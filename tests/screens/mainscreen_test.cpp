@@ -223,7 +223,7 @@ TEST_F(MainScreenFixture, TheLikeButtonOpensThePageOnlyWithANetwork) {
 
 TEST_F(MainScreenFixture, AndroidOffsetsAndTheOtherAppsSwitch) {
     gc->setOperatingSystem("Android");
-    gc->getAppConfig().showotherapp = "F";
+    gc->getAppConfig().showotherapp = false;
     screen->show();
     EXPECT_NEAR(find("exit.png")->localToContent(0, 0).x, 12, 0.5);
     EXPECT_NEAR(find("speakon.png")->localToContent(0, 0).x, 52, 0.5);

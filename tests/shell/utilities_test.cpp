@@ -223,7 +223,7 @@ TEST_F(ProbeFixture, RatingOpensTheStorePageOrTheSheetOnceTheNetworkAnswers) {
         return rt.links().takeOpened();
     };
     EXPECT_EQ(rate(), std::vector<std::string>{gc.getAppConfig().rateurl});
-    gc.getAppConfig().runningasNook = "T";
+    gc.getAppConfig().runningasNook = true;
     gc.applySettings({{"options.nookean", "9781234567890"}});
     EXPECT_EQ(rate(), std::vector<std::string>{"https://www.barnesandnoble.com/w/?ean=9781234567890"});
     aimAt(testsupport::Loopback::closedPort());
