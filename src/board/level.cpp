@@ -116,9 +116,7 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
     for (auto& c : colours_) c.patterns = {std::string(5, c.id[0]), std::string(4, c.id[0]), std::string(3, c.id[0])};
     active_.def = def;
     active_.id = def.id;
-    Limits lim = adjustForMode(def, mode);
-    goals_ = LevelGoals({lim.movesleft, lim.expires, lim.scorecap}, static_cast<int>(def.ing.size()),
-                        static_cast<int>(def.lock.size()));
+    goals_ = LevelGoals(adjustForMode(def, mode), static_cast<int>(def.ing.size()), static_cast<int>(def.lock.size()));
     columns_ = def.boardsize.columns;
     rows_ = def.boardsize.rows;
 
