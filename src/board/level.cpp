@@ -111,9 +111,7 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
     board_.resetRuns();
     active_.def = def;
     active_.id = def.id;
-    Limits lim = adjustForMode(def, mode);
-    goals_ = LevelGoals({lim.movesleft, lim.expires, lim.scorecap}, static_cast<int>(def.ing.size()),
-                        static_cast<int>(def.lock.size()));
+    goals_ = LevelGoals(adjustForMode(def, mode), static_cast<int>(def.ing.size()), static_cast<int>(def.lock.size()));
 
     buildCells(preset);
     buildhud();

@@ -145,8 +145,6 @@ public:
     bool onKey(const eng::KeyEvent& k) override;
 
     LevelStatus& getlevelstatus() { return status_; }
-    void pausetime();
-    void resumetime();
     // Back to play from the options menu: on a settled board in play the
     // idle delay before the hint starts again (a turn that settled while the
     // menu was open started none).
@@ -326,6 +324,9 @@ private:
     void updateMovesBox();
     void installHandlers();
     void removeHandlers();
+    // The countdown stands still for the options menu and under an ad.
+    void pausetime();
+    void resumetime();
 
     GameConfig& gameconfig_;
     KeySound& keysound_;

@@ -1,7 +1,6 @@
 #include "flow/enddialog.h"
 
-#include <algorithm>
-#include <cmath>
+#include <utility>
 
 #include "engine/tween_sequence.h"
 #include "shell/utilities.h"
@@ -149,7 +148,8 @@ void EndDialog::openCompleted() {
     const LevelIdentity which = level_->identity();
     const auto fonts = gameconfig_.getfont();
     openPanel(460, 0.9f);
-    title_ = panel_->newText(which.modeLabel + " L-" + std::to_string(which.number) + " completed !", 0, -200, fonts[1], 20);
+    title_ = panel_->newText(which.modeLabel + " L-" + std::to_string(which.number) + " completed !", 0, -200,
+                             fonts[1], 20);
     panel_->newLine(-140, -175, 140, -175)->strokeColor = grey(0.58f);
     score_ = panel_->newText(comma_value(level_->outcome().score), 0, -160, fonts[1], 20);
     panel_->newLine(-140, 170, 140, 170)->strokeColor = grey(0.58f);

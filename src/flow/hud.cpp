@@ -2,8 +2,6 @@
 // per limit and objective), the objectives panel that holds the board back
 // until the player closes it, the start of play, the score ticker and the
 // countdown, and the evaluation of a settled turn.
-#include <cmath>
-
 #include "board/level.h"
 #include "effects/particles.h"
 #include "shell/utilities.h"

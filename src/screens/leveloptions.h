@@ -2,7 +2,8 @@
 // is open the level's countdown stands still, its phase is InOptions and its
 // options button is dimmed. The close icon goes back to play; the home, level
 // and restart buttons leave the level (the menu flies up, the level slides
-// away to the left and 500 ms later the app frees or restarts it). The three
+// away to the left and 500 ms later the level is left, or the app starts it
+// afresh). The menu works the level through its controls alone. The three
 // sound switches flip and save at once; the like button and the two links
 // need the network.
 //

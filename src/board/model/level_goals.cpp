@@ -21,13 +21,13 @@ const char* lossMessage(TurnVerdict verdict) {
     return "";
 }
 
-LevelGoals::LevelGoals(const GoalLimits& limits, int popcorn, int nets)
-    : hasMoveLimit_(limits.moves > -1),
-      hasTimeLimit_(limits.seconds > -1),
-      hasScoreCap_(limits.scoreCap > -1),
-      movesLeft_(limits.moves),
-      secondsLeft_(limits.seconds),
-      scoreCap_(limits.scoreCap),
+LevelGoals::LevelGoals(const Limits& limits, int popcorn, int nets)
+    : hasMoveLimit_(limits.movesleft > -1),
+      hasTimeLimit_(limits.expires > -1),
+      hasScoreCap_(limits.scorecap > -1),
+      movesLeft_(limits.movesleft),
+      secondsLeft_(limits.expires),
+      scoreCap_(limits.scorecap),
       popcornTotal_(popcorn),
       hasNetObjective_(nets > 0),
       netsTotal_(nets) {}

@@ -12,14 +12,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace game {
+#include "board/levels.h"
 
-// A limit of -1 is no limit (no swap limit, no clock, no target).
-struct GoalLimits {
-    int moves = -1;
-    int seconds = -1;
-    int scoreCap = -1;
-};
+namespace game {
 
 // What a settled board still holds of the objectives.
 struct BoardLeft {
@@ -52,9 +47,9 @@ constexpr int64_t kClosingAward = 100;
 class LevelGoals {
 public:
     LevelGoals() = default;
-    // A level starts with these limits (as its mode plays them) and this
-    // many popcorn and nets laid by its definition.
-    LevelGoals(const GoalLimits& limits, int popcorn, int nets);
+    // A level starts with these limits (as its mode plays them; -1 for no
+    // limit) and this many popcorn and nets laid by its definition.
+    LevelGoals(const Limits& limits, int popcorn, int nets);
 
     // ---- while the board is laid, and when a mystery balloon opens ----
     void addPulp(int strength) { pulpTotal_ += strength; }

@@ -22,7 +22,7 @@ void earn(LevelGoals& g, int64_t points) {
 TEST(LevelGoals, TheVerdictOnASettledTurnByKindOfLimit) {
     struct Case {
         const char* what;
-        GoalLimits limits;
+        Limits limits;  // swaps, seconds, target
         int swapsSpent, secondsRun;
         int64_t earned, pending;  // counted up on display; still to count
         BoardLeft left;
