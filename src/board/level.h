@@ -258,11 +258,18 @@ private:
     void wrappedBurst(int cell, bool first) override;
     void blockHit(int cell) override;
     void pieceImploding(int cell) override;
+    void cellResolving(int cell) override;
+    void netBroke(int cell) override;
+    void mysteryOpened(int cell, MysteryItem item) override;
+    BoardPieceRef mysteryBlocker(int cell, MysteryItem item) override;
+    void pieceBurst(int cell, Mark mark) override;
+    void cellCleared(int cell) override;
+    BoardPieceRef newSpecial(int cell, Special kind) override;
+    void specialMade(int cell) override;
+    void ingredientCollected(int cell) override;
 
     // The scan and its resolve.
-    void resolveCell(int index, bool& marked);
-    void createSpecial(int index, Mark mark);
-    void collectIngredients(bool& marked);
+
     void settleTurn(bool resolveonly);
 
     // Bursts and blockers.

@@ -1,9 +1,9 @@
 // level: what special balloons do. A striped balloon clears its row or its
 // column, a wrapped balloon clears its eight neighbours twice, a colour bomb
 // acts only when swapped; specials caught in another's blast go off in the
-// same resolve, and two specials swapped onto each other combine. All of it
-// writes marks and sets the pieces' outtype and wasspecial; the resolve then
-// bursts the marked cells and popout animates each burst.
+// same resolve, and two specials swapped onto each other combine. The board
+// model decides which cells each hits and writes the marks; the level plays
+// the glows, pulls and spins, and the resolve then bursts the marked cells.
 #include "board/level.h"
 
 namespace game {

@@ -47,7 +47,9 @@ void Level::startswap(const PieceRef& piece, Side side) {
     boardAnims_.cancelAll();
     oneShots_.cancelAll();
     stophint();
-    status_.lastdirection = side == Side::Left || side == Side::Right ? "horizontal" : "vertical";
+    bool across = side == Side::Left || side == Side::Right;
+    board_.setSwapDirection(across ? Direction::Horizontal : Direction::Vertical);
+    status_.lastdirection = across ? "horizontal" : "vertical";
     int other = board_.neighbourIndex(piece->index, side);
     if (!hasCell(other) || !cell(other).candy) {
         status_.swapping = false;

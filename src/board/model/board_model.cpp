@@ -14,6 +14,7 @@ void BoardModel::reset(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
     cells_.assign(static_cast<size_t>(columns_ * rows_), BoardCell{});
+    swapDirection_ = Direction::None;
     marks_.clear();
     columnMarks_.clear();
     rowMarks_.clear();
@@ -34,6 +35,7 @@ void BoardModel::reset(int columns, int rows) {
 
 void BoardModel::clear() {
     cells_.clear();
+    swapDirection_ = Direction::None;
     marks_.clear();
     columnMarks_.clear();
     rowMarks_.clear();
