@@ -113,10 +113,10 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
         for (int k : def.lock) addnet(k);
     }
 
-    geometry_.mysteryitems = BoardModel::mysteryItemsFor(!def.jelly.empty() || !def.twirl.empty(), !def.lock.empty());
+    board_.setMysteryItems(BoardModel::mysteryItemsFor(!def.jelly.empty() || !def.twirl.empty(), !def.lock.empty()));
     placemystery();
 
-    setswipes();
+    board_.setSwipes();
     showobjectives();
     if (status_.jellynumber > 0) setBoxValue(PulpBox, std::to_string(status_.jellycount) + " of " + std::to_string(status_.jellynumber));
 }
@@ -333,7 +333,7 @@ void Level::placemystery() {
     for (int k : active_.def.mystery) {
         if (!hasCell(k)) continue;
         BoardCell& c = cell(k);
-        MysteryItem item = BoardModel::drawMysteryItem(geometry_.mysteryitems, rt_.random());
+        MysteryItem item = board_.drawMysteryItem(rt_.random());
         if (auto drawn = pendingItems_.find(k); drawn != pendingItems_.end() && drawn->second != MysteryItem::None)
             item = drawn->second;
         c.blockers.mystery = true;

@@ -67,7 +67,6 @@ struct BoardGeometry {
     float xindent = 35, yindent = 35;
     float ytopindent = 45;
     float xscore = 152, yscore = 15;
-    std::vector<MysteryItem> mysteryitems;
 };
 
 struct ActiveLevel {
@@ -200,10 +199,9 @@ public:
     bool touchpiece(const PieceRef& piece, const eng::TouchEvent& e);
     void startswap(const PieceRef& piece, Side side);
     void swapit(const PieceRef& a, const PieceRef& b, bool check);
-    void setswipes();
 
+    // A wrapped balloon's burst (the board's rule, the level's glow).
     void blowwrapped(int index);
-    void chainit();
     // Whether the swapped pair forms a combination; if so its effect starts.
     bool docombo(int origin, int destination);
 

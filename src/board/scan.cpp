@@ -29,7 +29,7 @@ bool Level::scanboard(bool resolveonly) {
 
     // A wrapped balloon that burst once bursts again now.
     board_.burstSpentWrapped(*this);
-    chainit();
+    board_.chain(*this);
 
     // Twirls and icings next to a cleared ordinary cell break.
     board_.hitBlocksBesideClears(*this);

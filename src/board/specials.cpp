@@ -24,8 +24,6 @@ void Level::wrappedBurst(int k, bool first) {
     }
 }
 
-void Level::chainit() { board_.chain(*this); }
-
 void Level::specialFired(int) { status_.cascaders += 1; }
 
 // A resolve-only scan that a combination schedules; until it starts the

@@ -8,8 +8,6 @@ namespace game {
 
 using namespace eng;
 
-void Level::setswipes() { board_.setSwipes(); }
-
 bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
     // A piece owns a touch only when the touch began on it: it took the
     // touch's focus then, and only then was the start point its own. The end

@@ -42,7 +42,7 @@ void Level::ingredientCollected(int k) {
 void Level::settleTurn(bool resolveonly) {
     if (!resolveonly) {
         evaluateturn();
-        setswipes();
+        board_.setSwipes();
     }
     if (!pendingResolveOnly_) status_.cascading = false;
     lookformove();

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/model/codes.h"
@@ -191,8 +192,9 @@ public:
     // is drawn: specials and icings always, twirls on a level with pulp or
     // twirls, nets on a level with nets.
     static std::vector<MysteryItem> mysteryItemsFor(bool pulpOrTwirls, bool nets);
-    // One item drawn from them.
-    static MysteryItem drawMysteryItem(const std::vector<MysteryItem>& items, eng::Random& rnd);
+    void setMysteryItems(std::vector<MysteryItem> items) { mysteryItems_ = std::move(items); }
+    // One item drawn from the level's items.
+    MysteryItem drawMysteryItem(eng::Random& rnd) const;
 
     // ---- blasts ----
     // Whether a blast can hit the cell: not a colour bomb, an ingredient, a
@@ -287,6 +289,7 @@ private:
     std::map<int, Mark> marks_;
     std::map<int, Mark> columnMarks_, rowMarks_;
     Direction swapDirection_ = Direction::None;
+    std::vector<MysteryItem> mysteryItems_;
 };
 
 }  // namespace game

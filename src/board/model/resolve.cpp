@@ -124,8 +124,8 @@ std::vector<MysteryItem> BoardModel::mysteryItemsFor(bool pulpOrTwirls, bool net
     return items;
 }
 
-MysteryItem BoardModel::drawMysteryItem(const std::vector<MysteryItem>& items, eng::Random& rnd) {
-    return items[static_cast<size_t>(rnd.random(static_cast<int>(items.size())) - 1)];
+MysteryItem BoardModel::drawMysteryItem(eng::Random& rnd) const {
+    return mysteryItems_[static_cast<size_t>(rnd.random(static_cast<int>(mysteryItems_.size())) - 1)];
 }
 
 }  // namespace game
