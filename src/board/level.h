@@ -265,6 +265,9 @@ private:
     BoardPieceRef newSpecial(int cell, Special kind) override;
     void specialMade(int cell) override;
     void ingredientCollected(int cell) override;
+    BoardPieceRef paintedPiece(int cell, Special kind) override;
+    void piecePainted(int cell) override;
+    BoardPieceRef shuffledPiece(int cell) override;
 
     // The scan and its resolve.
 

@@ -274,6 +274,20 @@ HintMove BoardModel::findMove() const {
     return {};
 }
 
+BoardPieceRef BoardEvents::shuffledPiece(int) { return std::make_shared<BoardPiece>(); }
+
+BoardPieceRef BoardModel::reshuffleCell(int k, BoardEvents& events, eng::Random& rnd) {
+    BoardCell& c = cell(k);
+    c.ctypeid = Colour::None;
+    c.ctypeid = drawColour(k, false, rnd);
+    BoardPieceRef p = events.shuffledPiece(k);
+    initPiece(*p, c);
+    c.candy = p;
+    c.special = Special::None;
+    p->index = k;
+    return p;
+}
+
 std::vector<int> BoardModel::reshuffleCells() const {
     std::vector<int> cells;
     for (int k = 1; k <= size(); ++k) {

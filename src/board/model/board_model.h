@@ -110,6 +110,13 @@ public:
     virtual void specialMade(int cell) {}
     // An ingredient in the bottom row was collected.
     virtual void ingredientCollected(int cell) {}
+
+    // A colour bomb paints a piece of its partner's kind on the cell; then
+    // the painted piece stands there.
+    virtual BoardPieceRef paintedPiece(int cell, Special kind);
+    virtual void piecePainted(int cell) {}
+    // A new piece for the cell of a reshuffle, which already holds its colour.
+    virtual BoardPieceRef shuffledPiece(int cell);
 };
 
 // What the hint found: the cells whose pieces pulse, the moved piece last;
@@ -241,6 +248,9 @@ public:
     static bool ofColour(const BoardCell& c, Colour colour);
     // The free pieces of the colour, which a bomb turns into the other's kind.
     std::vector<int> paintable(Colour colour) const;
+    // Every free piece of the colour becomes a new piece of the other's
+    // kind, a striped one lying the way of the other's stripe.
+    void paintColour(Colour colour, Special kind, Direction direction, BoardEvents& events);
     // Bomb and striped: every piece of the colour, striped now, goes off;
     // returns the cells whose stripes fired.
     std::vector<int> fireColourStripes(Colour colour);
@@ -270,6 +280,9 @@ public:
     HintMove findMove() const;
     // The cells whose pieces a reshuffle replaces: every free ordinary balloon.
     std::vector<int> reshuffleCells() const;
+    // A reshuffled cell takes a new piece, of a colour that makes no run
+    // with its neighbours; returns the piece.
+    BoardPieceRef reshuffleCell(int index, BoardEvents& events, eng::Random& rnd);
 
 private:
     void blastLine(const std::vector<int>& line, Exit outtype);
