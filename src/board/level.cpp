@@ -133,14 +133,10 @@ void Level::jumpstart(const std::string& mode, const LevelDefinition& def, const
         for (int k : def.lock) addnet(k);
     }
 
-    geometry_.mysteryitems = {MysteryItem::Striped, MysteryItem::Wrapped, MysteryItem::Bomb, MysteryItem::Icing,
-                              MysteryItem::Icing};
-    if (!def.jelly.empty() || !def.twirl.empty())
-        geometry_.mysteryitems.insert(geometry_.mysteryitems.end(), 2, MysteryItem::Twirl);
-    if (!def.lock.empty()) geometry_.mysteryitems.insert(geometry_.mysteryitems.end(), 2, MysteryItem::Net);
+    board_.setMysteryItems(BoardModel::mysteryItemsFor(!def.jelly.empty() || !def.twirl.empty(), !def.lock.empty()));
     placemystery();
 
-    setswipes();
+    board_.setSwipes();
     showobjectives();
     if (goals_.pulpTotal() > 0)
         setBoxValue(PulpBox, std::to_string(goals_.pulpCleared()) + " of " + std::to_string(goals_.pulpTotal()));
@@ -358,8 +354,7 @@ void Level::placemystery() {
     for (int k : active_.def.mystery) {
         if (!hasCell(k)) continue;
         BoardCell& c = cell(k);
-        MysteryItem item = geometry_.mysteryitems[static_cast<size_t>(rt_.random().random(
-                                                      static_cast<int>(geometry_.mysteryitems.size())) - 1)];
+        MysteryItem item = board_.drawMysteryItem(rt_.random());
         if (auto drawn = pendingItems_.find(k); drawn != pendingItems_.end() && drawn->second != MysteryItem::None)
             item = drawn->second;
         c.blockers.mystery = true;

@@ -70,7 +70,6 @@ struct BoardGeometry {
     float xindent = 35, yindent = 35;
     float ytopindent = 45;
     float xscore = 152, yscore = 15;
-    std::vector<MysteryItem> mysteryitems;
 };
 
 struct ActiveLevel {
@@ -200,10 +199,9 @@ public:
     bool touchpiece(const PieceRef& piece, const eng::TouchEvent& e);
     void startswap(const PieceRef& piece, Side side);
     void swapit(const PieceRef& a, const PieceRef& b, bool check);
-    void setswipes();
 
+    // A wrapped balloon's burst (the board's rule, the level's glow).
     void blowwrapped(int index);
-    void chainit();
     // Whether the swapped pair forms a combination; if so its effect starts.
     bool docombo(int origin, int destination);
 
@@ -260,11 +258,21 @@ private:
     void wrappedBurst(int cell, bool first) override;
     void blockHit(int cell) override;
     void pieceImploding(int cell) override;
+    void cellResolving(int cell) override;
+    void netBroke(int cell) override;
+    void mysteryOpened(int cell, MysteryItem item) override;
+    BoardPieceRef mysteryBlocker(int cell, MysteryItem item) override;
+    void pieceBurst(int cell, Mark mark) override;
+    void cellCleared(int cell) override;
+    BoardPieceRef newSpecial(int cell, Special kind) override;
+    void specialMade(int cell) override;
+    void ingredientCollected(int cell) override;
+    BoardPieceRef paintedPiece(int cell, Special kind) override;
+    void piecePainted(int cell) override;
+    BoardPieceRef shuffledPiece(int cell) override;
 
     // The scan and its resolve.
-    void resolveCell(int index, bool& marked);
-    void createSpecial(int index, Mark mark);
-    void collectIngredients(bool& marked);
+
     void settleTurn(bool resolveonly);
 
     // Bursts and blockers.

@@ -1,9 +1,7 @@
-// level: the board scan. Every column and row is read as a text, each
-// colour's runs are replaced by marks, the column and row marks are merged
-// (a cell on both becomes a wrapped balloon), and the resolve bursts, clears
-// or converts every marked cell.
-#include <algorithm>
-
+// level: the scan of a turn as shown. The board model marks the runs, sets
+// off the specials they catch and resolves every marked cell; the level
+// plays each burst, net, mystery and new special as the model tells it, and
+// schedules the refill or settles the turn.
 #include "board/level.h"
 
 namespace game {
@@ -31,24 +29,15 @@ bool Level::scanboard(bool resolveonly) {
 
     // A wrapped balloon that burst once bursts again now.
     board_.burstSpentWrapped(*this);
-    chainit();
+    board_.chain(*this);
 
     // Twirls and icings next to a cleared ordinary cell break.
     board_.hitBlocksBesideClears(*this);
     status_.nocurrentmove = true;
 
-    bool marked = false;
-    auto& marks = board_.marks();
-    for (int k = 1; k <= board_.size(); ++k) {
-        auto it = marks.find(k);
-        if (it == marks.end()) continue;
-        Mark m = it->second;
-        if (m != Mark::Clear && !makesSpecial(m)) continue;
-        if (cell(k).isBlackhole) continue;
-        resolveCell(k, marked);
-    }
-
-    collectIngredients(marked);
+    bool marked = board_.resolveMarks(*this);
+    // Ingredients are collected once a swap has made something.
+    if (status_.cascaders > 0 && board_.collectIngredients(*this)) marked = true;
     if (marked) {
         status_.cascading = true;
         oneShots_.add(rt_.timers().after(popBase_ + 500, [this] { docascade(); }));
@@ -60,86 +49,61 @@ bool Level::scanboard(bool resolveonly) {
     return marked;
 }
 
-void Level::resolveCell(int k, bool& marked) {
-    BoardCell& c = cell(k);
-    Mark& mark = board_.marks()[k];
-    PieceRef piece = shown(c.candy);
-    marked = true;
-    if (piece && piece->blockers.net && mark != Mark::Clear) mark = Mark::Clear;  // a netted balloon never turns special
+// ---- the resolve, as the board tells it ----
+
+// Each burst is a completion the wave waits for.
+void Level::cellResolving(int) { status_.cascadecount += 1; }
+
+// A net's fall is one more.
+void Level::netBroke(int) {
+    keysound_.netout();
     status_.cascadecount += 1;
-    if (piece && piece->blockers.net) {
-        piece->outtype = Exit::Net;
-        piece->blockers.net = c.blockers.net = false;
-        keysound_.netout();
-        status_.cascadecount += 1;
-    }
-
-    if (piece && piece->blockers.mystery) {
-        piece->blockers.mystery = c.blockers.mystery = false;
-        const MysteryItem item = piece->theitem;
-        spawnAt(piece, "pop" + colourId(c.ctypeid));
-        if (item == MysteryItem::Striped || item == MysteryItem::Wrapped || item == MysteryItem::Bomb) {
-            popout(k, mark);
-            mark = item == MysteryItem::Striped ? Mark::Striped : item == MysteryItem::Wrapped ? Mark::Wrapped : Mark::Bomb;
-            addScore(100);
-        } else {
-            keysound_.bubble();
-            PieceRef fresh;
-            if (item == MysteryItem::Net) {
-                popout(k, Mark::WasMystery);
-                fresh = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, false, false);
-                c.candy = fresh;
-                fresh->index = k;
-                addnet(k);
-                goals_.addNetToFree();
-            } else if (item == MysteryItem::Twirl) {
-                maketwirl(k, true);
-                fresh = pieceAt(k);
-            } else {
-                makeicing(k, true);
-                fresh = pieceAt(k);
-            }
-            fresh->index = k;
-            fresh->origy = view(k).y;
-            fresh->origx = view(k).x + 2;
-            c.special = Special::None;
-            c.ctypeid = fresh->ctypeid;
-            mark = Mark::WasMystery;
-            growSpecial(fresh, 0);
-        }
-    } else if (piece) {
-        popout(k, mark);
-    }
-
-    if (mark != Mark::WasMystery) c.blockers.twirl = c.blockers.icing = c.blockers.mystery = false;
-    bool released = piece && piece->outtype == Exit::Net;
-    if (released || mark == Mark::WasMystery) return;
-    if (makesSpecial(mark)) {
-        createSpecial(k, mark);
-    } else if (mark == Mark::Clear) {
-        addScore(50);
-        c.ctypeid = Colour::None;
-        c.special = Special::None;
-        if (piece) piece->special = Special::None;
-    }
 }
 
-void Level::createSpecial(int k, Mark mark) {
-    BoardCell& c = cell(k);
+void Level::mysteryOpened(int k, MysteryItem item) {
+    spawnAt(pieceAt(k), "pop" + colourId(cell(k).ctypeid));
+    if (item == MysteryItem::Striped || item == MysteryItem::Wrapped || item == MysteryItem::Bomb) addScore(100);
+}
+
+// The blocker a mystery hid grows in where the balloon was.
+BoardPieceRef Level::mysteryBlocker(int k, MysteryItem item) {
+    keysound_.bubble();
+    PieceRef fresh;
+    if (item == MysteryItem::Net) {
+        popout(k, Mark::WasMystery);
+        fresh = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, false, false);
+        cell(k).candy = fresh;
+        fresh->index = k;
+        addnet(k);
+        goals_.addNetToFree();
+    } else if (item == MysteryItem::Twirl) {
+        maketwirl(k, true);
+        fresh = pieceAt(k);
+    } else {
+        makeicing(k, true);
+        fresh = pieceAt(k);
+    }
+    fresh->index = k;
+    fresh->origy = view(k).y;
+    fresh->origx = view(k).x + 2;
+    growSpecial(fresh, 0);
+    return fresh;
+}
+
+void Level::pieceBurst(int k, Mark mark) { popout(k, mark); }
+
+void Level::cellCleared(int) { addScore(50); }
+
+BoardPieceRef Level::newSpecial(int k, Special special) {
     addScore(1000);
     keysound_.newpowerup();
-    Special special = mark == Mark::Striped ? Special::Striped : mark == Mark::Wrapped ? Special::Wrapped : Special::Bomb;
-    c.special = special;
-    if (special == Special::Bomb) c.ctypeid = Colour::Bomb;
-    PieceRef p = newpiece(k, view(k).x, view(k).y, 0, special, false, false, false, false);
-    c.candy = p;
-    p->index = k;
-    p->ctypeid = c.ctypeid;
-    p->special = c.special;
-    p->direction = status_.lastdirection == "horizontal" ? Direction::Horizontal
-                   : status_.lastdirection == "vertical" ? Direction::Vertical
-                                                         : Direction::None;
-    p->addrotation = special == Special::Striped && p->direction == Direction::Horizontal ? 90 : 0;
+    return newpiece(k, view(k).x, view(k).y, 0, special, false, false, false, false);
+}
+
+// A new special sparkles, grows in and turns (a horizontal stripe lies turned).
+void Level::specialMade(int k) {
+    PieceRef p = pieceAt(k);
+    p->addrotation = p->special == Special::Striped && p->direction == Direction::Horizontal ? 90 : 0;
     p->origx = p->view->x;
     p->origy = p->view->y;
     sparkle(p, "star", 70);

@@ -1,9 +1,9 @@
 // level: what special balloons do. A striped balloon clears its row or its
 // column, a wrapped balloon clears its eight neighbours twice, a colour bomb
 // acts only when swapped; specials caught in another's blast go off in the
-// same resolve, and two specials swapped onto each other combine. All of it
-// writes marks and sets the pieces' outtype and wasspecial; the resolve then
-// bursts the marked cells and popout animates each burst.
+// same resolve, and two specials swapped onto each other combine. The board
+// model decides which cells each hits and writes the marks; the level plays
+// the glows, pulls and spins, and the resolve then bursts the marked cells.
 #include "board/level.h"
 
 namespace game {
@@ -23,8 +23,6 @@ void Level::wrappedBurst(int k, bool first) {
         boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.5f, .yScale = 1.5f, .rotation = 180.0f}, 200));
     }
 }
-
-void Level::chainit() { board_.chain(*this); }
 
 void Level::specialFired(int) { status_.cascaders += 1; }
 
@@ -136,24 +134,26 @@ void Level::endBombCombo(int bombCell) {
 // Every free piece of the colour becomes a new piece of the other's kind (a
 // striped one turned as the other is), and the bomb spins.
 void Level::paintColour(Colour colour, Special kind, Direction direction, const PieceRef& bomb) {
-    for (int k : board_.paintable(colour)) {
-        BoardCell& c = cell(k);
-        destroyPiece(pieceAt(k));
-        PieceRef p = newpiece(k, view(k).x, view(k).y, 0, kind, true, false, false, false);
-        c.candy = p;
-        p->index = k;
-        p->origx = p->view->x;
-        p->origy = p->view->y;
-        if (kind == Special::Striped) {
-            p->special = c.special = Special::Striped;
-            p->direction = direction;
-            p->addrotation = direction == Direction::Horizontal ? 90 : 0;
-            p->view->rotation = p->addrotation;
-        }
-        boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.3f, .yScale = 1.3f}, 500));
-    }
+    board_.paintColour(colour, kind, direction, *this);
     bomb->view->toFront();
     spinBomb(bomb, 2.5f, 300);
+}
+
+BoardPieceRef Level::paintedPiece(int k, Special kind) {
+    destroyPiece(pieceAt(k));
+    return newpiece(k, view(k).x, view(k).y, 0, kind, true, false, false, false);
+}
+
+// A painted piece swells a little; a striped one lies the way of its stripe.
+void Level::piecePainted(int k) {
+    PieceRef p = pieceAt(k);
+    p->origx = p->view->x;
+    p->origy = p->view->y;
+    if (p->special == Special::Striped) {
+        p->addrotation = p->direction == Direction::Horizontal ? 90 : 0;
+        p->view->rotation = p->addrotation;
+    }
+    boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 1.3f, .yScale = 1.3f}, 500));
 }
 
 // A colour bomb and a striped balloon: every piece of the striped one's

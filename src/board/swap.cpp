@@ -8,8 +8,6 @@ namespace game {
 
 using namespace eng;
 
-void Level::setswipes() { board_.setSwipes(); }
-
 bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
     // A piece owns a touch only when the touch began on it: it took the
     // touch's focus then, and only then was the start point its own. The end
@@ -47,7 +45,9 @@ void Level::startswap(const PieceRef& piece, Side side) {
     boardAnims_.cancelAll();
     oneShots_.cancelAll();
     stophint();
-    status_.lastdirection = side == Side::Left || side == Side::Right ? "horizontal" : "vertical";
+    bool across = side == Side::Left || side == Side::Right;
+    board_.setSwapDirection(across ? Direction::Horizontal : Direction::Vertical);
+    status_.lastdirection = across ? "horizontal" : "vertical";
     int other = board_.neighbourIndex(piece->index, side);
     if (!hasCell(other) || !cell(other).candy) {
         status_.swapping = false;

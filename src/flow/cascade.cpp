@@ -9,48 +9,40 @@ namespace game {
 
 using namespace eng;
 
-void Level::collectIngredients(bool& marked) {
-    if (status_.cascaders <= 0) return;
+// A collected ingredient counts, flies up and drops off the screen.
+void Level::ingredientCollected(int k) {
     Random& rnd = rt_.random();
-    for (int k : board_.bottom()) {
-        BoardCell& c = cell(k);
-        if (!c.blockers.ingredient) continue;
-        goals_.collectPopcorn();
-        setBoxValue(PopcornBox, std::to_string(goals_.popcornCollected()) + " of " + std::to_string(goals_.popcornTotal()));
-        addScore(1000);
-        status_.cascadecount += 1;
-        marked = true;
-        keysound_.wrapper();
-        c.blockers.ingredient = false;
-        c.ctypeid = Colour::None;
-        board_.marks()[k] = Mark::Clear;
-        flashtile(k);
-        PieceRef p = pieceAt(k);
-        if (!p) continue;
-        sparkle(p, "star", 70);
-        p->view->toFront();
-        float up = static_cast<float>(100 + rnd.jitter(100));
-        float side = static_cast<float>(rnd.jitter(50));
-        std::weak_ptr<Piece> weak = p;
-        // Not board animations: a swap must not stop a collected ingredient mid-flight.
-        effectAnims_.add(rt_.tweens().to(p->view,
-                        TweenTo{.x = p->view->x + side, .y = p->view->y - up, .xScale = 2.0f, .yScale = 2.0f,
-                                .rotation = 360.0f, .alpha = 1.0f},
-                        500, [this, weak] {
-                            auto q = weak.lock();
-                            if (!q) return;
-                            effectAnims_.add(rt_.tweens().to(q->view, TweenTo{.y = 480.0f, .xScale = 2.5f, .yScale = 2.5f, .rotation = 0.0f},
-                                            300, [this, weak] {
-                                                if (auto r = weak.lock()) destroyPiece(r);
-                                            }));
-                        }));
-    }
+    goals_.collectPopcorn();
+    setBoxValue(PopcornBox, std::to_string(goals_.popcornCollected()) + " of " + std::to_string(goals_.popcornTotal()));
+    addScore(1000);
+    status_.cascadecount += 1;
+    keysound_.wrapper();
+    flashtile(k);
+    PieceRef p = pieceAt(k);
+    if (!p) return;
+    sparkle(p, "star", 70);
+    p->view->toFront();
+    float up = static_cast<float>(100 + rnd.jitter(100));
+    float side = static_cast<float>(rnd.jitter(50));
+    std::weak_ptr<Piece> weak = p;
+    // Not board animations: a swap must not stop a collected ingredient mid-flight.
+    effectAnims_.add(rt_.tweens().to(p->view,
+                    TweenTo{.x = p->view->x + side, .y = p->view->y - up, .xScale = 2.0f, .yScale = 2.0f,
+                            .rotation = 360.0f, .alpha = 1.0f},
+                    500, [this, weak] {
+                        auto q = weak.lock();
+                        if (!q) return;
+                        effectAnims_.add(rt_.tweens().to(q->view, TweenTo{.y = 480.0f, .xScale = 2.5f, .yScale = 2.5f, .rotation = 0.0f},
+                                        300, [this, weak] {
+                                            if (auto r = weak.lock()) destroyPiece(r);
+                                        }));
+                    }));
 }
 
 void Level::settleTurn(bool resolveonly) {
     if (!resolveonly) {
         evaluateturn();
-        setswipes();
+        board_.setSwipes();
     }
     if (!pendingResolveOnly_) status_.cascading = false;
     lookformove();

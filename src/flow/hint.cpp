@@ -64,14 +64,8 @@ void Level::reshuffleboard() {
         ++pendingShuffle_;
         PieceRef old = pieceAt(k);
         boardAnims_.add(rt_.tweens().to(old->view, TweenTo{.xScale = 0.01f, .yScale = 0.01f}, 500, [this, k, old] {
-            BoardCell& cc = cell(k);
-            cc.ctypeid = Colour::None;
             destroyPiece(old);
-            PieceRef p = newpiece(k, view(k).x, view(k).y, 0, Special::None, false, false, false, false);
-            cc.candy = p;
-            cc.ctypeid = p->ctypeid;
-            cc.special = Special::None;
-            p->index = k;
+            PieceRef p = shown(board_.reshuffleCell(k, *this, rt_.random()));
             p->origx = p->view->x;
             p->origy = p->view->y;
             p->view->xScale = p->view->yScale = 0.01f;
@@ -83,6 +77,10 @@ void Level::reshuffleboard() {
     }
     praise(true);
     if (pendingShuffle_ == 0) finishShuffle();
+}
+
+BoardPieceRef Level::shuffledPiece(int k) {
+    return newpiece(k, view(k).x, view(k).y, 0, Special::None, false, false, false, false);
 }
 
 void Level::finishShuffle() {

@@ -248,6 +248,23 @@ std::vector<int> BoardModel::paintable(Colour colour) const {
     return cells;
 }
 
+BoardPieceRef BoardEvents::paintedPiece(int, Special) { return std::make_shared<BoardPiece>(); }
+
+void BoardModel::paintColour(Colour colour, Special kind, Direction direction, BoardEvents& events) {
+    for (int k : paintable(colour)) {
+        BoardCell& c = cell(k);
+        BoardPieceRef p = events.paintedPiece(k, kind);
+        initPiece(*p, c);
+        c.candy = p;
+        p->index = k;
+        if (kind == Special::Striped) {
+            p->special = c.special = Special::Striped;
+            p->direction = direction;
+        }
+        events.piecePainted(k);
+    }
+}
+
 std::vector<int> BoardModel::fireColourStripes(Colour colour) {
     std::vector<int> fired;
     for (int k = 1; k <= size(); ++k) {

@@ -14,6 +14,7 @@ void BoardModel::reset(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
     cells_.assign(static_cast<size_t>(columns_ * rows_), BoardCell{});
+    swapDirection_ = Direction::None;
     marks_.clear();
     columnMarks_.clear();
     rowMarks_.clear();
@@ -34,6 +35,7 @@ void BoardModel::reset(int columns, int rows) {
 
 void BoardModel::clear() {
     cells_.clear();
+    swapDirection_ = Direction::None;
     marks_.clear();
     columnMarks_.clear();
     rowMarks_.clear();
@@ -270,6 +272,20 @@ HintMove BoardModel::findMove() const {
         }
     }
     return {};
+}
+
+BoardPieceRef BoardEvents::shuffledPiece(int) { return std::make_shared<BoardPiece>(); }
+
+BoardPieceRef BoardModel::reshuffleCell(int k, BoardEvents& events, eng::Random& rnd) {
+    BoardCell& c = cell(k);
+    c.ctypeid = Colour::None;
+    c.ctypeid = drawColour(k, false, rnd);
+    BoardPieceRef p = events.shuffledPiece(k);
+    initPiece(*p, c);
+    c.candy = p;
+    c.special = Special::None;
+    p->index = k;
+    return p;
 }
 
 std::vector<int> BoardModel::reshuffleCells() const {

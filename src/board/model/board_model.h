@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/model/codes.h"
@@ -88,6 +89,34 @@ public:
     virtual void blockHit(int cell) {}
     // A piece is pulled into the square of two wrapped balloons.
     virtual void pieceImploding(int cell) {}
+
+    // The resolve, cell by cell. A marked cell's burst begins (whoever shows
+    // it awaits its end).
+    virtual void cellResolving(int cell) {}
+    // The net of the piece on the cell broke; the piece stays.
+    virtual void netBroke(int cell) {}
+    // A mystery balloon opened, showing its item.
+    virtual void mysteryOpened(int cell, MysteryItem item) {}
+    // A mystery balloon's blocker takes the cell: the piece now on it, or
+    // null to have the model turn the piece there into the blocker.
+    virtual BoardPieceRef mysteryBlocker(int cell, MysteryItem item) { return nullptr; }
+    // The piece on the cell bursts, as the mark says (a clear, a mark that
+    // makes a special there, or a mystery turned blocker).
+    virtual void pieceBurst(int cell, Mark mark) {}
+    // A cell was cleared by the resolve.
+    virtual void cellCleared(int cell) {}
+    // A new piece for the special made on the cell; then the special was made.
+    virtual BoardPieceRef newSpecial(int cell, Special kind);
+    virtual void specialMade(int cell) {}
+    // An ingredient in the bottom row was collected.
+    virtual void ingredientCollected(int cell) {}
+
+    // A colour bomb paints a piece of its partner's kind on the cell; then
+    // the painted piece stands there.
+    virtual BoardPieceRef paintedPiece(int cell, Special kind);
+    virtual void piecePainted(int cell) {}
+    // A new piece for the cell of a reshuffle, which already holds its colour.
+    virtual BoardPieceRef shuffledPiece(int cell);
 };
 
 // What the hint found: the cells whose pieces pulse, the moved piece last;
@@ -128,6 +157,8 @@ public:
     std::vector<int> bottom() const;
 
     // ---- swaps ----
+    // The way the last swap went: a special made by its scan lies that way.
+    void setSwapDirection(Direction d) { swapDirection_ = d; }
     // Which way each cell's piece may be swapped: onto a neighbour that is
     // no hole, block or net, and never from a netted piece.
     void setSwipes();
@@ -157,6 +188,20 @@ public:
     std::map<int, Mark>& marks() { return marks_; }
     const std::map<int, Mark>& marks() const { return marks_; }
     bool marked(int index, Mark m) const;
+
+    // ---- the resolve ----
+    // Bursts, clears or converts every marked cell (not holes); true when
+    // any was marked.
+    bool resolveMarks(BoardEvents& events);
+    // The ingredients in the bottom row are collected; true when any was.
+    bool collectIngredients(BoardEvents& events);
+    // The items a level's mystery balloons may hide, each as often as it
+    // is drawn: specials and icings always, twirls on a level with pulp or
+    // twirls, nets on a level with nets.
+    static std::vector<MysteryItem> mysteryItemsFor(bool pulpOrTwirls, bool nets);
+    void setMysteryItems(std::vector<MysteryItem> items) { mysteryItems_ = std::move(items); }
+    // One item drawn from the level's items.
+    MysteryItem drawMysteryItem(eng::Random& rnd) const;
 
     // ---- blasts ----
     // Whether a blast can hit the cell: not a colour bomb, an ingredient, a
@@ -203,6 +248,9 @@ public:
     static bool ofColour(const BoardCell& c, Colour colour);
     // The free pieces of the colour, which a bomb turns into the other's kind.
     std::vector<int> paintable(Colour colour) const;
+    // Every free piece of the colour becomes a new piece of the other's
+    // kind, a striped one lying the way of the other's stripe.
+    void paintColour(Colour colour, Special kind, Direction direction, BoardEvents& events);
     // Bomb and striped: every piece of the colour, striped now, goes off;
     // returns the cells whose stripes fired.
     std::vector<int> fireColourStripes(Colour colour);
@@ -232,9 +280,15 @@ public:
     HintMove findMove() const;
     // The cells whose pieces a reshuffle replaces: every free ordinary balloon.
     std::vector<int> reshuffleCells() const;
+    // A reshuffled cell takes a new piece, of a colour that makes no run
+    // with its neighbours; returns the piece.
+    BoardPieceRef reshuffleCell(int index, BoardEvents& events, eng::Random& rnd);
 
 private:
     void blastLine(const std::vector<int>& line, Exit outtype);
+    void resolveCell(int index, BoardEvents& events);
+    void makeSpecial(int index, Mark mark, BoardEvents& events);
+    BoardPieceRef leaveBlocker(int index, MysteryItem item);
     bool patternAt(int destination, LinePattern pattern, Colour colour, std::vector<int>& hint) const;
     bool checkMove(int destination, LinePattern pattern, Colour colour, Special special, std::vector<int>& hint) const;
 
@@ -247,6 +301,8 @@ private:
     std::vector<BoardCell> cells_;
     std::map<int, Mark> marks_;
     std::map<int, Mark> columnMarks_, rowMarks_;
+    Direction swapDirection_ = Direction::None;
+    std::vector<MysteryItem> mysteryItems_;
 };
 
 }  // namespace game

@@ -168,6 +168,33 @@ TEST(BoardModelBlasts, AWrappedBurstThrowsItsEightNeighboursOutwards) {
     EXPECT_EQ(markedCells(b, Mark::Clear).size(), 8u);
 }
 
+TEST(BoardModelBlasts, ABombAndAStripedBalloonStripeTheirColourAndSetItOff) {
+    BoardModel b = boardOf({
+        "c a c a",   // cells 3, 6, 9, 12
+        "a cn a b",  // cells 2, 5, 8, 11
+        "Z aV b a",  // cells 1, 4, 7, 10
+    });
+    struct Painter : BoardEvents {
+        std::vector<int> painted;
+        void piecePainted(int cell) override { painted.push_back(cell); }
+    } events;
+    b.paintColour(Colour::A, Special::Striped, Direction::Vertical, events);
+    EXPECT_EQ(events.painted, (std::vector<int>{2, 4, 6, 8, 10, 12}));
+    for (int k : events.painted) {
+        EXPECT_EQ(b.cell(k).special, Special::Striped) << k;
+        EXPECT_EQ(b.cell(k).candy->direction, Direction::Vertical) << k;
+    }
+    // Each stripe clears its column; one cleared by an earlier stripe has
+    // lost its colour and waits for the resolve's chain.
+    EXPECT_EQ(b.fireColourStripes(Colour::A), (std::vector<int>{2, 4, 8, 10}));
+    b.spendBomb(1);
+    std::vector<int> all;
+    for (int k = 1; k <= 12; ++k) all.push_back(k);
+    EXPECT_EQ(markedCells(b, Mark::Clear), all);
+    EXPECT_EQ(b.cell(5).ctypeid, Colour::C) << "the netted one keeps its colour";
+    EXPECT_EQ(b.cell(6).candy->special, Special::Striped) << "cleared before its turn, it goes off in the chain";
+}
+
 TEST(BoardModelBlasts, CaughtSpecialsGoOffInChainAndWrappedOnesStayForASecondBurst) {
     // A row-clearing stripe on row 1 catches a column-clearing one at column
     // 3, which catches the wrapped balloon at its top.

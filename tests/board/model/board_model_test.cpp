@@ -155,6 +155,26 @@ TEST(BoardModel, WithoutAMoveTheReshuffleTakesOnlyFreeOrdinaryBalloons) {
     EXPECT_EQ(b.reshuffleCells(), expected);
 }
 
+TEST(BoardModel, AReshuffledCellTakesANewPieceThatMakesNoRun) {
+    BoardModel b = boardOf({
+        "c d b",
+        "d c b",
+        "a a e",  // cell 7 has "a a" to its left and "b b" above it
+    });
+    BoardEvents plain;
+    eng::Random rnd(11);
+    for (int i = 0; i < 100; ++i) {
+        BoardPieceRef old = b.cell(7).candy;
+        BoardPieceRef p = b.reshuffleCell(7, plain, rnd);
+        ASSERT_NE(p, old);
+        EXPECT_EQ(b.cell(7).candy, p);
+        EXPECT_EQ(p->index, 7);
+        EXPECT_EQ(p->ctypeid, b.cell(7).ctypeid);
+        EXPECT_NE(p->ctypeid, Colour::A);
+        EXPECT_NE(p->ctypeid, Colour::B);
+    }
+}
+
 TEST(BoardModel, CodesReadBackAsTheyAreWritten) {
     for (int i = 1; i <= static_cast<int>(Colour::Hole); ++i) {
         Colour c = static_cast<Colour>(i);
