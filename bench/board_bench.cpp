@@ -25,7 +25,8 @@ void BM_FullScan(benchmark::State& state) {
     gameconfig.console = [](const std::string&) {};
     KeySound keysound(rt, audio, gameconfig, "/res");
     Levels levels;
-    Level level(rt, gameconfig, keysound, levels);
+    UiKit kit(rt);
+    Level level(rt, gameconfig, kit, keysound, levels);
     LevelDefinition def;
     def.id = "0";
     def.boardsize = {cols, rows};
@@ -63,7 +64,8 @@ struct HeaviestScene {
     GameConfig gameconfig{nullptr, &rt};
     KeySound keysound{rt, audio, gameconfig, "/res"};
     Levels levels;
-    Level level{rt, gameconfig, keysound, levels};
+    UiKit kit{rt};
+    Level level{rt, gameconfig, kit, keysound, levels};
     std::unique_ptr<Particles> particles;
     DrawnBoard board;
 

@@ -54,16 +54,16 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     splash_ = std::make_unique<game::Splash>(rt_, gameconfig_, kit_, keysound_, effects_, base_, mainscreen_->logo());
     choosemain_ = std::make_unique<game::ChooseMain>(rt_, gameconfig_, keysound_, *particles_, effects_, promotions_);
     levelchoose_ = std::make_unique<game::LevelChoose>(rt_, gameconfig_, kit_, keysound_, promotions_);
-    level_ = std::make_unique<game::Level>(rt_, gameconfig_, keysound_, levels_);
+    level_ = std::make_unique<game::Level>(rt_, gameconfig_, kit_, keysound_, levels_);
     level_->setParticles(particles_.get());
     level_->setPromotions(&promotions_);
-    leveloptions_ = std::make_unique<game::LevelOptions>(rt_, gameconfig_, keysound_, promotions_);
+    leveloptions_ = std::make_unique<game::LevelOptions>(rt_, gameconfig_, kit_, keysound_, promotions_);
     for (eng::Screen* s : std::initializer_list<eng::Screen*>{mainscreen_.get(), splash_.get(), choosemain_.get(),
                                                               levelchoose_.get(), level_.get()})
         navigator_.adopt(*s);
-    gameover_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, promotions_,
+    gameover_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, kit_, keysound_, promotions_,
                                                     game::EndDialog::Kind::GameOver);
-    completed_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, keysound_, promotions_,
+    completed_ = std::make_unique<game::EndDialog>(rt_, gameconfig_, kit_, keysound_, promotions_,
                                                       game::EndDialog::Kind::Completed);
     about_ = std::make_unique<game::About>(rt_, gameconfig_, kit_, keysound_, promotions_);
     howto_ = std::make_unique<game::HowTo>(rt_, gameconfig_, kit_, keysound_, *particles_);

@@ -161,7 +161,7 @@ void Level::releaseNet(const PieceRef& p) {
     p->view->toFront();
     auto net = p->net;
     boardAnims_.add(rt_.tweens().to(p->view, TweenTo{.xScale = 2.0f, .yScale = 2.0f}, 200));
-    gameconfig_.shakeit(boardAnims_, p->view, true, 10, 5);
+    kit_.shakeit(boardAnims_, p->view, 10, 5);
     auto released = [this, p, net] {
         if (net) net->removeSelf();
         p->net.reset();

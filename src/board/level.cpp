@@ -10,9 +10,10 @@ namespace game {
 
 using namespace eng;
 
-Level::Level(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Levels& levels)
+Level::Level(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, const Levels& levels)
     : Screen(rt, "level"),
       gameconfig_(gameconfig),
+      kit_(kit),
       keysound_(keysound),
       levels_(levels),
       boardAnims_(rt.tweens()),

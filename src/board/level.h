@@ -30,6 +30,7 @@
 #include "ads/xad.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
@@ -124,7 +125,7 @@ public:
         OptionsButton, EndDialog, BannerLayer, HudContainer, ObjectivesPanel, LayerCount
     };
 
-    Level(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, const Levels& levels);
+    Level(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, const Levels& levels);
     ~Level();
 
     // Set by the app. A level reports each of these once per level start.
@@ -337,6 +338,7 @@ private:
     void resumetime();
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     const Levels& levels_;
 

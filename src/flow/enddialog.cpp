@@ -25,9 +25,11 @@ float randomUnit(Random& r) { return static_cast<float>(r.random(100) - 1) / 100
 
 }  // namespace
 
-EndDialog::EndDialog(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions, Kind kind)
+EndDialog::EndDialog(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions,
+                     Kind kind)
     : Screen(rt, kind == Kind::GameOver ? "gameover" : "completed"),
       gameconfig_(gameconfig),
+      kit_(kit),
       keysound_(keysound),
       promotions_(promotions),
       kind_(kind) {}
@@ -90,7 +92,7 @@ void EndDialog::buildGameOver() {
         addButton(id, image, x, y);
         x += 55;
     }
-    gameconfig_.popdown(tweens_, panel_);
+    kit_.popdown(tweens_, panel_);
 }
 
 // ---- the level-completed dialog ----
@@ -153,7 +155,7 @@ void EndDialog::openCompleted() {
     panel_->newLine(-140, -175, 140, -175)->strokeColor = grey(0.58f);
     score_ = panel_->newText(comma_value(level_->outcome().score), 0, -160, fonts[1], 20);
     panel_->newLine(-140, 170, 140, 170)->strokeColor = grey(0.58f);
-    gameconfig_.popdown(tweens_, panel_);
+    kit_.popdown(tweens_, panel_);
     timers_.add(rt_.timers().start(kTallyStep, [this](const TimerEvent& e) { tally(e.count); }, kTallyFirings));
 }
 
@@ -240,7 +242,7 @@ void EndDialog::addRatingRow() {
     auto heart = ratingRow_->newImage("heart.png", 20, 20, -140, 0);
     heart->rotation = static_cast<float>(rnd.jitter(20));
     ratingRow_->props.set("id", std::string("review"));
-    gameconfig_.makeButton(ratingRow_, 1.0f, [this] { press("review"); });
+    kit_.makeButton(ratingRow_, 1.0f, [this] { press("review"); });
 }
 
 // The closing award, the record of the win and the ways on.
@@ -265,11 +267,11 @@ void EndDialog::closing() {
     if (promotions_.showInEndlevelChoose()) {
         auto card = promotions_.parseObj(panel_, 0, 120, [this](const Ref<DisplayObject>& part,
                                                               std::function<void()> exec) {
-            gameconfig_.makeButton(part, 1.2f, [this, exec = std::move(exec)] {
+            kit_.makeButton(part, 1.2f, [this, exec = std::move(exec)] {
                 if (!leaving_ && exec) exec();
             });
         });
-        if (card) gameconfig_.popdot(tweens_, card);
+        if (card) kit_.popdot(tweens_, card);
     }
 }
 
@@ -292,7 +294,7 @@ Ref<ImageObject> EndDialog::addButton(const std::string& id, const std::string& 
     auto b = panel_->newImage(image, 35, 35, x, y);
     b->props.set("id", id);
     b->props.set("button", true);
-    gameconfig_.makeButton(b, 1.2f, [this, id] { press(id); });
+    kit_.makeButton(b, 1.2f, [this, id] { press(id); });
     buttons_[id] = b;
     return b;
 }

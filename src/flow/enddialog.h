@@ -19,6 +19,7 @@
 #include "ads/xad.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
@@ -29,7 +30,7 @@ public:
     // The ad front, which gets an ad ready when this opens.
     void setAds(Xad* ads) { ads_ = ads; }
 
-    EndDialog(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions, Kind kind);
+    EndDialog(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions, Kind kind);
 
     Kind kind() const { return kind_; }
 
@@ -84,6 +85,7 @@ private:
     void leavelevel(std::function<void()> action);
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Promotions& promotions_;
     Kind kind_;

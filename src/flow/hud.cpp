@@ -82,7 +82,7 @@ void Level::buildhud() {
     button->newText("Options", 16, -5, fonts[1], 12);
     button->props.set("id", std::string("settings"));
     std::weak_ptr<Group> weakButton = button;
-    gameconfig_.makeButton(button, 1.2f, [this, weakButton] {
+    kit_.makeButton(button, 1.2f, [this, weakButton] {
         auto b = weakButton.lock();
         if (!b || b->alpha <= 0.5f || status_.phase != LevelPhase::Playing) return;
         keysound_.select();
@@ -142,7 +142,7 @@ void Level::showobjectives() {
     auto back = panel->newRect(0, 0, 300, 460, 10);
     back->fill = Paint::solid({0, 0, 0, 1});
     back->alpha = 0.8f;
-    gameconfig_.modalPlate(back);
+    kit_.modalPlate(back);
     auto title = panel->newText(status_.levelmodelabel + " L-" + std::to_string(status_.levelid), 0, -230, fonts[1], 25);
     title->anchorY = 0;
     auto rule = panel->newLine(-140, -190, 140, -190);
@@ -184,7 +184,7 @@ void Level::showobjectives() {
     resumeButton_ = resume;
     resume->props.set("id", std::string("objective_close"));
     std::weak_ptr<ImageObject> weakResume = resume;
-    gameconfig_.makeButton(resume, 1.2f, [this, weakResume] {
+    kit_.makeButton(resume, 1.2f, [this, weakResume] {
         auto b = weakResume.lock();
         if (!b || b->props.str("id") != "objective_close") return;
         keysound_.select();
@@ -208,13 +208,13 @@ void Level::showobjectives() {
     if (promotions_ && promotions_->showInEndlevelChoose()) {
         auto card = promotions_->parseObj(panel, 0, 100, [this](const Ref<DisplayObject>& part,
                                                               std::function<void()> exec) {
-            gameconfig_.makeButton(part, 1.2f, [exec = std::move(exec)] {
+            kit_.makeButton(part, 1.2f, [exec = std::move(exec)] {
                 if (exec) exec();
             });
         });
-        if (card) gameconfig_.popdot(panelAnims_, card);
+        if (card) kit_.popdot(panelAnims_, card);
     }
-    gameconfig_.popdown(panelAnims_, panel);
+    kit_.popdown(panelAnims_, panel);
     panel->toFront();
 }
 

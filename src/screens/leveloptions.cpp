@@ -23,8 +23,8 @@ constexpr float kSwitchLabelWidth = 110, kSwitchLabelX = 35 + kSwitchLabelWidth 
 
 }  // namespace
 
-LevelOptions::LevelOptions(Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions)
-    : Screen(rt, "leveloptions"), gameconfig_(gameconfig), keysound_(keysound), promotions_(promotions) {
+LevelOptions::LevelOptions(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions)
+    : Screen(rt, "leveloptions"), gameconfig_(gameconfig), kit_(kit), keysound_(keysound), promotions_(promotions) {
     menu_ = root()->newGroup();
 }
 
@@ -52,15 +52,15 @@ void LevelOptions::show(LevelControl& level, const Ref<Group>& optionsButton) {
     if (promotions_.showInEndlevelChoose()) {
         auto card = promotions_.parseObj(menu_, 0, 150, [this](const Ref<DisplayObject>& part,
                                                              std::function<void()> exec) {
-            gameconfig_.makeButton(part, 1.2f, [this, exec = std::move(exec)] {
+            kit_.makeButton(part, 1.2f, [this, exec = std::move(exec)] {
                 if (!leaving_ && exec) exec();
             });
         });
-        if (card) gameconfig_.popdot(tweens_, card);
+        if (card) kit_.popdot(tweens_, card);
     }
 
     tweens_.add(rt_.tweens().to(shade_, TweenTo{.alpha = 0.8f}, 500));
-    gameconfig_.popdown(tweens_, menu_);
+    kit_.popdown(tweens_, menu_);
 }
 
 void LevelOptions::build() {
@@ -151,7 +151,7 @@ void LevelOptions::showSwitch(int which, const Switch& state) {
 }
 
 void LevelOptions::listen(const Ref<DisplayObject>& control) {
-    gameconfig_.makeButton(control, 1.2f, [this, id = control->props.str("id")] { act(id); });
+    kit_.makeButton(control, 1.2f, [this, id = control->props.str("id")] { act(id); });
 }
 
 void LevelOptions::act(const std::string& id) {

@@ -18,13 +18,14 @@
 #include "engine/screen.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/uikit.h"
 #include "sound/keysound.h"
 
 namespace game {
 
 class LevelOptions : public eng::Screen {
 public:
-    LevelOptions(eng::Runtime& rt, GameConfig& gameconfig, KeySound& keysound, Promotions& promotions);
+    LevelOptions(eng::Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySound& keysound, Promotions& promotions);
 
     // Opens the menu over `level`, dimming its options button.
     void show(LevelControl& level, const eng::Ref<eng::Group>& optionsButton);
@@ -60,6 +61,7 @@ private:
     void showSwitch(int which, const Switch& state);
 
     GameConfig& gameconfig_;
+    UiKit& kit_;
     KeySound& keysound_;
     Promotions& promotions_;
     LevelControl* level_ = nullptr;

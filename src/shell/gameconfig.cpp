@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "engine/net.h"
-#include "shell/uikit.h"
 
 namespace game {
 
@@ -66,26 +65,6 @@ void GameConfig::rateApp(const std::string& offlineMessage) {
             rt_->links().open(config_.rateurl);
     });
 }
-
-void GameConfig::popdot(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool toFront, Action action) {
-    if (rt_) kit::popdot(list, obj, toFront, std::move(action));
-}
-
-void GameConfig::popdown(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj) {
-    if (rt_) kit::popdown(list, obj);
-}
-
-void GameConfig::shakeit(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool, int range,
-                         double step) {
-    if (rt_) kit::shakeit(list, rt_->random(), obj, range, step);
-}
-
-void GameConfig::makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
-                            std::function<bool()> accepts) {
-    if (rt_) kit::makeButton(rt_->input(), obj, grow, std::move(onRelease), std::move(accepts));
-}
-
-void GameConfig::modalPlate(const eng::Ref<eng::DisplayObject>& plate) { kit::modalPlate(plate); }
 
 void GameConfig::groupClean(eng::DisplayObject* obj) {
     if (!obj || !obj->isGroup()) return;

@@ -155,22 +155,6 @@ public:
     std::string putAside(const std::string& name, std::string& reason);
     static constexpr int kKeptCopies = 100;
 
-    // ---- the UI kit's moves, for the level and its dialogs ----
-
-    // The moves of the UI kit (shell/uikit.h) that keep nothing between
-    // calls, on this module's runtime, for the level, its HUD and the
-    // dialogs over it, which reach them here still; the screens use the kit
-    // itself. Without a runtime they do nothing.
-    using Action = std::function<void()>;
-    void popdot(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool toFront = false,
-                Action action = nullptr);
-    void popdown(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj);
-    // `flag` is set by every caller and changes nothing.
-    void shakeit(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool flag, int range, double step);
-    void makeButton(const eng::Ref<eng::DisplayObject>& obj, float grow, Action onRelease,
-                    std::function<bool()> accepts = nullptr);
-    void modalPlate(const eng::Ref<eng::DisplayObject>& plate);
-
     // ---- display helpers ----
 
     // Empties a display group in place: members are removed from the front

@@ -4,8 +4,9 @@
 // numbers, taken by reference from the runtime; the temporary pops and the
 // sway run on lists of its own, which go with it.
 //
-// The moves that keep nothing between calls are also free functions of
-// `kit`, for the modules that reach them through gameconfig still.
+// The moves that keep nothing between calls are free functions of `kit`,
+// which the kit calls with the runtime's parts it holds. Every screen, the
+// level and its dialogs take the app's one kit.
 #pragma once
 
 #include <functional>

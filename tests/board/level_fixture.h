@@ -17,6 +17,7 @@ struct LevelFixture : ::testing::Test {
     eng::Runtime rt{17};
     FakeAudio audio;
     game::GameConfig gameconfig{nullptr, &rt};
+    game::UiKit kit{rt};
     game::KeySound keysound{rt, audio, gameconfig, "/res"};
     game::Levels levels;
     std::unique_ptr<game::Level> level;
@@ -25,7 +26,7 @@ struct LevelFixture : ::testing::Test {
     void SetUp() override {
         gameconfig.console = [](const std::string&) {};
         keysound.preloadDefaults();
-        level = std::make_unique<game::Level>(rt, gameconfig, keysound, levels);
+        level = std::make_unique<game::Level>(rt, gameconfig, kit, keysound, levels);
     }
 
     void step() {

@@ -650,7 +650,7 @@ TEST_F(LevelFixture, ALevelDestroyedInTheMiddleOfATurnLeavesNothingRunning) {
         size_t tweensBefore = rt.tweens().running(), timersBefore = rt.timers().active();
         int stageBefore = rt.stage().numChildren();
 
-        level = std::make_unique<Level>(rt, gameconfig, keysound, levels);
+        level = std::make_unique<Level>(rt, gameconfig, kit, keysound, levels);
         int ended = 0, options = 0;
         level->onWon = [&] { ++ended; };
         level->onLost = [&] { ++ended; };

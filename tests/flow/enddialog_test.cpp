@@ -52,6 +52,7 @@ struct EndFixture : ::testing::Test {
     fs::path root = fs::temp_directory_path() / ("fq-enddialog-" + std::to_string(::getpid()));
     eng::Runtime rt{17};
     FakeAudio audio;
+    UiKit kit{rt};
     std::unique_ptr<eng::Files> files;
     std::unique_ptr<GameConfig> gameconfig;
     std::unique_ptr<KeySound> keysound;
@@ -81,10 +82,10 @@ struct EndFixture : ::testing::Test {
         gameconfig->setAlerts(alerts.get());
         keysound = std::make_unique<KeySound>(rt, audio, *gameconfig, "/res");
         keysound->preloadDefaults();
-        level = std::make_unique<Level>(rt, *gameconfig, *keysound, levels);
+        level = std::make_unique<Level>(rt, *gameconfig, kit, *keysound, levels);
         promotions = std::make_unique<Promotions>(rt, *gameconfig, files.get());
-        gameover = std::make_unique<EndDialog>(rt, *gameconfig, *keysound, *promotions, EndDialog::Kind::GameOver);
-        completed = std::make_unique<EndDialog>(rt, *gameconfig, *keysound, *promotions, EndDialog::Kind::Completed);
+        gameover = std::make_unique<EndDialog>(rt, *gameconfig, kit, *keysound, *promotions, EndDialog::Kind::GameOver);
+        completed = std::make_unique<EndDialog>(rt, *gameconfig, kit, *keysound, *promotions, EndDialog::Kind::Completed);
         // As the app opens them: a window already open is freed and built again.
         level->onLost = [this] {
             ++lost;

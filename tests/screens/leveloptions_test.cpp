@@ -53,6 +53,7 @@ struct LevelOptionsTest : ::testing::Test {
     Files files{(folders.root / "docs").string(), (folders.root / "res").string()};
     Runtime rt{17};
     FakeAudio audio;
+    UiKit kit{rt};
     GameConfig gameconfig{&files, &rt};
     Promotions promotions{rt, gameconfig, &files};
     KeySound keysound{rt, audio, gameconfig, (folders.root / "res").string()};
@@ -79,8 +80,8 @@ struct LevelOptionsTest : ::testing::Test {
         text << table.rdbuf();
         std::string error;
         ASSERT_TRUE(levels.load(text.str(), error)) << error;
-        level = std::make_unique<Level>(rt, gameconfig, keysound, levels);
-        options = std::make_unique<LevelOptions>(rt, gameconfig, keysound, promotions);
+        level = std::make_unique<Level>(rt, gameconfig, kit, keysound, levels);
+        options = std::make_unique<LevelOptions>(rt, gameconfig, kit, keysound, promotions);
         // Wired as the app wires them.
         level->onOptions = [this](const Ref<Group>& button) {
             ++opened;
