@@ -13,6 +13,7 @@
 // decide whether a touch may start a swap.
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,7 +51,10 @@ using PieceRef = std::shared_ptr<Piece>;
 
 // The shown piece of a board piece: every piece on a level's board is made by
 // the level, so each is one of its Pieces.
-inline PieceRef shown(const BoardPieceRef& piece) { return std::static_pointer_cast<Piece>(piece); }
+inline PieceRef shown(const BoardPieceRef& piece) {
+    assert(!piece || dynamic_cast<Piece*>(piece.get()));
+    return std::static_pointer_cast<Piece>(piece);
+}
 
 // A cell as shown: its centre, and the tile under it, with the pulp image
 // of its strength and the highlight that flashes when the cell is hit.
