@@ -11,6 +11,7 @@
 // happened through BoardEvents, at the moment it happens, and plays it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,6 +127,9 @@ struct HintMove {
     bool found() const { return !cells.empty(); }
 };
 
+// Makes the piece that will show a cell, from the cell's content.
+using PieceMaker = std::function<BoardPieceRef()>;
+
 class BoardModel {
 public:
     // Any cell of a line may take the special of its run (a cascade scan).
@@ -155,6 +159,22 @@ public:
     int neighbourIndex(int index, Side side) const;
     // The cells of the bottom row, left to right.
     std::vector<int> bottom() const;
+
+    // ---- building a board ----
+    // An ingredient, or a block of twirl or icing, takes the cell, with the
+    // piece `make` gives (made once the cell holds its kind).
+    BoardPieceRef placeIngredient(int index, const PieceMaker& make);
+    BoardPieceRef placeBlock(int index, bool twirl, const PieceMaker& make);
+    // The piece on the cell is held by a net; false when there is none.
+    bool placeNet(int index);
+    // The cell is a hole for the whole level.
+    void placeHole(int index);
+    // A mystery balloon hiding the item.
+    BoardPieceRef placeMystery(int index, MysteryItem item, const PieceMaker& make);
+    // A special exactly as drawn (a colour bomb has no colour).
+    BoardPieceRef placeSpecial(int index, Special special, Direction direction, const PieceMaker& make);
+    // A cell waiting for its refill.
+    void emptyCell(int index);
 
     // ---- swaps ----
     // The way the last swap went: a special made by its scan lies that way.
