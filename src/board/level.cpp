@@ -128,26 +128,19 @@ void Level::buildCells(const std::vector<PresetCell>* preset) {
     for (int col = 1; col <= columns; ++col) {
         for (int r = 1; r <= rows; ++r) {
             int k = indexOf(col, r);
-            BoardCell& c = cell(k);
             CellView& v = view(k);
             v.x = col * geometry_.xindent;
             v.y = (rows - r + 1) * geometry_.yindent;
+            // A drawn board: the colour is fixed, runs included (a blocker's
+            // cell takes its blocker later).
+            Colour drawn = Colour::None;
             if (preset) {
-                // A drawn board: the colour is fixed, runs included.
                 const PresetCell& p = (*preset)[static_cast<size_t>(k - 1)];
-                c.ctypeid = isBalloon(p.ctypeid) ? p.ctypeid : Colour::A;
+                drawn = isBalloon(p.ctypeid) ? p.ctypeid : Colour::A;
             }
-            PieceRef piece = newpiece(k, v.x, v.y, 0, Special::None, false, false, false, false);
-            c.candy = piece;
-            piece->index = k;
-            c.isBlackhole = false;
-            c.currentmove = false;
-            c.special = Special::None;
-            c.blockers = {};
-            c.ctypeid = piece->ctypeid;
-            piece->direction = Direction::None;
-            piece->special = Special::None;
-            piece->wasspecial = SpentAs::None;
+            PieceRef piece = shown(board_.fillCell(k, drawn, rt_.random(), [&] {
+                return newpiece(k, v.x, v.y, 0, Special::None, false, false, false, false);
+            }));
             piece->origx = piece->view->x;
             piece->origy = piece->view->y;
 
@@ -161,7 +154,6 @@ void Level::buildCells(const std::vector<PresetCell>* preset) {
             v.highlight = v.tile->newRect(0, 0, geometry_.width, geometry_.height);
             v.highlight->setFillColor(1, 1, 0);
             v.highlight->alpha = 0.01f;
-            c.set = 0;
         }
     }
 }
@@ -306,8 +298,7 @@ void Level::placeholes() {
     }
     for (const auto& j : active_.def.jelly) {
         if (!hasCell(j.cell)) continue;
-        BoardCell& c = cell(j.cell);
-        c.set = j.strength;
+        board_.placePulp(j.cell, j.strength);
         view(j.cell).pulp->alpha = 1;
         status_.jellynumber += j.strength;
         shadejelly(j.cell);

@@ -161,6 +161,13 @@ public:
     std::vector<int> bottom() const;
 
     // ---- building a board ----
+    // A balloon for a cell of a new board: of the colour given, or (None)
+    // of one drawn that makes no run with the cells filled before it.
+    BoardPieceRef fillCell(int index, Colour colour, eng::Random& rnd, const PieceMaker& make);
+    // A balloon of the cell's colour takes the cell.
+    BoardPieceRef placeBalloon(int index, const PieceMaker& make);
+    // Pulp of the strength (hits needed) under the cell.
+    void placePulp(int index, int strength) { cell(index).set = strength; }
     // An ingredient, or a block of twirl or icing, takes the cell, with the
     // piece `make` gives (made once the cell holds its kind).
     BoardPieceRef placeIngredient(int index, const PieceMaker& make);

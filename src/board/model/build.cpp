@@ -6,6 +6,30 @@
 
 namespace game {
 
+BoardPieceRef BoardModel::fillCell(int k, Colour colour, eng::Random& rnd, const PieceMaker& make) {
+    BoardCell& c = cell(k);
+    c.ctypeid = colour != Colour::None ? colour : drawColour(k, false, rnd);
+    BoardPieceRef p = make();
+    initPiece(*p, c);
+    c.candy = p;
+    p->index = k;
+    c.isBlackhole = false;
+    c.currentmove = false;
+    c.special = Special::None;
+    c.blockers = {};
+    p->direction = Direction::None;
+    return p;
+}
+
+BoardPieceRef BoardModel::placeBalloon(int k, const PieceMaker& make) {
+    BoardCell& c = cell(k);
+    BoardPieceRef p = make();
+    initPiece(*p, c);
+    c.candy = p;
+    p->index = k;
+    return p;
+}
+
 BoardPieceRef BoardModel::placeIngredient(int k, const PieceMaker& make) {
     BoardCell& c = cell(k);
     c.ctypeid = Colour::Ingredient;
