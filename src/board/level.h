@@ -253,7 +253,7 @@ private:
     int indexOf(int col, int r) const { return board_.indexOf(col, r); }
 
     // What the board tells as it happens (BoardEvents).
-    BoardPieceRef newPiece(int cell) override;
+    BoardPieceRef refillPiece(int cell) override;
     void pieceFell(int from, int to) override;
     void pieceEntered(int cell) override;
     void specialFired(int cell) override;

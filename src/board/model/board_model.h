@@ -75,8 +75,8 @@ enum class Combo : std::uint8_t {
 class BoardEvents {
 public:
     virtual ~BoardEvents() = default;
-    // A new piece for the cell, which already holds the piece's colour.
-    virtual BoardPieceRef newPiece(int cell);
+    // A new piece for the refill of the cell, which already holds its colour.
+    virtual BoardPieceRef refillPiece(int cell);
     // The piece of `from` fell into `to` (the refill).
     virtual void pieceFell(int from, int to) {}
     // A new piece entered the board at the cell (the refill).
