@@ -173,7 +173,6 @@ public:
     const CellView& cellView(int index) const { return views_[static_cast<size_t>(index - 1)]; }
     // The piece shown on the cell, if any.
     PieceRef pieceAt(int index) const { return shown(board_.cell(index).candy); }
-    const BoardModel& board() const { return board_; }
     const ActiveLevel& activeLevel() const { return active_; }
     // Why a lost level was lost ("You ran out of swaps." ...).
     const std::string& endMessage() const { return endMessage_; }
