@@ -150,26 +150,19 @@ void Level::buildCells(const std::vector<PresetCell>* preset) {
     for (int col = 1; col <= columns; ++col) {
         for (int r = 1; r <= rows; ++r) {
             int k = indexOf(col, r);
-            BoardCell& c = cell(k);
             CellView& v = view(k);
             v.x = col * geometry_.xindent;
             v.y = (rows - r + 1) * geometry_.yindent;
+            // A drawn board: the colour is fixed, runs included (a blocker's
+            // cell takes its blocker later).
+            Colour drawn = Colour::None;
             if (preset) {
-                // A drawn board: the colour is fixed, runs included.
                 const PresetCell& p = (*preset)[static_cast<size_t>(k - 1)];
-                c.ctypeid = isBalloon(p.ctypeid) ? p.ctypeid : Colour::A;
+                drawn = isBalloon(p.ctypeid) ? p.ctypeid : Colour::A;
             }
-            PieceRef piece = newpiece(k, v.x, v.y, 0, Special::None, false, false, false, false);
-            c.candy = piece;
-            piece->index = k;
-            c.isBlackhole = false;
-            c.currentmove = false;
-            c.special = Special::None;
-            c.blockers = {};
-            c.ctypeid = piece->ctypeid;
-            piece->direction = Direction::None;
-            piece->special = Special::None;
-            piece->wasspecial = SpentAs::None;
+            PieceRef piece = shown(board_.fillCell(k, drawn, rt_.random(), [&] {
+                return newpiece(k, v.x, v.y, 0, Special::None, false, false, false, false);
+            }));
             piece->origx = piece->view->x;
             piece->origy = piece->view->y;
 
@@ -183,7 +176,6 @@ void Level::buildCells(const std::vector<PresetCell>* preset) {
             v.highlight = v.tile->newRect(0, 0, geometry_.width, geometry_.height);
             v.highlight->setFillColor(1, 1, 0);
             v.highlight->alpha = 0.01f;
-            c.set = 0;
         }
     }
 }
@@ -280,15 +272,11 @@ void Level::destroyPiece(const BoardPieceRef& boardPiece) {
 // ---- blockers ----
 
 void Level::makeingredient(int k, bool replace) {
-    BoardCell& c = cell(k);
-    if (replace) destroyPiece(c.candy);
-    c.ctypeid = Colour::Ingredient;
-    PieceRef p = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, true, false, false);
-    p->index = k;
+    if (replace) destroyPiece(cell(k).candy);
+    PieceRef p = shown(board_.placeIngredient(
+        k, [&] { return newpiece(k, view(k).x, view(k).y, 0, Special::None, true, true, false, false); }));
     p->origy = p->view->y;
     p->origx = p->view->x;
-    p->blockers.ingredient = c.blockers.ingredient = true;
-    c.candy = p;
 }
 
 void Level::makeicing(int k, bool replace) { makeBlock(k, replace, false); }
@@ -300,26 +288,18 @@ void Level::maketwirl(int k, bool replace) {
 
 // Icings and twirls are blocks that sit still: no touch, no turn.
 void Level::makeBlock(int k, bool replace, bool twirl) {
-    BoardCell& c = cell(k);
-    if (replace) destroyPiece(c.candy);
-    (twirl ? c.blockers.twirl : c.blockers.icing) = true;
-    c.ctypeid = Colour::Block;
-    PieceRef p = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, twirl, !twirl);
-    (twirl ? p->blockers.twirl : p->blockers.icing) = true;
-    p->ctypeid = Colour::Block;
+    if (replace) destroyPiece(cell(k).candy);
+    PieceRef p = shown(board_.placeBlock(
+        k, twirl, [&] { return newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, twirl, !twirl); }));
     p->view->rotation = 0;
-    p->index = k;
     p->origx = p->view->x;
     p->origy = p->view->y;
     detachTouch(p);
-    c.candy = p;
 }
 
 void Level::addnet(int k) {
-    BoardCell& c = cell(k);
+    if (!board_.placeNet(k)) return;
     PieceRef p = pieceAt(k);
-    if (!p) return;
-    c.blockers.net = p->blockers.net = true;
     p->net = p->view->newImage("net.png", geometry_.width, geometry_.height, 0, 1);
     p->net->rotation = -p->view->rotation;
     detachTouch(p);
@@ -329,22 +309,18 @@ void Level::addnet(int k) {
 void Level::placeholes() {
     for (int k : active_.def.blackhole) {
         if (!hasCell(k)) continue;
-        BoardCell& c = cell(k);
         PieceRef p = pieceAt(k);
         if (p && p->image) {
             p->image->setFillColor(0, 0, 0);
             p->image->alpha = 0.01f;
         }
         detachTouch(p);
-        if (p) p->ctypeid = Colour::Hole;
-        c.ctypeid = Colour::Hole;
-        c.isBlackhole = true;
+        board_.placeHole(k);
         view(k).tile->alpha = 0.01f;
     }
     for (const auto& j : active_.def.jelly) {
         if (!hasCell(j.cell)) continue;
-        BoardCell& c = cell(j.cell);
-        c.set = j.strength;
+        board_.placePulp(j.cell, j.strength);
         view(j.cell).pulp->alpha = 1;
         goals_.addPulp(j.strength);
         shadejelly(j.cell);
@@ -354,20 +330,16 @@ void Level::placeholes() {
 void Level::placemystery() {
     for (int k : active_.def.mystery) {
         if (!hasCell(k)) continue;
-        BoardCell& c = cell(k);
         MysteryItem item = board_.drawMysteryItem(rt_.random());
         if (auto drawn = pendingItems_.find(k); drawn != pendingItems_.end() && drawn->second != MysteryItem::None)
             item = drawn->second;
-        c.blockers.mystery = true;
-        destroyPiece(c.candy);
-        PieceRef p = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, false, false);
-        p->blockers.mystery = true;
-        p->index = k;
+        PieceRef p = shown(board_.placeMystery(k, item, [&] {
+            destroyPiece(cell(k).candy);
+            return newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, false, false);
+        }));
         p->view->rotation = 0;
-        p->theitem = item;
         p->origx = p->view->x;
         p->origy = p->view->y;
-        c.candy = p;
     }
 }
 
@@ -386,22 +358,17 @@ void Level::applyPreset(const std::vector<PresetCell>& preset) {
         } else if (p.ctypeid == Colour::None) {
             // A cell waiting for its refill: nothing shows there.
             destroyPiece(c.candy);
-            c.candy = nullptr;
-            c.ctypeid = Colour::None;
+            board_.emptyCell(k);
         } else if (p.special != Special::None) {
             destroyPiece(c.candy);
-            if (p.special == Special::Bomb) c.ctypeid = Colour::Bomb;
             Special imageSpecial = p.special == Special::WrappedSpent ? Special::Wrapped : p.special;
-            PieceRef piece = newpiece(k, view(k).x, view(k).y, 0, imageSpecial, true, false, false, false);
-            piece->special = c.special = p.special;
-            piece->ctypeid = c.ctypeid;
-            piece->index = k;
-            piece->direction = p.direction;
+            PieceRef piece = shown(board_.placeSpecial(k, p.special, p.direction, [&] {
+                return newpiece(k, view(k).x, view(k).y, 0, imageSpecial, true, false, false, false);
+            }));
             piece->addrotation = p.special == Special::Striped && p.direction == Direction::Horizontal ? 90 : 0;
             piece->view->rotation = piece->addrotation;
             piece->origx = piece->view->x;
             piece->origy = piece->view->y;
-            c.candy = piece;
         }
         if (p.net && c.candy) addnet(k);
     }

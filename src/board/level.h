@@ -13,6 +13,7 @@
 // decide whether a touch may start a swap.
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,7 +55,10 @@ using PieceRef = std::shared_ptr<Piece>;
 
 // The shown piece of a board piece: every piece on a level's board is made by
 // the level, so each is one of its Pieces.
-inline PieceRef shown(const BoardPieceRef& piece) { return std::static_pointer_cast<Piece>(piece); }
+inline PieceRef shown(const BoardPieceRef& piece) {
+    assert(!piece || dynamic_cast<Piece*>(piece.get()));
+    return std::static_pointer_cast<Piece>(piece);
+}
 
 // A cell as shown: its centre, and the tile under it, with the pulp image
 // of its strength and the highlight that flashes when the cell is hit.
@@ -159,7 +163,6 @@ public:
     const CellView& cellView(int index) const { return views_[static_cast<size_t>(index - 1)]; }
     // The piece shown on the cell, if any.
     PieceRef pieceAt(int index) const { return shown(board_.cell(index).candy); }
-    const BoardModel& board() const { return board_; }
     const ActiveLevel& activeLevel() const { return active_; }
     // The limits, objectives and score as they stand.
     const LevelGoals& goals() const override { return goals_; }
@@ -252,7 +255,7 @@ private:
     int indexOf(int col, int r) const { return board_.indexOf(col, r); }
 
     // What the board tells as it happens (BoardEvents).
-    BoardPieceRef newPiece(int cell) override;
+    BoardPieceRef refillPiece(int cell) override;
     void pieceFell(int from, int to) override;
     void pieceEntered(int cell) override;
     void specialFired(int cell) override;

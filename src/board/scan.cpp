@@ -71,9 +71,8 @@ BoardPieceRef Level::mysteryBlocker(int k, MysteryItem item) {
     PieceRef fresh;
     if (item == MysteryItem::Net) {
         popout(k, Mark::WasMystery);
-        fresh = newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, false, false);
-        cell(k).candy = fresh;
-        fresh->index = k;
+        fresh = shown(board_.placeBalloon(
+            k, [&] { return newpiece(k, view(k).x, view(k).y, 0, Special::None, true, false, false, false); }));
         addnet(k);
         goals_.addNetToFree();
     } else if (item == MysteryItem::Twirl) {

@@ -55,7 +55,7 @@ void Level::docascade() {
 }
 
 // The refill's new piece: its colour is drawn, it starts 400 units above.
-BoardPieceRef Level::newPiece(int k) {
+BoardPieceRef Level::refillPiece(int k) {
     const CellView& v = view(k);
     return newpiece(k, v.x, v.y, 400, Special::None, true, false, false, false);
 }

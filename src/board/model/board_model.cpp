@@ -162,7 +162,7 @@ Colour BoardModel::drawColour(int index, bool anycolour, eng::Random& rnd) const
     }
 }
 
-BoardPieceRef BoardEvents::newPiece(int) { return std::make_shared<BoardPiece>(); }
+BoardPieceRef BoardEvents::refillPiece(int) { return std::make_shared<BoardPiece>(); }
 
 void BoardModel::refill(BoardEvents& events, eng::Random& rnd) {
     for (int k = 1; k <= size(); ++k) {
@@ -181,7 +181,7 @@ void BoardModel::refill(BoardEvents& events, eng::Random& rnd) {
             events.pieceFell(source, k);
         } else {
             e.ctypeid = drawColour(k, true, rnd);
-            BoardPieceRef p = events.newPiece(k);
+            BoardPieceRef p = events.refillPiece(k);
             initPiece(*p, e);
             e.special = Special::None;
             e.ctypeid = p->ctypeid;

@@ -11,6 +11,7 @@
 // happened through BoardEvents, at the moment it happens, and plays it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,8 +75,8 @@ enum class Combo : std::uint8_t {
 class BoardEvents {
 public:
     virtual ~BoardEvents() = default;
-    // A new piece for the cell, which already holds the piece's colour.
-    virtual BoardPieceRef newPiece(int cell);
+    // A new piece for the refill of the cell, which already holds its colour.
+    virtual BoardPieceRef refillPiece(int cell);
     // The piece of `from` fell into `to` (the refill).
     virtual void pieceFell(int from, int to) {}
     // A new piece entered the board at the cell (the refill).
@@ -126,6 +127,9 @@ struct HintMove {
     bool found() const { return !cells.empty(); }
 };
 
+// Makes the piece that will show a cell, from the cell's content.
+using PieceMaker = std::function<BoardPieceRef()>;
+
 class BoardModel {
 public:
     // Any cell of a line may take the special of its run (a cascade scan).
@@ -155,6 +159,29 @@ public:
     int neighbourIndex(int index, Side side) const;
     // The cells of the bottom row, left to right.
     std::vector<int> bottom() const;
+
+    // ---- building a board ----
+    // A balloon for a cell of a new board: of the colour given, or (None)
+    // of one drawn that makes no run with the cells filled before it.
+    BoardPieceRef fillCell(int index, Colour colour, eng::Random& rnd, const PieceMaker& make);
+    // A balloon of the cell's colour takes the cell.
+    BoardPieceRef placeBalloon(int index, const PieceMaker& make);
+    // Pulp of the strength (hits needed) under the cell.
+    void placePulp(int index, int strength) { cell(index).set = strength; }
+    // An ingredient, or a block of twirl or icing, takes the cell, with the
+    // piece `make` gives (made once the cell holds its kind).
+    BoardPieceRef placeIngredient(int index, const PieceMaker& make);
+    BoardPieceRef placeBlock(int index, bool twirl, const PieceMaker& make);
+    // The piece on the cell is held by a net; false when there is none.
+    bool placeNet(int index);
+    // The cell is a hole for the whole level.
+    void placeHole(int index);
+    // A mystery balloon hiding the item.
+    BoardPieceRef placeMystery(int index, MysteryItem item, const PieceMaker& make);
+    // A special exactly as drawn (a colour bomb has no colour).
+    BoardPieceRef placeSpecial(int index, Special special, Direction direction, const PieceMaker& make);
+    // A cell waiting for its refill.
+    void emptyCell(int index);
 
     // ---- swaps ----
     // The way the last swap went: a special made by its scan lies that way.

@@ -119,8 +119,10 @@ bool BoardModel::collectIngredients(BoardEvents& events) {
 std::vector<MysteryItem> BoardModel::mysteryItemsFor(bool pulpOrTwirls, bool nets) {
     std::vector<MysteryItem> items = {MysteryItem::Striped, MysteryItem::Wrapped, MysteryItem::Bomb, MysteryItem::Icing,
                                       MysteryItem::Icing};
-    if (pulpOrTwirls) items.insert(items.end(), 2, MysteryItem::Twirl);
-    if (nets) items.insert(items.end(), 2, MysteryItem::Net);
+    for (int twice = 0; twice < 2; ++twice)
+        if (pulpOrTwirls) items.push_back(MysteryItem::Twirl);
+    for (int twice = 0; twice < 2; ++twice)
+        if (nets) items.push_back(MysteryItem::Net);
     return items;
 }
 

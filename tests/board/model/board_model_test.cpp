@@ -175,6 +175,53 @@ TEST(BoardModel, AReshuffledCellTakesANewPieceThatMakesNoRun) {
     }
 }
 
+TEST(BoardModel, EachBuilderPutsItsContentOnItsCell) {
+    BoardModel b = boardOf({"a b c", "b c a", "c a b"});
+    auto make = [] { return std::make_shared<BoardPiece>(); };
+    b.placeIngredient(1, make);
+    b.placeBlock(2, true, make);
+    b.placeBlock(3, false, make);
+    EXPECT_TRUE(b.placeNet(4));
+    b.placeHole(5);
+    b.placeMystery(6, MysteryItem::Net, make);
+    b.placeSpecial(7, Special::Bomb, Direction::None, make);
+    b.placeSpecial(8, Special::Striped, Direction::Horizontal, make);
+    b.emptyCell(9);
+    EXPECT_FALSE(b.placeNet(9)) << "no piece to hold";
+    struct Case {
+        int cell;
+        Colour colour;
+        Special special;
+        Blockers blockers;
+    } cases[] = {
+        {1, Colour::Ingredient, Special::None, {.ingredient = true}},
+        {2, Colour::Block, Special::None, {.twirl = true}},
+        {3, Colour::Block, Special::None, {.icing = true}},
+        {4, Colour::A, Special::None, {.net = true}},
+        {5, Colour::Hole, Special::None, {}},
+        {6, Colour::B, Special::None, {.mystery = true}},
+        {7, Colour::Bomb, Special::Bomb, {}},
+        {8, Colour::A, Special::Striped, {}},
+        {9, Colour::None, Special::None, {}},
+    };
+    for (const auto& c : cases) {
+        const BoardCell& cell = b.cell(c.cell);
+        EXPECT_EQ(cell.ctypeid, c.colour) << c.cell;
+        EXPECT_EQ(cell.special, c.special) << c.cell;
+        EXPECT_TRUE(cell.blockers == c.blockers) << c.cell;
+        EXPECT_EQ(cell.isBlackhole, c.cell == 5) << c.cell;
+        EXPECT_EQ(cell.candy == nullptr, c.cell == 9) << c.cell;
+        if (cell.candy && c.cell != 5) {
+            EXPECT_EQ(cell.candy->index, c.cell);
+            EXPECT_EQ(cell.candy->ctypeid, c.colour) << c.cell;
+            EXPECT_TRUE(cell.candy->blockers == c.blockers) << c.cell;
+        }
+    }
+    EXPECT_EQ(b.cell(6).candy->theitem, MysteryItem::Net);
+    EXPECT_EQ(b.cell(8).candy->direction, Direction::Horizontal);
+    EXPECT_EQ(b.cell(5).candy->ctypeid, Colour::Hole) << "the piece over a hole is a hole too";
+}
+
 TEST(BoardModel, CodesReadBackAsTheyAreWritten) {
     for (int i = 1; i <= static_cast<int>(Colour::Hole); ++i) {
         Colour c = static_cast<Colour>(i);
