@@ -145,7 +145,7 @@ public:
     // cell's content fixed (cells in cell-number order).
     void jumpstart(const std::string& mode, const LevelDefinition& def,
                    const std::vector<PresetCell>* preset = nullptr, int levelNumber = 0);
-    // The key handler, while a level is built (Part of the touch rules).
+    // The key handler, while a level is built: back and menu open the options.
     bool onKey(const eng::KeyEvent& k) override;
 
     LevelStatus& getlevelstatus() { return status_; }
