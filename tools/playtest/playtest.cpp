@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "board/levels.h"
+#include "shell/modes.h"
 #include "engine/backends/headless/headless_audio.h"
 #include "session.h"
 
@@ -133,8 +134,9 @@ bool parseArgs(int argc, char** argv, Options& o) {
             std::exit(0);
         } else throw std::runtime_error("unknown option " + k);
     }
+    // A mode is given by its number, the code the driver's `start` takes.
     for (int m : o.modes)
-        if (m < 1 || m > 5) throw std::runtime_error("modes are 1 to 5");
+        if (!game::modeOfCode(std::to_string(m))) throw std::runtime_error("modes are 1 to 5");
     if (o.seeds < 1) throw std::runtime_error("--seeds must be at least 1");
     if (o.paceMs < 0 || o.paceMs > 600000) throw std::runtime_error("--pace-ms must be from 0 to 600000");
     if (o.jobs < 0) throw std::runtime_error("--jobs must not be negative");
@@ -259,7 +261,7 @@ int main(int argc, char** argv) {
     for (const std::string& p : o.players)
         for (int l : o.levels)
             for (int m : o.modes) {
-                bool timed = game::adjustForMode(*table.lookup(l), std::to_string(m)).expires > 0;
+                bool timed = game::adjustForMode(*table.lookup(l), *game::modeOfCode(std::to_string(m))).expires > 0;
                 if (p == "paced" && !timed && !o.pacedAll) continue;
                 groups.emplace_back();
                 for (int s = o.firstSeed; s < o.firstSeed + o.seeds; ++s)
