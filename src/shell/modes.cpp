@@ -4,7 +4,7 @@ namespace game {
 
 namespace {
 
-constexpr std::array<ModeRow, 5> kModes{{
+constexpr std::array<ModeRow, kModeCount> kModes{{
     {Mode::Relax, "1", "Relax", "Relaxed Mode", "No Timer Special", "candya.png", "Relaxed", 0.2, true, false},
     {Mode::Easy, "2", "Easy", "Easy", "Easier than usual", "candyb.png", "Easy", 0.15, true, true},
     {Mode::Medium, "3", "Medium", "Medium", "Standard normal mode", "candyc.png", "Medium", 0.0, true, true},
@@ -14,17 +14,17 @@ constexpr std::array<ModeRow, 5> kModes{{
 
 // The table is read by position: row k holds the k-th Mode.
 constexpr bool inOrder() {
-    for (size_t k = 0; k < kModes.size(); ++k)
-        if (static_cast<size_t>(kModes[k].mode) != k) return false;
+    for (std::size_t k = 0; k < kModes.size(); ++k)
+        if (static_cast<std::size_t>(kModes[k].mode) != k) return false;
     return true;
 }
 static_assert(inOrder(), "the mode table's rows follow the Mode values");
 
 }  // namespace
 
-const std::array<ModeRow, 5>& modeTable() { return kModes; }
+const std::array<ModeRow, kModeCount>& modeTable() { return kModes; }
 
-const ModeRow& modeRow(Mode mode) { return kModes[static_cast<size_t>(mode)]; }
+const ModeRow& modeRow(Mode mode) { return kModes[static_cast<std::size_t>(mode)]; }
 
 std::optional<Mode> modeOfCode(std::string_view code) {
     for (const ModeRow& row : kModes)

@@ -2,12 +2,15 @@
 // Mode; its code ("1" to "5") is what the progress file keys its tables by,
 // what the driver's `start` and `board` take and its state shows, and what
 // the level keeps; it is turned into a Mode and back only there.
-// A new mode is a new row here (and a new Mode) and nothing else: the limits,
-// the mode selection, the level selection, the progress file's starting table,
-// the driver and the play-tester all read this table.
+// A new mode is a new row here (with its Mode, and the count) and a table in
+// the shipped progress file: the limits, the mode selection, the level
+// selection, the progress file's starting table, the driver and the
+// play-tester all read this table. (The mode selection's plates stand 65
+// units apart; a sixth would need room, and the driver's messages say "1 to 5".)
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +35,10 @@ struct ModeRow {
     bool clock;
 };
 
+inline constexpr std::size_t kModeCount = 5;
+
 // Every mode, in the mode selection's order (and the order of their codes).
-const std::array<ModeRow, 5>& modeTable();
+const std::array<ModeRow, kModeCount>& modeTable();
 
 const ModeRow& modeRow(Mode mode);
 inline const char* modeCode(Mode mode) { return modeRow(mode).code; }

@@ -40,9 +40,16 @@ using nlohmann::json;
 
 namespace {
 
+// Every mode of the game's table, by the number of its code.
+std::vector<int> allModes() {
+    std::vector<int> modes;
+    for (const game::ModeRow& row : game::modeTable()) modes.push_back(std::stoi(row.code));
+    return modes;
+}
+
 struct Options {
     std::vector<int> levels;
-    std::vector<int> modes = {1, 2, 3, 4, 5};
+    std::vector<int> modes = allModes();
     int seeds = 20;
     int firstSeed = 1;
     std::vector<std::string> players = {"greedy"};
