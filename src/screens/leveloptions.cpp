@@ -93,14 +93,12 @@ void LevelOptions::build() {
         t->embossed = true;
         return t;
     };
-    auto control = [&](const Ref<DisplayObject>& obj, Control what) { listen(obj, what); };
-
     raised(cfg.title + " v" + cfg.appversion, 0, -185, fonts[1], 14);
     menu_->newLine(-140, -175, 140, -175)->strokeColor = {1, 1, 1, 1};
 
     auto close = menu_->newImage("exit.png", 25, 25, 140, -190);
     close->setFillColor(0.81f, 0.7f, 0.12f);
-    control(close, Control::Resume);
+    listen(close, Control::Resume);
 
     // The two links take a smaller size when they would run past the
     // panel's sides at 17.
@@ -109,8 +107,9 @@ void LevelOptions::build() {
         t->shrinkToWidth(kLineWidth);
         return t;
     };
-    if (cfg.showotherapp) control(link("* Check out other challenging Puzzles Apps by Quillory *", -155), Control::OtherApp);
-    if (cfg.showratelink) control(link("* Review and rate " + cfg.title + " *", -135), Control::Rate);
+    if (cfg.showotherapp)
+        listen(link("* Check out other challenging Puzzles Apps by Quillory *", -155), Control::OtherApp);
+    if (cfg.showratelink) listen(link("* Review and rate " + cfg.title + " *", -135), Control::Rate);
 
     struct Button {
         const char* file;
@@ -121,10 +120,10 @@ void LevelOptions::build() {
     for (const Button& b : {Button{"btnhome.png", "Home Screen", kRow1, Control::Home},
                             Button{"btnlevel.png", "Level Screen", kRow2, Control::Level},
                             Button{"btnrestart.png", "Restart level", kRow3, Control::Restart}}) {
-        control(menu_->newImage(b.file, 35, 35, -130, b.row), b.what);
+        listen(menu_->newImage(b.file, 35, 35, -130, b.row), b.what);
         raised(b.label, -60, b.row, fonts[1], 12);
     }
-    control(menu_->newImage("fb.png", 35, 35, -130, kRow4), Control::Fb);
+    listen(menu_->newImage("fb.png", 35, 35, -130, kRow4), Control::Fb);
     boxed("\"Like\" to get Quillory App News.", -45, kRow4, 120, 12);
 
     const Control switches[] = {Control::Speaker, Control::Ambience, Control::Banner};
@@ -133,8 +132,8 @@ void LevelOptions::build() {
     for (int i = 0; i < 3; ++i) {
         switchOn_[i] = menu_->newImage("speakon.png", 35, 35, 15, rows[i]);
         switchOff_[i] = menu_->newImage("speakoff.png", 35, 35, 15, rows[i]);
-        control(switchOn_[i], switches[i]);
-        control(switchOff_[i], switches[i]);
+        listen(switchOn_[i], switches[i]);
+        listen(switchOff_[i], switches[i]);
         showSwitch(i, states[i]);
     }
     raised("All Sound on/off", 95, kRow1, fonts[1], 12);
