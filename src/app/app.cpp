@@ -90,9 +90,9 @@ App::App(eng::Runtime& rt, eng::Files& files, eng::Audio& audio)
     // The ways between the screens.
     splash_->onDone = [this] { showMain(); };
     mainscreen_->onPlay = [this] { showModes(); };
-    choosemain_->onMode = [this](const std::string& mode) { showLevels(mode); };
+    choosemain_->onMode = [this](game::Mode mode) { showLevels(mode); };
     choosemain_->onHome = [this] { showMain(); };
-    levelchoose_->onLevel = [this](const std::string& mode, int level) { startLevel(mode, level); };
+    levelchoose_->onLevel = [this](game::Mode mode, int level) { startLevel(game::modeCode(mode), level); };
     levelchoose_->onHome = [this] { showMain(); };
     levelchoose_->onBack = [this] { showModes(); };
 
@@ -162,7 +162,7 @@ void App::showModes() {
     navigator_.show(*choosemain_, [this] { choosemain_->show(); });
 }
 
-void App::showLevels(const std::string& mode) {
+void App::showLevels(game::Mode mode) {
     navigator_.show(*levelchoose_, [this, mode] { levelchoose_->show(mode, 1, "right"); });
 }
 

@@ -21,6 +21,7 @@
 #include "engine/sim_ads.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/modes.h"
 #include "shell/uikit.h"
 #include "screens/about.h"
 #include "screens/choosemain.h"
@@ -76,7 +77,7 @@ public:
 private:
     void showMain();
     void showModes();
-    void showLevels(const std::string& mode);
+    void showLevels(game::Mode mode);
     // Starts the level again afresh: a level of the table by its number, a
     // drawn board (number 0) from its lists.
     void restartLevel(const std::string& mode, int levelNumber);

@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include "shell/modes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -308,7 +310,7 @@ void Driver::beginPlay() {
 void Driver::start(const std::vector<std::string>& w) {
     expectArgs(w, 2, 2, "start MODE LEVEL");
     const std::string& mode = w[1];
-    if (mode.size() != 1 || mode[0] < '1' || mode[0] > '5') throw ScriptError("MODE must be 1 to 5, not \"" + mode + "\"");
+    if (!game::modeOfCode(mode)) throw ScriptError("MODE must be 1 to 5, not \"" + mode + "\"");
     auto n = wholeNumber(w[2], 1, app_.levels().count());
     if (!n || !app_.levels().lookup(static_cast<int>(*n)))
         throw ScriptError("LEVEL must be a level of the table (1 to " + std::to_string(app_.levels().count()) + "), not \"" +
@@ -328,7 +330,7 @@ void Driver::board(const std::vector<std::string>& w) {
         std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
         // A limit is -1 (none) or a whole number the level keeps as it is.
         auto limit = wholeNumber(value, -1, INT_MAX);
-        if (key == "mode" && value.size() == 1 && value[0] >= '1' && value[0] <= '5') {
+        if (key == "mode" && game::modeOfCode(value)) {
             mode = value;
         } else if ((key == "moves" || key == "time" || key == "target") && limit) {
             limits[key == "moves" ? 0 : key == "time" ? 1 : 2] = static_cast<int>(*limit);

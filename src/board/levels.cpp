@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "shell/jsonfile.h"
+#include "shell/modes.h"
 
 namespace game {
 
@@ -282,25 +283,6 @@ int Levels::count() const { return static_cast<int>(levels_.size()); }
 
 namespace {
 
-struct Mode {
-    const char* id;
-    const char* label;
-    double factor;
-    bool easier;  // more swaps and time, a lower target; else the other way round
-    bool clock;   // Relax is played without one
-};
-const Mode kModes[] = {{"1", "Relax", 0.2, true, false},
-                       {"2", "Easy", 0.15, true, true},
-                       {"3", "Medium", 0.0, true, true},
-                       {"4", "Hard", 0.1, false, true},
-                       {"5", "Expert", 0.15, false, true}};
-
-const Mode* findMode(const std::string& modeId) {
-    for (const Mode& m : kModes)
-        if (modeId == m.id) return &m;
-    return nullptr;
-}
-
 // The whole part of value +/- factor * value; a negative value means "no
 // limit" and stays as it is.
 int scaled(int value, double factor, bool up) {
@@ -312,20 +294,23 @@ int scaled(int value, double factor, bool up) {
 
 }  // namespace
 
-Limits adjustForMode(const LevelDefinition& level, const std::string& modeId) {
-    Limits limits{level.movesleft, level.expires, level.scorecap};
-    const Mode* mode = findMode(modeId);
-    if (!mode) return limits;
-    limits.movesleft = scaled(level.movesleft, mode->factor, mode->easier);
-    limits.expires = scaled(level.expires, mode->factor, mode->easier);
-    limits.scorecap = scaled(level.scorecap, mode->factor, !mode->easier);
-    if (!mode->clock) limits.expires = -1;
+Limits adjustForMode(const LevelDefinition& level, Mode mode) {
+    const ModeRow& row = modeRow(mode);
+    Limits limits;
+    limits.movesleft = scaled(level.movesleft, row.factor, row.easier);
+    limits.expires = row.clock ? scaled(level.expires, row.factor, row.easier) : -1;
+    limits.scorecap = scaled(level.scorecap, row.factor, !row.easier);
     return limits;
 }
 
+Limits adjustForMode(const LevelDefinition& level, const std::string& modeId) {
+    std::optional<Mode> mode = modeOfCode(modeId);
+    return mode ? adjustForMode(level, *mode) : Limits{level.movesleft, level.expires, level.scorecap};
+}
+
 std::string modeLabel(const std::string& modeId) {
-    const Mode* mode = findMode(modeId);
-    return mode ? mode->label : "";
+    std::optional<Mode> mode = modeOfCode(modeId);
+    return mode ? modeRow(*mode).name : "";
 }
 
 }  // namespace game

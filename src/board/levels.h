@@ -9,6 +9,8 @@
 
 namespace game {
 
+enum class Mode;  // shell/modes.h
+
 struct BoardSize {
     int columns = 9;
     int rows = 11;
@@ -80,10 +82,13 @@ struct Limits {
     int scorecap = -1;
 };
 
-// The level's limits as a mode ("1" Relax to "5" Expert) plays them.
+// The level's limits as a mode plays them (the modes' table, shell/modes.h).
+Limits adjustForMode(const LevelDefinition& level, Mode mode);
+// The same for a mode's code ("1" Relax to "5" Expert); an unknown code
+// plays the level's own limits.
 Limits adjustForMode(const LevelDefinition& level, const std::string& modeId);
 
-// "Relax", "Easy", "Medium", "Hard" or "Expert"; "" for an unknown mode id.
+// "Relax", "Easy", "Medium", "Hard" or "Expert"; "" for an unknown mode code.
 std::string modeLabel(const std::string& modeId);
 
 }  // namespace game

@@ -25,8 +25,7 @@ void Effects::droppov(const Ref<Group>& group, TweenList& list) {
     Runtime* rt = &rt_;
     for (const auto& child : group->children()) {
         child->xScale = child->yScale = 3;
-        float origr = child->rotation;
-        child->props.set("origr", static_cast<double>(origr));
+        const float origr = child->rotation;  // where the last step turns it back to
         std::weak_ptr<DisplayObject> weak = child;
         // Step k, started when step k - 1 ends.
         auto run = std::make_shared<std::function<void(int)>>();

@@ -15,8 +15,8 @@ public:
 
     // Starts the sequence on every child the group has now, all at once,
     // and returns; every tween goes into `list`, so the caller's free stops
-    // them. Each child remembers its rotation as `origr` and ends at scale 1
-    // and that rotation 625 ms later.
+    // them. Each child ends at scale 1 and at the rotation it had at the call
+    // 625 ms later.
     void droppov(const eng::Ref<eng::Group>& group, eng::TweenList& list);
 
 private:

@@ -241,7 +241,6 @@ void EndDialog::addRatingRow() {
     text->shrinkToWidth(kRatingTextWidth);
     auto heart = ratingRow_->newImage("heart.png", 20, 20, -140, 0);
     heart->rotation = static_cast<float>(rnd.jitter(20));
-    ratingRow_->props.set("id", std::string("review"));
     kit_.makeButton(ratingRow_, 1.0f, [this] { press("review"); });
 }
 
@@ -292,8 +291,6 @@ void EndDialog::tickscore() {
 
 Ref<ImageObject> EndDialog::addButton(const std::string& id, const std::string& image, float x, float y) {
     auto b = panel_->newImage(image, 35, 35, x, y);
-    b->props.set("id", id);
-    b->props.set("button", true);
     kit_.makeButton(b, 1.2f, [this, id] { press(id); });
     buttons_[id] = b;
     return b;

@@ -305,6 +305,9 @@ Ref<Group> Promotions::parseImage(const Ref<Group>& parent, float x, float y, co
 
     close->x = 83;
     close->y = -41;
+    // Marks on the card's parts, read outside this module: the menus tell
+    // the body from the close button by them in the taps they give the
+    // parts, and the app's text-fit check finds the card's texts by them.
     body->props.set("id", std::string("promote"));
     close->props.set("id", std::string("closepromote"));
     card->x = x;

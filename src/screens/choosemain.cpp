@@ -8,27 +8,13 @@
 
 #include <array>
 
+#include "shell/modes.h"
+
 namespace game {
 
 using namespace eng;
 
 namespace {
-
-struct ModeEntry {
-    const char* id;
-    const char* label;
-    const char* description;
-    const char* balloon;
-};
-
-// In screen order; the mode id is the position.
-constexpr std::array<ModeEntry, 5> kModes{{
-    {"1", "Relaxed Mode", "No Timer Special", "candya.png"},
-    {"2", "Easy", "Easier than usual", "candyb.png"},
-    {"3", "Medium", "Standard normal mode", "candyc.png"},
-    {"4", "Hard", "More salt and pepper", "candyd.png"},
-    {"5", "Expert", "Perception Pattern Incarnate", "candye.png"},
-}};
 
 // The plate, 150 by 35 about (55, 20), ends at x 130: a description
 // starting at x 10 may run 118 units, to 2 short of its edge. It stands with
@@ -66,8 +52,9 @@ void ChooseMain::show() {
 
     Random& rnd = rt_.random();
     const auto fonts = gameconfig_.getfont();
-    for (size_t k = 0; k < kModes.size(); ++k) {
-        const ModeEntry& mode = kModes[k];
+    // The modes' table, in its order.
+    for (size_t k = 0; k < modeTable().size(); ++k) {
+        const ModeRow& mode = modeTable()[k];
         auto button = screen_->newGroup();
         button->x = 100;
         button->y = static_cast<float>((k + 1) * 65 + 10);
@@ -78,13 +65,13 @@ void ChooseMain::show() {
         plate->strokeWidth = 1;
         plate->setStrokeColor(0.9f, 0.9f, 0.9f);
 
-        auto label = button->newEmbossedText(mode.label, 0, 0, fonts[0], 18);
+        auto label = button->newEmbossedText(mode.plate, 0, 0, fonts[0], 18);
         label->anchorX = label->anchorY = 0;
         label->fill = Paint::solid({1, 1, 1, 1});
 
         // Below the label's descenders, and no wider than the plate leaves
         // room for from its left edge.
-        auto description = button->newEmbossedText(mode.description, 10, kDescriptionTop, fonts[2], 13);
+        auto description = button->newEmbossedText(mode.caption, 10, kDescriptionTop, fonts[2], 13);
         description->anchorX = description->anchorY = 0;
         description->shrinkToWidth(kDescriptionWidth);
         description->fill = Paint::solid({0.9f, 0.9f, 0.9f, 1});
@@ -96,7 +83,7 @@ void ChooseMain::show() {
         auto balloon = button->newImage(mode.balloon, 40, 40, -55, -3);
         balloon->anchorX = balloon->anchorY = 0;
 
-        std::string id = mode.id;
+        Mode id = mode.mode;
         listen(button, [this, id] {
             if (onMode) onMode(id);
         });

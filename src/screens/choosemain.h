@@ -12,6 +12,7 @@
 #include "engine/screen.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/modes.h"
 #include "sound/keysound.h"
 
 namespace game {
@@ -25,7 +26,7 @@ public:
     bool onKey(const eng::KeyEvent& k) override;
 
     // Set by the app: where the screen's ways out lead, once it has slid away.
-    std::function<void(const std::string& mode)> onMode;  // the level selection, page 1, from the right
+    std::function<void(Mode mode)> onMode;  // the level selection, page 1, from the right
     std::function<void()> onHome;                         // the main screen
 
 private:

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 
+#include "shell/modes.h"
 #include "shell/utilities.h"
 
 namespace game {
@@ -18,24 +19,7 @@ using namespace eng;
 
 namespace {
 
-struct ModeTitle {
-    const char* id;
-    const char* label;
-};
-constexpr std::array<ModeTitle, 5> kTitles{{
-    {"1", "Relaxed"},
-    {"2", "Easy"},
-    {"3", "Medium"},
-    {"4", "Hard"},
-    {"5", "Expert"},
-}};
 constexpr const char* kTitleTail = " Mode : Choose level box.";
-
-std::string titleLabel(const std::string& mode) {
-    for (const auto& t : kTitles)
-        if (mode == t.id) return t.label;
-    return "";
-}
 
 // The first and last level id of each page.
 struct PageRange {
@@ -64,7 +48,7 @@ LevelChoose::LevelChoose(Runtime& rt, GameConfig& gameconfig, UiKit& kit, KeySou
     : Screen(rt, "levelchoose"), gameconfig_(gameconfig), kit_(kit), promotions_(promotions), keysound_(keysound), page_(root()->newGroup()),
       frame_(root()->newGroup()) {}
 
-void LevelChoose::show(const std::string& mode, int page, const std::string& direction) {
+void LevelChoose::show(Mode mode, int page, const std::string& direction) {
     if (ads_) ads_->Prepare();
     free();
     page = std::clamp(page, 1, static_cast<int>(kPages.size()));
@@ -76,7 +60,7 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
 
     // (160, 0) is where the title's top edge stands: it hangs from the top
     // of the screen.
-    auto title = frame_->newEmbossedText(titleLabel(mode) + kTitleTail, 160, 0, fonts[0], 16);
+    auto title = frame_->newEmbossedText(std::string(modeRow(mode).pageTitle) + kTitleTail, 160, 0, fonts[0], 16);
     title->anchorY = 0;
     title->fill = Paint::solid({1, 1, 1, 1});
     title->toBack();
@@ -95,7 +79,7 @@ void LevelChoose::show(const std::string& mode, int page, const std::string& dir
         auto frame = box->newImage("whitebox1.png", 65, 65);
         frame->fill = Paint::solid(randomColour(rnd));
 
-        GameConfig::LevelStanding standing = GameConfig::standing(progress, mode, level);
+        GameConfig::LevelStanding standing = GameConfig::standing(progress, modeCode(mode), level);
         if (standing.unlocked) {
             // Size 27: the digits' tops stay inside the square.
             auto number = box->newText(std::to_string(level), 0, -12, fonts[2], 27);
@@ -165,7 +149,7 @@ void LevelChoose::listen(const Ref<DisplayObject>& control, Way way, int number)
 
 void LevelChoose::act(Way way, int number) {
     keysound_.select();
-    const std::string mode = mode_;
+    const Mode mode = mode_;
     switch (way) {
         case Way::Level:
             leave("", [this, mode, number] {

@@ -12,6 +12,7 @@
 #include "ads/xad.h"
 #include "promotions/promotions.h"
 #include "shell/gameconfig.h"
+#include "shell/modes.h"
 #include "shell/uikit.h"
 #include "sound/keysound.h"
 
@@ -23,9 +24,9 @@ public:
     // The ad front, which gets an ad ready when this opens.
     void setAds(Xad* ads) { ads_ = ads; }
 
-    // Mode "1" to "5", page 1 to 3; the page slides in from the right when
+    // Page 1 to 3 of the mode; the page slides in from the right when
     // `direction` is "right", from the left otherwise.
-    void show(const std::string& mode, int page, const std::string& direction);
+    void show(Mode mode, int page, const std::string& direction);
     bool onKey(const eng::KeyEvent& k) override;
 
     // A level box of the page shown: the frame that takes its touch, and the
@@ -37,10 +38,10 @@ public:
     };
     const std::vector<LevelBox>& boxes() const { return boxes_; }
     // The mode of the page shown.
-    const std::string& mode() const { return mode_; }
+    Mode mode() const { return mode_; }
 
     // Set by the app; each runs once the page has slid away.
-    std::function<void(const std::string& mode, int level)> onLevel;
+    std::function<void(Mode mode, int level)> onLevel;
     std::function<void()> onHome;  // the main screen
     std::function<void()> onBack;  // the mode selection
 
@@ -64,7 +65,7 @@ private:
     KeySound& keysound_;
     eng::Ref<eng::Group> page_;   // the level boxes: slides in and out
     eng::Ref<eng::Group> frame_;  // title, arrows, page number and dots, home: stays put
-    std::string mode_;
+    Mode mode_ = Mode::Relax;
     std::vector<LevelBox> boxes_;
     bool accepting_ = false;      // false while a page slides away
     bool shown_ = false;          // from show to free

@@ -1,5 +1,7 @@
 #include "screens/leveloptions.h"
 
+#include "engine/tween_sequence.h"
+
 namespace game {
 
 using namespace eng;
@@ -91,17 +93,12 @@ void LevelOptions::build() {
         t->embossed = true;
         return t;
     };
-    auto control = [&](const Ref<DisplayObject>& obj, const char* id) {
-        obj->props.set("id", std::string(id));
-        listen(obj);
-    };
-
     raised(cfg.title + " v" + cfg.appversion, 0, -185, fonts[1], 14);
     menu_->newLine(-140, -175, 140, -175)->strokeColor = {1, 1, 1, 1};
 
     auto close = menu_->newImage("exit.png", 25, 25, 140, -190);
     close->setFillColor(0.81f, 0.7f, 0.12f);
-    control(close, "resume");
+    listen(close, Control::Resume);
 
     // The two links take a smaller size when they would run past the
     // panel's sides at 17.
@@ -110,32 +107,33 @@ void LevelOptions::build() {
         t->shrinkToWidth(kLineWidth);
         return t;
     };
-    if (cfg.showotherapp) control(link("* Check out other challenging Puzzles Apps by Quillory *", -155), "otherapp");
-    if (cfg.showratelink) control(link("* Review and rate " + cfg.title + " *", -135), "rate");
+    if (cfg.showotherapp)
+        listen(link("* Check out other challenging Puzzles Apps by Quillory *", -155), Control::OtherApp);
+    if (cfg.showratelink) listen(link("* Review and rate " + cfg.title + " *", -135), Control::Rate);
 
     struct Button {
         const char* file;
         const char* label;
         float row;
-        const char* id;
+        Control what;
     };
-    for (const Button& b : {Button{"btnhome.png", "Home Screen", kRow1, "home"},
-                            Button{"btnlevel.png", "Level Screen", kRow2, "level"},
-                            Button{"btnrestart.png", "Restart level", kRow3, "restart"}}) {
-        control(menu_->newImage(b.file, 35, 35, -130, b.row), b.id);
+    for (const Button& b : {Button{"btnhome.png", "Home Screen", kRow1, Control::Home},
+                            Button{"btnlevel.png", "Level Screen", kRow2, Control::Level},
+                            Button{"btnrestart.png", "Restart level", kRow3, Control::Restart}}) {
+        listen(menu_->newImage(b.file, 35, 35, -130, b.row), b.what);
         raised(b.label, -60, b.row, fonts[1], 12);
     }
-    control(menu_->newImage("fb.png", 35, 35, -130, kRow4), "fb");
+    listen(menu_->newImage("fb.png", 35, 35, -130, kRow4), Control::Fb);
     boxed("\"Like\" to get Quillory App News.", -45, kRow4, 120, 12);
 
-    const char* ids[] = {"speaker", "ambience", "banner"};
+    const Control switches[] = {Control::Speaker, Control::Ambience, Control::Banner};
     const float rows[] = {kRow1, kRow2, kRow3};
     const Switch states[] = {cfg.soundstate, cfg.musicstate, cfg.bannerstate};
     for (int i = 0; i < 3; ++i) {
         switchOn_[i] = menu_->newImage("speakon.png", 35, 35, 15, rows[i]);
         switchOff_[i] = menu_->newImage("speakoff.png", 35, 35, 15, rows[i]);
-        control(switchOn_[i], ids[i]);
-        control(switchOff_[i], ids[i]);
+        listen(switchOn_[i], switches[i]);
+        listen(switchOff_[i], switches[i]);
         showSwitch(i, states[i]);
     }
     raised("All Sound on/off", 95, kRow1, fonts[1], 12);
@@ -150,31 +148,35 @@ void LevelOptions::showSwitch(int which, const Switch& state) {
     switchOff_[which]->isVisible = !state.isOn();
 }
 
-void LevelOptions::listen(const Ref<DisplayObject>& control) {
-    kit_.makeButton(control, 1.2f, [this, id = control->props.str("id")] { act(id); });
+void LevelOptions::listen(const Ref<DisplayObject>& control, Control what) {
+    kit_.makeButton(control, 1.2f, [this, what] { act(what); });
 }
 
-void LevelOptions::act(const std::string& id) {
+void LevelOptions::act(Control what) {
     // Once the menu is on its way out, a second tap must not send it again.
     if (leaving_ || !level_) return;
     AppConfig& cfg = gameconfig_.getAppConfig();
     LevelControl& level = *level_;
-    if (id == "resume") {
+    switch (what) {
+    case Control::Resume:
         keysound_.select();
         closeMenu(nullptr);
-    } else if (id == "home") {
+        break;
+    case Control::Home:
         keysound_.select();
         leaveLevel([this, &level] {
             level.leave();
             if (onHome) onHome();
         });
-    } else if (id == "level") {
+        break;
+    case Control::Level:
         keysound_.select();
         leaveLevel([this, &level] {
             level.leave();
             if (onModes) onModes();
         });
-    } else if (id == "restart") {
+        break;
+    case Control::Restart: {
         keysound_.select();
         const LevelIdentity which = level.identity();
         const std::string mode = which.mode;
@@ -182,18 +184,26 @@ void LevelOptions::act(const std::string& id) {
         leaveLevel([this, mode, levelid] {
             if (onRestart) onRestart(mode, levelid);
         });
-    } else if (id == "speaker") {
+        break;
+    }
+    case Control::Speaker:
         showSwitch(Sound, keysound_.mute());
-    } else if (id == "ambience") {
+        break;
+    case Control::Ambience:
         showSwitch(Music, keysound_.muteMusic());
-    } else if (id == "banner") {
+        break;
+    case Control::Banner:
         showSwitch(Banner, keysound_.bannermute());
-    } else if (id == "otherapp") {
+        break;
+    case Control::OtherApp:
         gameconfig_.openOnline(cfg.otherappurl, kOtherAppsOffline);
-    } else if (id == "fb") {
+        break;
+    case Control::Fb:
         gameconfig_.openOnline(cfg.fbpage, kLikeOffline);
-    } else if (id == "rate") {
+        break;
+    case Control::Rate:
         gameconfig_.rateApp(kRateOffline);
+        break;
     }
 }
 
@@ -216,16 +226,21 @@ void LevelOptions::closeMenu(Action action) {
 void LevelOptions::leaveLevel(Action action) {
     leaving_ = true;
     shade_->isVisible = false;
-    tweens_.add(rt_.tweens().to(menu_, TweenTo{.y = -500.0f}, 300, [this, action] {
-        tweens_.add(rt_.tweens().to(menu_, TweenTo{.x = -500.0f}, 300));
-        for (const auto& g : level_->views().all) tweens_.add(rt_.tweens().to(g, TweenTo{.x = -500.0f}, 300));
-        timers_.add(rt_.timers().after(500, [this, action] {
-            Action then = action;
-            free();
-            optionsButton_.reset();
-            if (then) then();
-        }));
-    }));
+    // Up and away, then the menu and the level's layers to the left side
+    // by side; the action once they are gone.
+    TweenSequence(tweens_)
+        .to(menu_, TweenTo{.y = -500.0f}, 300)
+        .then([this, action] {
+            tweens_.add(rt_.tweens().to(menu_, TweenTo{.x = -500.0f}, 300));
+            for (const auto& g : level_->views().all) tweens_.add(rt_.tweens().to(g, TweenTo{.x = -500.0f}, 300));
+            timers_.add(rt_.timers().after(500, [this, action] {
+                Action then = action;
+                free();
+                optionsButton_.reset();
+                if (then) then();
+            }));
+        })
+        .start();
 }
 
 }  // namespace game

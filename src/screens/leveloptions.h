@@ -52,8 +52,10 @@ private:
     // left as it is.
     void onFree() override;
     void build();
-    void listen(const eng::Ref<eng::DisplayObject>& control);
-    void act(const std::string& id);
+    // What each control of the menu does.
+    enum class Control { Resume, OtherApp, Rate, Home, Level, Restart, Fb, Speaker, Ambience, Banner };
+    void listen(const eng::Ref<eng::DisplayObject>& control, Control what);
+    void act(Control what);
     // Back to play, then `action` if there is one.
     void closeMenu(Action action);
     // The level slides away; 500 ms later `action` runs.

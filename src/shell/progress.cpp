@@ -24,6 +24,7 @@
 
 #include "shell/gameconfig.h"
 #include "shell/jsonfile.h"
+#include "shell/modes.h"
 #include "shell/stored_values.h"
 
 namespace game {
@@ -34,7 +35,6 @@ using nlohmann::json;
 
 constexpr const char* kProgressFile = "levels.json";
 constexpr const char* kProgressBackup = "levels.json.bak";
-constexpr int kModes = 5;
 
 // What keeps a decoded text from being the progress table; "" when it is one.
 std::string shapeProblem(const json& table) {
@@ -107,9 +107,9 @@ GameConfig::FoundTable GameConfig::findTable(const eng::Files& files, const char
 json GameConfig::startingProgress() const {
     json table = json::object();
     int levels = std::max(levelCount_, 1);
-    for (int m = 1; m <= kModes; ++m)
+    for (const ModeRow& mode : modeTable())
         for (int n = 1; n <= std::max(levels, 60); ++n)
-            table[std::to_string(m)][levelKey(n)] = {{"score", 0}, {"unlocked", flagText(n == 1)}};
+            table[mode.code][levelKey(n)] = {{"score", 0}, {"unlocked", flagText(n == 1)}};
     return table;
 }
 

@@ -34,6 +34,8 @@ void popdot(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj, bool 
 void popdown(eng::TweenList& list, const eng::Ref<eng::DisplayObject>& obj) {
     if (!obj) return;
     float origy = obj->y;
+    // A mark, not a field of the kit's: the HUD's objective panel and the
+    // level's readout (board/, flow/) read the place it drops back to.
     obj->props.set("origy", static_cast<double>(origy));
     obj->y = -400;
     TweenSequence(list)

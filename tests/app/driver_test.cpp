@@ -143,6 +143,11 @@ TEST(Driver, ScriptErrorsNameTheLineAndExitWithTwo) {
         std::string message;
     } more[] = {
         {"start 9 1\n", "MODE must be 1 to 5"},
+        {"start 0 1\n", "MODE must be 1 to 5, not \"0\""},
+        {"start 11 1\n", "MODE must be 1 to 5, not \"11\""},
+        {"start Easy 1\n", "MODE must be 1 to 5, not \"Easy\""},
+        {"board mode=6\nend\n", "usage: board [mode=M]"},
+        {"board mode=\nend\n", "usage: board [mode=M]"},
         {"start 3 61\n", "LEVEL must be a level of the table (1 to 60)"},
         {"swap 5 left\n", "no level is being played"},
         {"alert OK\n", "no alert is open"},

@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include "shell/modes.h"
+
 using namespace game;
 using nlohmann::json;
 using ::testing::HasSubstr;
@@ -520,6 +522,33 @@ TEST(Modes, LevelTwoInEveryMode) {
         EXPECT_EQ(modeLabel(c.mode), c.label);
     }
     EXPECT_EQ(modeLabel("6"), "");
+}
+
+// The level, the HUD and the driver know a mode by its code: each row's code
+// plays as its mode and is named by it, and any other text is no mode at all,
+// whose level keeps its own limits and has no name.
+TEST(Modes, ACodeIsItsRowsModeAndAnyOtherTextIsNone) {
+    const LevelDefinition timed = withLimits(30, 180, 10000);
+    for (const ModeRow& row : modeTable()) {
+        SCOPED_TRACE(row.code);
+        ASSERT_EQ(modeOfCode(row.code), row.mode);
+        EXPECT_STREQ(modeCode(row.mode), row.code);
+        EXPECT_EQ(modeLabel(row.code), row.name);
+        Limits byCode = adjustForMode(timed, row.code), byMode = adjustForMode(timed, row.mode);
+        EXPECT_EQ(byCode.movesleft, byMode.movesleft);
+        EXPECT_EQ(byCode.expires, byMode.expires);
+        EXPECT_EQ(byCode.scorecap, byMode.scorecap);
+        EXPECT_EQ(byMode.expires < 0, !row.clock);
+    }
+    for (const char* unknown : {"", "0", "6", "9", "11", "01", " 1", "1 ", "Relax", "-1"}) {
+        SCOPED_TRACE(std::string("\"") + unknown + "\"");
+        EXPECT_FALSE(modeOfCode(unknown).has_value());
+        EXPECT_EQ(modeLabel(unknown), "");
+        Limits kept = adjustForMode(timed, std::string(unknown));
+        EXPECT_EQ(kept.movesleft, 30);
+        EXPECT_EQ(kept.expires, 180);
+        EXPECT_EQ(kept.scorecap, 10000);
+    }
 }
 
 TEST(Modes, FractionsAreDroppedAndMissingLimitsStayMissing) {

@@ -23,9 +23,11 @@ TEST_F(DroppovFixture, ChildrenLandAtTheirSizeAndRotationAfter625ms) {
     auto a = group->newRect(10, 10, 5, 5);
     a->rotation = 30;
     auto b = group->newRect(50, 60, 5, 5);
+    auto turned = group->newRect(0, 0, 5, 5);
+    turned->rotation = 30;
     effects.droppov(group, list);
     EXPECT_FLOAT_EQ(a->xScale, 3);
-    EXPECT_FLOAT_EQ(a->props.num("origr"), 30);
+    turned->rotation = 45;  // turned after the call: it still lands at the rotation it had then
     auto late = group->newRect(0, 0, 5, 5);  // added after the call: no part in it
     runTo(200);
     EXPECT_NEAR(a->xScale, 0.8f, 1e-4);
@@ -39,6 +41,7 @@ TEST_F(DroppovFixture, ChildrenLandAtTheirSizeAndRotationAfter625ms) {
     }
     EXPECT_FLOAT_EQ(a->rotation, 30);
     EXPECT_FLOAT_EQ(b->rotation, 0);
+    EXPECT_FLOAT_EQ(turned->rotation, 30);
     EXPECT_FLOAT_EQ(a->x, 10) << "positions are not touched";
     EXPECT_FLOAT_EQ(late->xScale, 1);
     EXPECT_EQ(rt.tweens().running(), 0u);

@@ -16,13 +16,13 @@ namespace {
 struct ChooseMainTest : MenuFixture {
     game::ChooseMain choosemain{rt, gameconfig, keysound, particles, effects, promotions};
     game::LevelChoose levelchoose{rt, gameconfig, kit, keysound, promotions};
-    std::vector<std::string> modes;  // what onMode was called with
+    std::vector<std::string> modes;  // the codes of the modes onMode was called with
     int homes = 0;
     size_t tweensAtHome = 99;  // tweens still running when the main screen was asked for
 
     void SetUp() override {
-        choosemain.onMode = [this](const std::string& mode) {
-            modes.push_back(mode);
+        choosemain.onMode = [this](game::Mode mode) {
+            modes.push_back(game::modeCode(mode));
             levelchoose.show(mode, 1, "right");
         };
         choosemain.onHome = [this] {
@@ -303,3 +303,30 @@ TEST_F(ChooseMainTest, ATouchTakenAwayFromAControlShrinksItBackAndDoesNothing) {
 }
 
 }  // namespace
+
+// The modes' table is what both menus show: each row a button in its place
+// with its plate, caption and balloon, that opens the level selection of
+// that mode (by its code, as the progress file keys it) under its title.
+TEST_F(ChooseMainTest, EachRowOfTheModeTableIsAButtonThatOpensTheLevelSelectionOfItsMode) {
+    const auto& table = game::modeTable();
+    for (size_t k = 0; k < table.size(); ++k) {
+        const game::ModeRow& row = table[k];
+        SCOPED_TRACE(row.code);
+        modes.clear();
+        showLanded();
+        auto* b = dynamic_cast<Group*>(screen().child(static_cast<int>(k) + 1));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(static_cast<TextObject*>(b->child(1))->text(), row.plate);
+        EXPECT_EQ(static_cast<TextObject*>(b->child(2))->text(), row.caption);
+        EXPECT_EQ(static_cast<ImageObject*>(b->child(4))->file, row.balloon);
+
+        tap(centre(*b));
+        for (int i = 0; i < 40 && modes.empty(); ++i) step();
+        ASSERT_EQ(modes, std::vector<std::string>{row.code});
+        EXPECT_EQ(levelchoose.mode(), row.mode);
+        auto& frame = static_cast<Group&>(*levelchoose.root()->child(1));
+        EXPECT_NE(text(frame, std::string(row.pageTitle) + " Mode : Choose level box."), nullptr);
+        levelchoose.free();
+        played();
+    }
+}

@@ -19,7 +19,7 @@ struct LevelChooseTest : MenuFixture {
     int homes = 0, backs = 0;
 
     void SetUp() override {
-        levelchoose.onLevel = [this](const std::string& mode, int level) { started.emplace_back(mode, level); };
+        levelchoose.onLevel = [this](game::Mode mode, int level) { started.emplace_back(game::modeCode(mode), level); };
         levelchoose.onHome = [this] { ++homes; };
         levelchoose.onBack = [this] { ++backs; };
         keysTo(levelchoose);
@@ -31,8 +31,9 @@ struct LevelChooseTest : MenuFixture {
     ImageObject& boxFrame(int k) { return static_cast<ImageObject&>(*box(k).child(1)); }
     Vec2 centreOfBox(int k) { return boxFrame(k).localToContent(0, 0); }
     // Shown and slid into place.
+    // The mode by its code, as the progress file keys it.
     void showSettled(const std::string& mode, int p) {
-        levelchoose.show(mode, p, "right");
+        levelchoose.show(*game::modeOfCode(mode), p, "right");
         advance(200);
         played();
     }
@@ -104,7 +105,7 @@ TEST_F(LevelChooseTest, WithTheShippedProgressEveryModeOpensWithOnlyBoxOneNumber
         EXPECT_EQ(levelchoose.boxes()[0].level, 1);
         EXPECT_TRUE(levelchoose.boxes()[0].open);
         EXPECT_TRUE(boxFrame(1).hasTouchListener());
-        EXPECT_EQ(levelchoose.mode(), c.mode);
+        EXPECT_STREQ(game::modeCode(levelchoose.mode()), c.mode);
 
         // The rest are locked: dimmed, blank and without marks.
         for (int k = 2; k <= 25; ++k) {
@@ -367,7 +368,7 @@ TEST_F(LevelChooseTest, HomeAndTheBackAndMenuKeysLeaveThePageToTheLeft) {
 // The app frees the screen it leaves, whatever the screen is doing: a page
 // sliding in or away stops there and its end never comes.
 TEST_F(LevelChooseTest, FreeStopsThePageSlidesUnderWay) {
-    levelchoose.show("1", 1, "right");
+    levelchoose.show(game::Mode::Relax, 1, "right");
     advance(100);
     levelchoose.free();
     EXPECT_EQ(rt.tweens().running(), 0u);

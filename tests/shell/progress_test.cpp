@@ -21,6 +21,7 @@
 
 #include "engine/files.h"
 #include "shell/gameconfig.h"
+#include "shell/modes.h"
 
 using namespace game;
 using nlohmann::json;
@@ -308,8 +309,25 @@ TEST_F(ProgressFixture, WithoutAShippedTableEveryModeStartsAtLevelOne) {
     EXPECT_NE(console[0].find("levels.json"), std::string::npos) << console[0];
     EXPECT_TRUE(GameConfig::standing(t, "5", 1).unlocked);
     EXPECT_FALSE(GameConfig::standing(t, "5", 2).unlocked);
+    ASSERT_EQ(t.size(), game::modeTable().size()) << "a table for each mode, keyed by its code";
+    for (const game::ModeRow& row : game::modeTable()) EXPECT_EQ(t[row.code].size(), 60u) << row.code;
     EXPECT_TRUE(gc->UpdateLevelCompletion("5", 1, 10));
     EXPECT_EQ(onDisk()["5"]["2"]["unlocked"], "T") << "the first win writes a table of its own";
+}
+
+// A key that is no mode's code is kept as it is, read by nobody: a table
+// under it is no damage, and a won level writes it back untouched.
+TEST_F(ProgressFixture, AnUnknownModesTableIsKeptAsItIs) {
+    json t = gc->openLevelMenuStats();
+    t["9"] = {{"1", {{"score", 40}, {"unlocked", "T"}}}};
+    t["Relax"] = json::object();
+    store(t.dump());
+    EXPECT_TRUE(gc->UpdateLevelCompletion("2", 1, 300));
+    json after = onDisk();
+    EXPECT_EQ(after["9"], t["9"]);
+    EXPECT_EQ(after["Relax"], json::object());
+    EXPECT_EQ(after["2"]["1"]["score"], 300);
+    EXPECT_TRUE(console.empty()) << "nothing here is damage";
 }
 
 // Whatever stands where levels.json should be, while levels.json.bak is

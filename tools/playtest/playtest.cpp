@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "board/levels.h"
+#include "shell/modes.h"
 #include "engine/backends/headless/headless_audio.h"
 #include "session.h"
 
@@ -39,9 +40,16 @@ using nlohmann::json;
 
 namespace {
 
+// Every mode of the game's table, by the number of its code.
+std::vector<int> allModes() {
+    std::vector<int> modes;
+    for (const game::ModeRow& row : game::modeTable()) modes.push_back(std::stoi(row.code));
+    return modes;
+}
+
 struct Options {
     std::vector<int> levels;
-    std::vector<int> modes = {1, 2, 3, 4, 5};
+    std::vector<int> modes = allModes();
     int seeds = 20;
     int firstSeed = 1;
     std::vector<std::string> players = {"greedy"};
@@ -133,8 +141,9 @@ bool parseArgs(int argc, char** argv, Options& o) {
             std::exit(0);
         } else throw std::runtime_error("unknown option " + k);
     }
+    // A mode is given by its number, the code the driver's `start` takes.
     for (int m : o.modes)
-        if (m < 1 || m > 5) throw std::runtime_error("modes are 1 to 5");
+        if (!game::modeOfCode(std::to_string(m))) throw std::runtime_error("modes are 1 to 5");
     if (o.seeds < 1) throw std::runtime_error("--seeds must be at least 1");
     if (o.paceMs < 0 || o.paceMs > 600000) throw std::runtime_error("--pace-ms must be from 0 to 600000");
     if (o.jobs < 0) throw std::runtime_error("--jobs must not be negative");
@@ -259,7 +268,7 @@ int main(int argc, char** argv) {
     for (const std::string& p : o.players)
         for (int l : o.levels)
             for (int m : o.modes) {
-                bool timed = game::adjustForMode(*table.lookup(l), std::to_string(m)).expires > 0;
+                bool timed = game::adjustForMode(*table.lookup(l), *game::modeOfCode(std::to_string(m))).expires > 0;
                 if (p == "paced" && !timed && !o.pacedAll) continue;
                 groups.emplace_back();
                 for (int s = o.firstSeed; s < o.firstSeed + o.seeds; ++s)
