@@ -68,6 +68,8 @@ run_one() {
     "$game" --headless --documents "$docs" $options --script "$script" >"$docs.out" 2>"$docs.err" || status=$?
     {
         echo "options: $options"
+        echo "--- script ---"
+        cat "$script"
         echo "--- exit: $status ---"
         echo "--- stdout ---"
         cat "$docs.out"
