@@ -19,16 +19,25 @@ namespace {
 // The turn's events in order, and the cells the bursts and refill touched.
 struct TurnLog : BoardEvents {
     std::vector<std::string> turn;  // "wave N", "ended" or "ended unjudged"
-    std::vector<int> collected, burstWrapped;
-    int entered = 0;
+    std::vector<int> collected, burstWrapped, entered;
     void waveEnded(int wave) override { turn.push_back("wave " + std::to_string(wave)); }
     void cascadeEnded(bool judged) override { turn.push_back(judged ? "ended" : "ended unjudged"); }
     void ingredientCollected(int cell) override { collected.push_back(cell); }
     void wrappedBurst(int cell, bool first) override {
         if (first) burstWrapped.push_back(cell);
     }
-    void pieceEntered(int) override { entered += 1; }
+    void pieceEntered(int cell) override { entered.push_back(cell); }
 };
+
+// The refill's new pieces, given the colours a test wants instead of the
+// drawn ones (cells in the order they entered).
+void repaint(BoardModel& b, const std::vector<int>& cells, const std::string& codes) {
+    ASSERT_EQ(cells.size(), codes.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        BoardCell& c = b.cell(cells[i]);
+        c.ctypeid = c.candy->ctypeid = colourFromCode(codes[i]);
+    }
+}
 
 // One scan, as the turn's first after a refill: what it tells, how much the
 // turn has set off, and what it collects.
@@ -98,10 +107,36 @@ TEST(BoardModelTurn, TheSwapsScanThenTheCascades) {
 }
 
 // The first wave's fall lines up a second: the b's of the middle row drop
-// beside the b at the bottom right. The new pieces are drawn, so whatever
-// they make after is theirs; the turn still goes wave by wave, in order, and
-// ends once, on a board with no run left.
+// beside the b at the bottom right. With new pieces that make nothing, the
+// second wave's fall settles the board.
 TEST(BoardModelTurn, AWaveWhoseFallMakesASecondThenTheTurnEnds) {
+    BoardModel b = boardOf({
+        "c d e f",
+        "d b b e",
+        "a a a b",
+    });
+    eng::Random rnd(1);
+    TurnLog log;
+    b.startTurn();
+    ASSERT_TRUE(b.scanWave(false, log));
+    b.refill(log, rnd);
+    EXPECT_EQ(log.entered, (std::vector<int>{3, 6, 9})) << "a new piece on top of each emptied column";
+    repaint(b, log.entered, "abc");
+    for (int col : {2, 3, 4}) EXPECT_EQ(b.cell(b.indexOf(col, 1)).ctypeid, Colour::B) << col;
+    log.entered.clear();
+    ASSERT_TRUE(b.scanWave(false, log));
+    b.refill(log, rnd);
+    EXPECT_EQ(log.entered, (std::vector<int>{6, 9, 12}));
+    repaint(b, log.entered, "dea");
+    EXPECT_FALSE(b.scanWave(false, log));
+    EXPECT_EQ(log.turn, (std::vector<std::string>{"wave 1", "wave 2", "ended"}));
+    EXPECT_EQ(b.wave(), 2);
+    EXPECT_EQ(b.cascaders(), 2);
+}
+
+// A whole cascade on its own, whatever the new pieces drawn: wave after
+// wave, in order, ending once, on a full board with no run left.
+TEST(BoardModelTurn, ACascadeGoesWaveByWaveUntilAScanFindsNothing) {
     for (uint32_t seed : {1u, 7u, 12345u}) {
         SCOPED_TRACE(seed);
         BoardModel b = boardOf({
@@ -112,13 +147,8 @@ TEST(BoardModelTurn, AWaveWhoseFallMakesASecondThenTheTurnEnds) {
         eng::Random rnd(seed);
         TurnLog log;
         b.startTurn();
-        ASSERT_TRUE(b.scanWave(false, log));
-        b.refill(log, rnd);
-        EXPECT_EQ(log.entered, 3) << "a new piece on top of each emptied column";
-        for (int col : {2, 3, 4}) EXPECT_EQ(b.cell(b.indexOf(col, 1)).ctypeid, Colour::B) << col;
-        const int more = b.cascade(log, rnd);
-        ASSERT_GE(more, 1);
-        const int waves = 1 + more;
+        const int waves = b.cascade(log, rnd);
+        ASSERT_GE(waves, 2) << "the first wave's fall makes a second";
         ASSERT_EQ(static_cast<int>(log.turn.size()), waves + 1);
         for (int w = 1; w <= waves; ++w) EXPECT_EQ(log.turn[static_cast<size_t>(w - 1)], "wave " + std::to_string(w));
         EXPECT_EQ(log.turn.back(), "ended");
