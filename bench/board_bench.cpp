@@ -34,7 +34,6 @@ void BM_FullScan(benchmark::State& state) {
     level.jumpstart("3", def);
     for (auto _ : state) {
         // A settled board: the scan finds nothing and the turn settles.
-        level.getlevelstatus().nocurrentmove = true;
         benchmark::DoNotOptimize(level.scanboard(false));
     }
     state.counters["cells"] = cols * rows;

@@ -271,7 +271,7 @@ nlohmann::ordered_json App::state() const {
         l["cascading"] = st.cascading;
         l["cascadecount"] = st.cascadecount;
         l["cascadedone"] = st.cascadedone;
-        l["cascaders"] = st.cascaders;
+        l["cascaders"] = lv.cascaders();
         l["score"] = goals.score();
         l["scorebuffer"] = goals.scoreTotal();
         l["ingdone"] = goals.popcornCollected();

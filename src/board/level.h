@@ -9,8 +9,10 @@
 //
 // A turn is driven by completions, not by a loop: each wave counts the
 // completions it waits for (cascadecount) against those that arrived
-// (cascadedone), and the flags swapping and cascading with the phase Playing
-// decide whether a touch may start a swap.
+// (cascadedone) before it asks the model for the next scan, and the flags
+// swapping and cascading with the phase Playing decide whether a touch may
+// start a swap. Whether a scan leads to another wave or ends the turn, and
+// what the turn has set off, are the model's.
 #pragma once
 
 #include <cassert>
@@ -92,9 +94,6 @@ struct LevelStatus {
     bool cascading = false;
     int cascadecount = 0;
     int cascadedone = 0;
-    bool nocurrentmove = true;
-    std::string lastdirection;
-    int cascaders = 0;
     int swapcount = 0;
 };
 
@@ -221,11 +220,13 @@ public:
     void setCovered(bool covered);
     bool covered() const { return covered_; }
 
+    // One scan of the turn (BoardModel::scanWave): true when it resolved
+    // something, and the refill is scheduled; else the turn settles.
     bool scanboard(bool resolveonly);
-    // The marked text of one line: runs replaced by "x", and "1" or "w" where
-    // a run of four or five leaves its special (see BoardModel::scanline; a
-    // cascade scan lets any cell take it).
-    std::string scanline(std::string text, int flagged, int specialPos);
+    // What the turn has set off so far (the praise reads it), and the way
+    // the last swap went.
+    int cascaders() const { return board_.cascaders(); }
+    Direction swapDirection() const { return board_.swapDirection(); }
 
     void docascade();
     void cascadestep();
@@ -258,7 +259,6 @@ private:
     BoardPieceRef refillPiece(int cell) override;
     void pieceFell(int from, int to) override;
     void pieceEntered(int cell) override;
-    void specialFired(int cell) override;
     void wrappedBurst(int cell, bool first) override;
     void blockHit(int cell) override;
     void pieceImploding(int cell) override;
@@ -274,10 +274,14 @@ private:
     BoardPieceRef paintedPiece(int cell, Special kind) override;
     void piecePainted(int cell) override;
     BoardPieceRef shuffledPiece(int cell) override;
+    void waveEnded(int wave) override;
+    void cascadeEnded(bool judged) override;
 
     // The scan and its resolve.
 
-    void settleTurn(bool resolveonly);
+    // The turn is over: a judged one is evaluated and the swipes are read
+    // again; the hint waits for the next idle spell.
+    void settleTurn(bool judged);
 
     // Bursts and blockers.
     void popout(int index, Mark mark);

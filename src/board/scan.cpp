@@ -1,22 +1,13 @@
 // level: the scan of a turn as shown. The board model marks the runs, sets
-// off the specials they catch and resolves every marked cell; the level
-// plays each burst, net, mystery and new special as the model tells it, and
-// schedules the refill or settles the turn.
+// off the specials they catch, resolves every marked cell and says whether
+// the wave goes on to a refill or the turn is over; the level plays each
+// burst, net, mystery and new special as the model tells it, and schedules
+// the refill or settles the turn.
 #include "board/level.h"
 
 namespace game {
 
 using namespace eng;
-
-std::string Level::scanline(std::string t, int flagged, int specialPos) {
-    if (status_.nocurrentmove) {
-        flagged = BoardModel::kAnyCell;
-        specialPos = 0;
-    }
-    t = board_.scanline(std::move(t), flagged, specialPos);
-    if (t.find('x') != std::string::npos) status_.cascaders += 1;
-    return t;
-}
 
 bool Level::scanboard(bool resolveonly) {
     status_.cascading = false;
@@ -24,30 +15,21 @@ bool Level::scanboard(bool resolveonly) {
     if (!resolveonly) {
         status_.cascadecount = 0;
         status_.cascadedone = 0;
-        status_.cascaders += board_.markRuns(status_.nocurrentmove);
     }
-
-    // A wrapped balloon that burst once bursts again now.
-    board_.burstSpentWrapped(*this);
-    board_.chain(*this);
-
-    // Twirls and icings next to a cleared ordinary cell break.
-    board_.hitBlocksBesideClears(*this);
-    status_.nocurrentmove = true;
-
-    bool marked = board_.resolveMarks(*this);
-    // Ingredients are collected once a swap has made something.
-    if (status_.cascaders > 0 && board_.collectIngredients(*this)) marked = true;
-    if (marked) {
-        status_.cascading = true;
-        oneShots_.add(rt_.timers().after(popBase_ + 500, [this] { docascade(); }));
-    } else {
-        settleTurn(resolveonly);
-    }
+    // The model tells waveEnded or cascadeEnded before it returns.
+    bool marked = board_.scanWave(resolveonly, *this);
     status_.swapcount = 0;
     status_.swapping = false;
     return marked;
 }
+
+// The wave's bursts are under way: the refill comes once they have shown.
+void Level::waveEnded(int) {
+    status_.cascading = true;
+    oneShots_.add(rt_.timers().after(popBase_ + 500, [this] { docascade(); }));
+}
+
+void Level::cascadeEnded(bool judged) { settleTurn(judged); }
 
 // ---- the resolve, as the board tells it ----
 

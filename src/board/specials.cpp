@@ -24,8 +24,6 @@ void Level::wrappedBurst(int k, bool first) {
     }
 }
 
-void Level::specialFired(int) { status_.cascaders += 1; }
-
 // A resolve-only scan that a combination schedules; until it starts the
 // board counts as cascading.
 void Level::scheduleResolve(double delay) {
@@ -80,21 +78,21 @@ bool Level::docombo(int o, int d) {
 }
 
 bool Level::comboStripes(int o, int d) {
-    status_.cascaders += 1;
+    board_.countCombo();
     board_.crossStripes(o, d);
     scanboard(true);
     return true;
 }
 
 bool Level::comboStripedWrapped(int o, int d) {
-    status_.cascaders += 1;
+    board_.countCombo();
     board_.stripesAndWrapped(o, d);
     scanboard(true);
     return true;
 }
 
 bool Level::comboWrappers(int o, int d) {
-    status_.cascaders += 1;
+    board_.countCombo();
     board_.implodeSquare(o, d, *this);
     scheduleResolve(500);
     return true;
@@ -109,7 +107,7 @@ void Level::pieceImploding(int k) {
 bool Level::comboBombs(int o, int d) {
     PieceRef op = pieceAt(o);
     board_.marks().clear();
-    status_.cascaders += 1;
+    board_.countCombo();
     keysound_.vacuum();
     status_.cascading = true;
     for (int k : board_.drawnToBomb(o)) attract(pieceAt(k), op);
@@ -121,7 +119,7 @@ bool Level::comboBombs(int o, int d) {
 
 void Level::startBombCombo() {
     board_.marks().clear();
-    status_.cascaders += 1;
+    board_.countCombo();
     keysound_.vacuum();
     status_.cascading = true;
 }

@@ -41,13 +41,12 @@ bool Level::touchpiece(const PieceRef& piece, const TouchEvent& e) {
 void Level::startswap(const PieceRef& piece, Side side) {
     status_.swapping = true;
     status_.swapcount = 0;
-    status_.cascaders = 0;
+    board_.startTurn();
     boardAnims_.cancelAll();
     oneShots_.cancelAll();
     stophint();
     bool across = side == Side::Left || side == Side::Right;
     board_.setSwapDirection(across ? Direction::Horizontal : Direction::Vertical);
-    status_.lastdirection = across ? "horizontal" : "vertical";
     int other = board_.neighbourIndex(piece->index, side);
     if (!hasCell(other) || !cell(other).candy) {
         status_.swapping = false;
@@ -71,7 +70,6 @@ void Level::swapit(const PieceRef& a, const PieceRef& b, bool check) {
         b->origx = ax;
         b->origy = ay;
         board_.swapPieces(origin, b, destination, a);
-        status_.nocurrentmove = false;
         swapOrigin_ = b;
         swapDestination_ = a;
 

@@ -1,7 +1,8 @@
-// level: the waves of a turn. After a scan the pieces above each emptied cell
-// fall into it and new balloons drop in from 400 units above; ingredients in
-// the bottom row are collected; when every awaited completion has arrived the
-// board is scanned again, until a scan finds nothing and the turn settles.
+// level: the waves of a turn as shown. After a scan the pieces above each
+// emptied cell fall into it and new balloons drop in from 400 units above;
+// ingredients in the bottom row are collected; when every awaited completion
+// has arrived the board is scanned again, and the model says when a scan has
+// found nothing and the turn settles.
 #include "board/level.h"
 #include "shell/utilities.h"
 
@@ -39,8 +40,8 @@ void Level::ingredientCollected(int k) {
                     }));
 }
 
-void Level::settleTurn(bool resolveonly) {
-    if (!resolveonly) {
+void Level::settleTurn(bool judged) {
+    if (judged) {
         evaluateturn();
         board_.setSwipes();
     }
@@ -96,7 +97,6 @@ void Level::pieceEntered(int k) {
 void Level::cascadestep() {
     status_.cascadedone += 1;
     if (status_.cascadecount > 0 && status_.cascadedone >= status_.cascadecount) {
-        board_.marks().clear();
         status_.cascadecount = 0;
         status_.cascadedone = 0;
         scanboard(false);

@@ -266,14 +266,7 @@ void Level::ticktimer() {
 }
 
 void Level::evaluateturn() {
-    BoardLeft left;
-    for (const auto& c : board_.cells()) {
-        if (c.blockers.ingredient) left.popcorn = true;
-        if (c.set > 0) left.pulp += c.set;
-        if (c.candy && c.candy->blockers.twirl) left.pulp += 4;
-        if (c.candy && c.candy->blockers.net) left.nets += 1;
-    }
-    const TurnVerdict verdict = goals_.judge(left);
+    const TurnVerdict verdict = goals_.judge(board_.left());
     if (goals_.pulpTotal() > 0)
         setBoxValue(PulpBox, std::to_string(goals_.pulpCleared()) + " of " + std::to_string(goals_.pulpTotal()));
     if (goals_.hasNetObjective())
@@ -291,17 +284,7 @@ void Level::evaluateturn() {
 // special is left.
 void Level::sweep() {
     stopclocks();
-    bool found = false;
-    for (int k = 1; k <= board_.size(); ++k) {
-        BoardCell& c = cell(k);
-        if (!c.candy || c.candy->special == Special::None) continue;
-        found = true;
-        board_.marks()[k] = Mark::Clear;
-        c.candy->wasspecial = spentAs(c.candy->special);
-        if (c.ctypeid == Colour::Bomb) blowwrapped(k);
-        c.ctypeid = Colour::None;
-    }
-    if (!found) {
+    if (!board_.sweepSpecials(*this)) {
         showcompleted();
         praise(false);
         return;
@@ -336,7 +319,7 @@ void Level::showcompleted() {
 }
 
 void Level::praise(bool reshuffle) {
-    auto phrase = selectPraise(reshuffle, status_.phase == LevelPhase::Won, status_.cascaders, gameconfig_.getAppConfig().bannerstate,
+    auto phrase = selectPraise(reshuffle, status_.phase == LevelPhase::Won, board_.cascaders(), gameconfig_.getAppConfig().bannerstate,
                                rt_.random());
     if (!phrase) return;
     showbanner(phrase->caption);

@@ -229,14 +229,14 @@ TEST_F(LevelFixture, DragDistanceDecidesTheSwap) {
     drag(b, "right", 11);
     EXPECT_TRUE(level->getlevelstatus().swapping);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(level->getlevelstatus().cascaders, 1);
+    EXPECT_EQ(level->cascaders(), 1);
 }
 
 TEST_F(LevelFixture, EqualDistancesCountAsVertical) {
     startDrawn(kSwapBoard);
     eng::Vec2 p = pieceCentre(8);
     touch(p.x, p.y, p.x + 20, p.y + 20);
-    EXPECT_EQ(level->getlevelstatus().lastdirection, "vertical");
+    EXPECT_EQ(level->swapDirection(), Direction::Vertical);
 }
 
 TEST_F(LevelFixture, SwapsTowardsEdgesHolesBlockersAndNetsAreRefused) {
@@ -338,42 +338,6 @@ TEST_F(LevelFixture, SwapWithoutARunGoesBackAndCostsNothing) {
     EXPECT_EQ(level->readout().hud["moves"], "9");
 }
 
-TEST_F(LevelFixture, ScanlineMarksRunsAndPlacesSpecials) {
-    startDrawn(kSwapBoard);
-    auto& st = level->getlevelstatus();
-    struct Case {
-        const char* text;
-        bool nocurrentmove;
-        int flagged, special;
-        const char* out;
-    } cases[] = {
-        {"aaa", true, 0, 0, "xxx"},
-        {"abab", true, 0, 0, "abab"},
-        {"aaaa", true, 0, 0, "1xxx"},
-        {"aaaaa", true, 0, 0, "wxxxx"},
-        {"aaaaaa", true, 0, 0, "wxxxxa"},          // six: the first five
-        {"aaaaaaa", true, 0, 0, "wxxxxaa"},        // seven leaves two
-        {"aaaaaaaa", true, 0, 0, "wxxxxxxx"},      // eight bursts whole
-        {"aaaaaaaaaa", true, 0, 0, "wxxxxxxxxx"},  // ten: two fives
-        {"aaaaaaaaaaa", true, 0, 0, "wxxxxxxxxxa"},  // eleven leaves one
-        {"bbbcccc", true, 0, 0, "1xxxxxx"},        // cascade: first x gets it
-        {"caaaab", false, 3, 0, "cx1xxb"},         // the swapped cell
-        {"caaaab", false, 1, 0, "cxxxxb"},         // swapped cell not in the run
-        {"caaaab", false, 0, 0, "cxxxxb"},         // no swapped cell in the line
-        {"caaaab", false, 2, 2, "cxxxxb"},         // the line's special sits there
-        {"aaaab", true, 0, 1, "1xxxb"},            // cascade scans ignore the special's position
-        {"aaaab", false, 1, 1, "xxxxb"},           // the special's own cell is never chosen
-        {"abc-*~z.", true, 0, 0, "abc-*~z."},      // blockers and gaps never match
-    };
-    for (const auto& c : cases) {
-        st.nocurrentmove = c.nocurrentmove;
-        int before = st.cascaders;
-        EXPECT_EQ(level->scanline(c.text, c.flagged, c.special), c.out) << c.text << " F" << c.flagged;
-        bool anyX = std::string(c.out).find('x') != std::string::npos;
-        EXPECT_EQ(st.cascaders, before + (anyX ? 1 : 0));
-    }
-}
-
 // A swap that makes a run of four leaves a striped balloon where the last
 // swapped cell of the line lies in the run, turned the way of the swap; when
 // that cell lies outside the run, the four burst without a special.
@@ -438,7 +402,7 @@ TEST_F(LevelFixture, ARunOfFourBySwapDirection) {
             EXPECT_FLOAT_EQ(level->pieceAt(k)->addrotation, c.rotation);
         }
         ASSERT_TRUE(settle());
-        EXPECT_GE(level->getlevelstatus().cascaders, 1);
+        EXPECT_GE(level->cascaders(), 1);
     }
 }
 
@@ -486,8 +450,6 @@ TEST_F(LevelFixture, AStripedBalloonChosenAgainBurstsInsteadOfBeingMadeAgain) {
         "d e a c d",
         "e a c d e",
     });
-    auto& st = level->getlevelstatus();
-    st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
     EXPECT_EQ(level->marks().at(3), Mark::Clear) << "the striped balloon's own cell was picked for the stripe";
     for (int k : {8, 13, 18}) EXPECT_EQ(level->marks().at(k), Mark::Clear);
@@ -508,7 +470,6 @@ TEST_F(LevelFixture, ABlockOfNineOfOneColourBurstsInsteadOfRemakingItselfForEver
         "a c d e a",
     });
     const std::vector<int> block{7, 8, 9, 12, 13, 14, 17, 18, 19};
-    level->getlevelstatus().nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
     for (int k : block) EXPECT_EQ(level->marks().at(k), Mark::Wrapped) << k;
     advance(100);
@@ -590,7 +551,7 @@ TEST_F(LevelFixture, TwoRunsOfThreeWaitForSixLandings) {
     advance(200);
     auto& st = level->getlevelstatus();
     EXPECT_EQ(st.cascadecount, 6);
-    EXPECT_EQ(st.cascaders, 2);
+    EXPECT_EQ(level->cascaders(), 2);
     // Rows 3 and 4 of columns 1 to 3 burst; columns 1 to 3 refill.
     std::map<int, PieceRef> bursting;
     for (int k : {3, 4, 8, 9, 13, 14}) bursting[k] = level->pieceAt(k);

@@ -87,7 +87,7 @@ TEST_F(SpecialsFixture, BombAndWrappedTurnsEveryBalloonOfThatColourWrappedAndSet
     int once = 0;
     for (int k = 1; k <= 49; ++k) once += level->cell(k).special == Special::WrappedSpent;
     EXPECT_EQ(once, 7) << "every 'a' has burst once and waits for its second burst";
-    EXPECT_EQ(level->getlevelstatus().cascaders, 1 + 7);
+    EXPECT_EQ(level->cascaders(), 1 + 7);
     ASSERT_TRUE(settle());
     for (int k = 1; k <= 49; ++k) EXPECT_NE(level->cell(k).special, Special::WrappedSpent) << k;
 }
@@ -108,8 +108,6 @@ TEST_F(SpecialsFixture, ARowBlastHitsOneIcingItselfAndNeverBombsIngredientsOrHol
         "aH a a I I I b Z * - cn",
         "c d e f a b c d e f a",
     });
-    auto& st = level->getlevelstatus();
-    st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
     const auto& m = level->marks();
     auto marked = [&](int c) { return m.count(cellAt(c, 2)) && m.at(cellAt(c, 2)) == Mark::Clear; };
@@ -137,8 +135,6 @@ TEST_F(SpecialsFixture, AColumnBlastHitsTheTopmostTwirlItself) {
         "a c d",
         "a d e",
     });
-    auto& st = level->getlevelstatus();
-    st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
     const auto& m = level->marks();
     EXPECT_EQ(m.count(cellAt(1, 6)), 1u) << "the top twirl";
@@ -153,8 +149,6 @@ TEST_F(SpecialsFixture, ChainsFireInTheSameResolveAndWrappedBalloonsBurstTwice) 
         "d e f a b c d",
         "aH a a c bV dW e",
     });
-    auto& st = level->getlevelstatus();
-    st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
     const auto& m = level->marks();
     for (int r = 1; r <= 4; ++r) EXPECT_EQ(m.count(cellAt(5, r)), 1u) << "the caught stripe's column, row " << r;
@@ -176,8 +170,6 @@ TEST_F(SpecialsFixture, PulpLosesALayerAtEachBurstInItsCell) {
         "c d e f a",
         "aW^2 a a c b",
     });
-    auto& st = level->getlevelstatus();
-    st.nocurrentmove = true;
     int64_t before = level->goals().scoreTotal();
     ASSERT_TRUE(level->scanboard(false));
     EXPECT_EQ(level->cell(cellAt(1, 1)).set, 1) << "the first burst of the wrapped balloon";
@@ -198,8 +190,6 @@ TEST_F(SpecialsFixture, BlockersBreakAsTheyShould) {
         "e f b b b I f",
     });
     // Row 3: a twirl beside a run; rows 2 and 1: an icing touched by two runs.
-    auto& st = level->getlevelstatus();
-    st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
     EXPECT_EQ(level->marks().at(cellAt(4, 3)), Mark::Clear);
     EXPECT_GE(playsOf("wrapper.mp3"), 2) << "an icing hit by two cleared neighbours sounds twice";
@@ -217,8 +207,6 @@ TEST_F(SpecialsFixture, MysteryBlockersKeepThePulpButANetTakesALayer) {
         "d e f a c",
         "bm:LOCK^2 b b d e",
     });
-    auto& st = level->getlevelstatus();
-    st.nocurrentmove = true;
     ASSERT_TRUE(level->scanboard(false));
     EXPECT_TRUE(level->cell(cellAt(1, 3)).blockers.twirl);
     EXPECT_EQ(level->cell(cellAt(1, 3)).set, 2) << "a revealed twirl leaves the pulp alone";

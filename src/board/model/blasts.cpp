@@ -114,6 +114,7 @@ void BoardModel::chain(BoardEvents& events) {
                 BoardPieceRef p = cell(k).candy;
                 if (!p) continue;
                 if (p->special == Special::Striped) {
+                    cascaders_ += 1;
                     events.specialFired(k);
                     p->special = Special::None;
                     p->wasspecial = SpentAs::Striped;
@@ -123,6 +124,7 @@ void BoardModel::chain(BoardEvents& events) {
                         blastcolumn(k);
                     again = true;
                 } else if (p->special == Special::Wrapped) {
+                    cascaders_ += 1;
                     events.specialFired(k);
                     wrappedBurst(k, events);
                     again = true;

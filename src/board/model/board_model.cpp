@@ -15,6 +15,8 @@ void BoardModel::reset(int columns, int rows) {
     rows_ = rows;
     cells_.assign(static_cast<size_t>(columns_ * rows_), BoardCell{});
     swapDirection_ = Direction::None;
+    cascadeScan_ = true;
+    cascaders_ = wave_ = 0;
     marks_.clear();
     columnMarks_.clear();
     rowMarks_.clear();
@@ -36,6 +38,8 @@ void BoardModel::reset(int columns, int rows) {
 void BoardModel::clear() {
     cells_.clear();
     swapDirection_ = Direction::None;
+    cascadeScan_ = true;
+    cascaders_ = wave_ = 0;
     marks_.clear();
     columnMarks_.clear();
     rowMarks_.clear();
@@ -126,6 +130,7 @@ void BoardModel::swapPieces(int origin, const BoardPieceRef& toOrigin, int desti
     copyFromPiece(d, *toDestination);
     std::swap(toOrigin->index, toDestination->index);
     o.currentmove = d.currentmove = true;
+    cascadeScan_ = false;
 }
 
 // ---- refill ----

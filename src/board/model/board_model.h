@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/model/board_left.h"
 #include "board/model/codes.h"
 #include "engine/random.h"
 
@@ -118,6 +119,14 @@ public:
     virtual void piecePainted(int cell) {}
     // A new piece for the cell of a reshuffle, which already holds its colour.
     virtual BoardPieceRef shuffledPiece(int cell);
+
+    // The turn, wave by wave. A scan resolved something: its bursts are
+    // under way and the refill comes next (the turn's waves count from 1).
+    virtual void waveEnded(int wave) {}
+    // A scan found nothing to resolve: the turn is over. `judged` is false
+    // when the scan only resolved what a combination or the sweep had
+    // marked (no runs were looked for), so the board is not judged yet.
+    virtual void cascadeEnded(bool judged) {}
 };
 
 // What the hint found: the cells whose pieces pulse, the moved piece last;
@@ -186,12 +195,14 @@ public:
     // ---- swaps ----
     // The way the last swap went: a special made by its scan lies that way.
     void setSwapDirection(Direction d) { swapDirection_ = d; }
+    Direction swapDirection() const { return swapDirection_; }
     // Which way each cell's piece may be swapped: onto a neighbour that is
     // no hole, block or net, and never from a netted piece.
     void setSwipes();
     bool canSwipe(int index, Side side) const;
     // The two pieces of a swap change cells: each cell takes the piece and
-    // its content, and both cells belong to the swap.
+    // its content, and both cells belong to the swap (the next scan is the
+    // swap's own).
     void swapPieces(int origin, const BoardPieceRef& toOrigin, int destination, const BoardPieceRef& toDestination);
 
     // A new piece's state: the cell's colour, nothing else.
@@ -303,6 +314,41 @@ public:
     // it, or a new piece of any colour when none is left, cell by cell.
     void refill(BoardEvents& events, eng::Random& rnd);
 
+    // ---- the turn ----
+    // A swap starts a turn: nothing counted yet, no wave yet.
+    void startTurn() {
+        cascaders_ = 0;
+        wave_ = 0;
+    }
+    // What the turn has set off so far, for its praise: every line that held
+    // a run, every special caught in a blast, every combination.
+    int cascaders() const { return cascaders_; }
+    // A combination went off.
+    void countCombo() { cascaders_ += 1; }
+    // The waves the turn has had: each scan that resolved something.
+    int wave() const { return wave_; }
+    // Whether the next scan follows a refill (any cell of a run may take its
+    // special) rather than a swap (the swapped cell takes it).
+    bool cascadeScan() const { return cascadeScan_; }
+    // One scan of the turn: the runs are marked (unless `resolveOnly`, when
+    // the marks a combination or the sweep left are resolved as they are),
+    // the wrapped balloons waiting for their second burst have it, caught
+    // specials go off, blocks beside clears are hit, every marked cell is
+    // resolved, and once the turn has made something the ingredients in the
+    // bottom row are collected. Then it tells waveEnded when anything was
+    // resolved (the refill is next) or cascadeEnded when nothing was, and
+    // returns which.
+    bool scanWave(bool resolveOnly, BoardEvents& events);
+    // A whole cascade with nobody to show it: scan, refill, scan again, until
+    // a scan finds nothing. Returns the waves it had.
+    int cascade(BoardEvents& events, eng::Random& rnd);
+    // What the board still holds of the objectives: an ingredient, pulp
+    // (four for a twirl), balloons in nets.
+    BoardLeft left() const;
+    // A won board's sweep: every special left is marked to go, a colour
+    // bomb bursting like a wrapped balloon; false when none was left.
+    bool sweepSpecials(BoardEvents& events);
+
     // ---- hint and reshuffle ----
     HintMove findMove() const;
     // The cells whose pieces a reshuffle replaces: every free ordinary balloon.
@@ -330,6 +376,8 @@ private:
     std::map<int, Mark> columnMarks_, rowMarks_;
     Direction swapDirection_ = Direction::None;
     std::vector<MysteryItem> mysteryItems_;
+    bool cascadeScan_ = true;
+    int cascaders_ = 0, wave_ = 0;
 };
 
 }  // namespace game

@@ -13,15 +13,9 @@
 #include <optional>
 
 #include "board/levels.h"
+#include "board/model/board_left.h"
 
 namespace game {
-
-// What a settled board still holds of the objectives.
-struct BoardLeft {
-    bool popcorn = false;  // an ingredient not yet brought down
-    int pulp = 0;          // pulp strength left, four for each twirl
-    int nets = 0;          // balloons still in a net
-};
 
 enum class TurnVerdict {
     GoesOn,      // nothing decided: play on

@@ -72,6 +72,37 @@ TEST(BoardModelScan, RunsLeaveTheirSpecials) {
     }
 }
 
+// One line's marks: a cascade scan lets the first cell of a run take its
+// special, a swap's scan only the swapped cell, and never the cell of the
+// line's special.
+TEST(BoardModelScan, ScanlineMarksRunsAndPlacesSpecials) {
+    const BoardModel b = boardOf({"a b"});
+    constexpr int kAny = BoardModel::kAnyCell;
+    struct Case {
+        const char* text;
+        int flagged, special;
+        const char* out;
+    } cases[] = {
+        {"aaa", kAny, 0, "xxx"},
+        {"abab", kAny, 0, "abab"},
+        {"aaaa", kAny, 0, "1xxx"},
+        {"aaaaa", kAny, 0, "wxxxx"},
+        {"aaaaaa", kAny, 0, "wxxxxa"},          // six: the first five
+        {"aaaaaaa", kAny, 0, "wxxxxaa"},        // seven leaves two
+        {"aaaaaaaa", kAny, 0, "wxxxxxxx"},      // eight bursts whole
+        {"aaaaaaaaaa", kAny, 0, "wxxxxxxxxx"},  // ten: two fives
+        {"aaaaaaaaaaa", kAny, 0, "wxxxxxxxxxa"},  // eleven leaves one
+        {"bbbcccc", kAny, 0, "1xxxxxx"},        // cascade: first x gets it
+        {"caaaab", 3, 0, "cx1xxb"},             // the swapped cell
+        {"caaaab", 1, 0, "cxxxxb"},             // swapped cell not in the run
+        {"caaaab", 0, 0, "cxxxxb"},             // no swapped cell in the line
+        {"caaaab", 2, 2, "cxxxxb"},             // the line's special sits there
+        {"aaaab", 1, 1, "xxxxb"},               // the special's own cell is never chosen
+        {"abc-*~z.", kAny, 0, "abc-*~z."},      // blockers and gaps never match
+    };
+    for (const auto& c : cases) EXPECT_EQ(b.scanline(c.text, c.flagged, c.special), c.out) << c.text << " F" << c.flagged;
+}
+
 TEST(BoardModelScan, ALineReadsWhatItsPiecesAre) {
     BoardModel b = boardOf({"a . Z", "T * -", "b c d"});
     // Column 1 from the bottom: b, T, a; a blast cleared the cell's colour
