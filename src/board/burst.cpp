@@ -75,7 +75,7 @@ void Level::sparkle(const PieceRef& piece, const std::string& kind, float size) 
 void Level::hitjelly(int k) {
     CellView& v = view(k);
     if (board_.hitPulp(k)) {
-        addScore(500);
+        addScore(board_.award(BoardAward::PulpHit));
         keysound_.jelly();
         sparkle(pieceAt(k), "snowjelly", 50);
         // A chip of the layer flies off the tile and drops below the screen.
@@ -167,7 +167,7 @@ void Level::releaseNet(const PieceRef& p) {
         p->net.reset();
         attachTouch(p);
         p->outtype = Exit::Pop;
-        addScore(150);
+        addScore(board_.award(BoardAward::NetFreed));
         status_.cascadedone += 1;
         cascadestep();
     };
@@ -196,7 +196,7 @@ void Level::popout(int k, Mark mark) {
             sparkle(p, "star", 40);
             spawnAt(p, "pop");
             keysound_.match();
-            addScore(1000);
+            addScore(board_.award(BoardAward::SpecialSpent));
             keysound_.straightflush();
             const SpentAs ws = p->wasspecial;
             float scale = ws == SpentAs::Wrapped      ? 3.0f

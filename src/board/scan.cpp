@@ -44,7 +44,7 @@ void Level::netBroke(int) {
 
 void Level::mysteryOpened(int k, MysteryItem item) {
     spawnAt(pieceAt(k), "pop" + colourId(cell(k).ctypeid));
-    if (item == MysteryItem::Striped || item == MysteryItem::Wrapped || item == MysteryItem::Bomb) addScore(100);
+    if (BoardModel::mysteryWorth(item) > 0) addScore(board_.award(BoardAward::MysterySpecial));
 }
 
 // The blocker a mystery hid grows in where the balloon was.
@@ -73,10 +73,10 @@ BoardPieceRef Level::mysteryBlocker(int k, MysteryItem item) {
 
 void Level::pieceBurst(int k, Mark mark) { popout(k, mark); }
 
-void Level::cellCleared(int) { addScore(50); }
+void Level::cellCleared(int) { addScore(board_.award(BoardAward::Clear)); }
 
 BoardPieceRef Level::newSpecial(int k, Special special) {
-    addScore(1000);
+    addScore(board_.award(BoardAward::SpecialMade));
     keysound_.newpowerup();
     return newpiece(k, view(k).x, view(k).y, 0, special, false, false, false, false);
 }

@@ -15,7 +15,7 @@ void Level::ingredientCollected(int k) {
     Random& rnd = rt_.random();
     goals_.collectPopcorn();
     setBoxValue(PopcornBox, std::to_string(goals_.popcornCollected()) + " of " + std::to_string(goals_.popcornTotal()));
-    addScore(1000);
+    addScore(board_.award(BoardAward::Ingredient));
     status_.cascadecount += 1;
     keysound_.wrapper();
     flashtile(k);

@@ -17,6 +17,7 @@ void BoardModel::reset(int columns, int rows) {
     swapDirection_ = Direction::None;
     cascadeScan_ = true;
     cascaders_ = wave_ = 0;
+    points_ = 0;
     marks_.clear();
     columnMarks_.clear();
     rowMarks_.clear();
@@ -40,6 +41,7 @@ void BoardModel::clear() {
     swapDirection_ = Direction::None;
     cascadeScan_ = true;
     cascaders_ = wave_ = 0;
+    points_ = 0;
     marks_.clear();
     columnMarks_.clear();
     rowMarks_.clear();
@@ -302,6 +304,26 @@ std::vector<int> BoardModel::reshuffleCells() const {
         cells.push_back(k);
     }
     return cells;
+}
+
+// The worth of each award on the board.
+int64_t BoardModel::worth(BoardAward award) {
+    switch (award) {
+        case BoardAward::Clear: return 50;
+        case BoardAward::SpecialMade: return 1000;
+        case BoardAward::SpecialSpent: return 1000;
+        case BoardAward::Ingredient: return 1000;
+        case BoardAward::PulpHit: return 500;
+        case BoardAward::NetFreed: return 150;
+        case BoardAward::MysterySpecial: return 100;
+    }
+    return 0;
+}
+
+int64_t BoardModel::mysteryWorth(MysteryItem item) {
+    return item == MysteryItem::Striped || item == MysteryItem::Wrapped || item == MysteryItem::Bomb
+               ? worth(BoardAward::MysterySpecial)
+               : 0;
 }
 
 }  // namespace game

@@ -11,6 +11,7 @@
 // happened through BoardEvents, at the moment it happens, and plays it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,6 +135,17 @@ public:
 struct HintMove {
     std::vector<int> cells;
     bool found() const { return !cells.empty(); }
+};
+
+// What earns points on the board.
+enum class BoardAward : std::uint8_t {
+    Clear,           // a cell cleared by the resolve
+    SpecialMade,     // a run left a special
+    SpecialSpent,    // a special went off and left the board
+    Ingredient,      // an ingredient collected from the bottom row
+    PulpHit,         // a burst took a layer of pulp
+    NetFreed,        // a net fell and freed its balloon
+    MysterySpecial,  // a mystery balloon turned out to hide a special
 };
 
 // Makes the piece that will show a cell, from the cell's content.
@@ -349,6 +361,21 @@ public:
     // bomb bursting like a wrapped balloon; false when none was left.
     bool sweepSpecials(BoardEvents& events);
 
+    // ---- points ----
+    // What the award is worth.
+    static int64_t worth(BoardAward award);
+    // What a mystery balloon's item earns when it opens: only a special does.
+    static int64_t mysteryWorth(MysteryItem item);
+    // The award is earned: it counts in the board's points, and its worth is
+    // returned for whoever keeps the score.
+    int64_t award(BoardAward a) {
+        const int64_t w = worth(a);
+        points_ += w;
+        return w;
+    }
+    // Every point the board has awarded since it was built.
+    int64_t points() const { return points_; }
+
     // ---- hint and reshuffle ----
     HintMove findMove() const;
     // The cells whose pieces a reshuffle replaces: every free ordinary balloon.
@@ -378,6 +405,7 @@ private:
     std::vector<MysteryItem> mysteryItems_;
     bool cascadeScan_ = true;
     int cascaders_ = 0, wave_ = 0;
+    int64_t points_ = 0;
 };
 
 }  // namespace game
