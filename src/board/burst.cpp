@@ -71,35 +71,39 @@ void Level::sparkle(const PieceRef& piece, const std::string& kind, float size) 
     }));
 }
 
-// A burst over pulp: the board weakens the pulp, and a chip of it flies off.
+// A burst on a cell: the board weakens any pulp under it, and the tile flashes.
 void Level::hitjelly(int k) {
-    CellView& v = view(k);
-    if (board_.hitPulp(k)) {
-        addScore(board_.award(BoardAward::PulpHit));
-        keysound_.jelly();
-        sparkle(pieceAt(k), "snowjelly", 50);
-        // A chip of the layer flies off the tile and drops below the screen.
-        Vec2 at = v.tile->localToContent(0, 0);
-        auto chip = effects_->newRect(at.x, at.y, 33, 33, 3);
-        chip->fill = v.pulp->fill;
-        Random& rnd = rt_.random();
-        float dx = static_cast<float>(rnd.jitter(50));
-        float dy = static_cast<float>(rnd.jitter(50));
-        float turn = static_cast<float>(rnd.random(50));
-        std::weak_ptr<RectObject> weak = chip;
-        effectAnims_.add(rt_.tweens().to(chip,
-                        TweenTo{.x = at.x + dx, .y = at.y + dy, .xScale = 1.2f, .yScale = 1.2f, .rotation = turn,
-                                .alpha = 0.5f},
-                        300, [this, weak] {
-                            auto ch = weak.lock();
-                            if (!ch) return;
-                            effectAnims_.add(rt_.tweens().to(ch, TweenTo{.y = 600.0f, .xScale = 1.0f, .yScale = 1.0f}, 500, [weak] {
-                                if (auto c2 = weak.lock()) c2->removeSelf();
-                            }));
-                        }));
-        shadejelly(k);
-    }
+    board_.hitPulp(k, *this);
     flashtile(k);
+}
+
+// A layer of pulp was taken: it earns its points, a chip of it flies off and
+// the pulp left is shaded.
+void Level::pulpHit(int k, int) {
+    CellView& v = view(k);
+    addScore(board_.award(BoardAward::PulpHit));
+    keysound_.jelly();
+    sparkle(pieceAt(k), "snowjelly", 50);
+    // A chip of the layer flies off the tile and drops below the screen.
+    Vec2 at = v.tile->localToContent(0, 0);
+    auto chip = effects_->newRect(at.x, at.y, 33, 33, 3);
+    chip->fill = v.pulp->fill;
+    Random& rnd = rt_.random();
+    float dx = static_cast<float>(rnd.jitter(50));
+    float dy = static_cast<float>(rnd.jitter(50));
+    float turn = static_cast<float>(rnd.random(50));
+    std::weak_ptr<RectObject> weak = chip;
+    effectAnims_.add(rt_.tweens().to(chip,
+                    TweenTo{.x = at.x + dx, .y = at.y + dy, .xScale = 1.2f, .yScale = 1.2f, .rotation = turn,
+                            .alpha = 0.5f},
+                    300, [this, weak] {
+                        auto ch = weak.lock();
+                        if (!ch) return;
+                        effectAnims_.add(rt_.tweens().to(ch, TweenTo{.y = 600.0f, .xScale = 1.0f, .yScale = 1.0f}, 500, [weak] {
+                            if (auto c2 = weak.lock()) c2->removeSelf();
+                        }));
+                    }));
+    shadejelly(k);
 }
 
 void Level::spawnAt(const PieceRef& p, const std::string& family) {

@@ -260,6 +260,7 @@ private:
     void pieceFell(int from, int to) override;
     void pieceEntered(int cell) override;
     void wrappedBurst(int cell, bool first) override;
+    void pulpHit(int cell, int strengthLeft) override;
     void blockHit(int cell) override;
     void pieceImploding(int cell) override;
     void cellResolving(int cell) override;

@@ -46,10 +46,11 @@ void BoardModel::blastcolumn(int k) {
     blastLine(line, Exit::ColumnBlast);
 }
 
-bool BoardModel::hitPulp(int k) {
+bool BoardModel::hitPulp(int k, BoardEvents& events) {
     BoardCell& c = cell(k);
     if (c.set <= 0) return false;
     c.set -= 1;
+    events.pulpHit(k, c.set);
     return true;
 }
 

@@ -88,6 +88,9 @@ public:
     // A wrapped balloon burst: its first burst (it stays for a second one),
     // or its second.
     virtual void wrappedBurst(int cell, bool first) {}
+    // A burst took a layer of the pulp under the cell; `strengthLeft` is
+    // what it still needs (0: the pulp is gone).
+    virtual void pulpHit(int cell, int strengthLeft) {}
     // A twirl or icing beside a cleared cell was hit.
     virtual void blockHit(int cell) {}
     // A piece is pulled into the square of two wrapped balloons.
@@ -262,9 +265,9 @@ public:
     // twirl or icing is hit on the way.
     void blastrow(int index);
     void blastcolumn(int index);
-    // A burst on the cell weakens the pulp under it by one; false when the
-    // cell has none.
-    bool hitPulp(int index);
+    // A burst on the cell weakens the pulp under it by one and tells
+    // pulpHit; false (and nothing told) when the cell has none.
+    bool hitPulp(int index, BoardEvents& events);
     // The eight neighbours a wrapped balloon's burst clears.
     void wrappedNeighbours(int index);
     // A wrapped balloon bursts: the first time it stays on its cell for a
