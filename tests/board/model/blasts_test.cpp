@@ -221,3 +221,33 @@ TEST(BoardModelBlasts, CaughtSpecialsGoOffInChainAndWrappedOnesStayForASecondBur
 }
 
 }  // namespace
+
+namespace {
+
+// Each pulp hit as told: the cell and the strength left.
+struct PulpLog : BoardEvents {
+    std::vector<std::pair<int, int>> hits;
+    void pulpHit(int cell, int strengthLeft) override { hits.emplace_back(cell, strengthLeft); }
+};
+
+}  // namespace
+
+TEST(BoardModelBlasts, EachBurstOnPulpTakesOneLayerUntilNoneIsLeft) {
+    BoardModel board = boardOf({"a b", "c d"});
+    const int k = board.indexOf(1, 1), beside = board.indexOf(2, 1);
+    board.placePulp(k, 2);
+    PulpLog log;
+
+    EXPECT_TRUE(board.hitPulp(k, log));
+    EXPECT_EQ(board.cell(k).set, 1);
+    EXPECT_EQ(board.left().pulp, 1);
+    EXPECT_TRUE(board.hitPulp(k, log));
+    EXPECT_EQ(board.cell(k).set, 0);
+    EXPECT_EQ(board.left().pulp, 0);
+    // Cleared pulp, and a cell that never had any, take nothing more.
+    EXPECT_FALSE(board.hitPulp(k, log));
+    EXPECT_FALSE(board.hitPulp(beside, log));
+    EXPECT_EQ(board.cell(k).set, 0);
+    EXPECT_EQ(board.cell(beside).set, 0);
+    EXPECT_EQ(log.hits, (std::vector<std::pair<int, int>>{{k, 1}, {k, 0}}));
+}

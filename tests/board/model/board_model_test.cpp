@@ -240,3 +240,37 @@ TEST(BoardModel, CodesReadBackAsTheyAreWritten) {
 }
 
 }  // namespace
+
+TEST(BoardModel, EachAwardIsWorthItsPointsAndTheBoardCountsThemAll) {
+    const struct {
+        BoardAward award;
+        int64_t points;
+    } table[] = {
+        {BoardAward::Clear, 50},       {BoardAward::SpecialMade, 1000}, {BoardAward::SpecialSpent, 1000},
+        {BoardAward::Ingredient, 1000}, {BoardAward::PulpHit, 500},      {BoardAward::NetFreed, 150},
+        {BoardAward::MysterySpecial, 100},
+    };
+    BoardModel board;
+    board.reset(3, 3);
+    int64_t total = 0;
+    for (const auto& row : table) {
+        EXPECT_EQ(BoardModel::worth(row.award), row.points) << static_cast<int>(row.award);
+        EXPECT_EQ(board.award(row.award), row.points) << static_cast<int>(row.award);
+        total += row.points;
+        EXPECT_EQ(board.points(), total);
+    }
+    // A new board starts from nothing.
+    board.reset(3, 3);
+    EXPECT_EQ(board.points(), 0);
+}
+
+TEST(BoardModel, OnlyAMysterySpecialEarnsPointsWhenItOpens) {
+    const struct {
+        MysteryItem item;
+        int64_t points;
+    } table[] = {
+        {MysteryItem::Striped, 100}, {MysteryItem::Wrapped, 100}, {MysteryItem::Bomb, 100},
+        {MysteryItem::Icing, 0},     {MysteryItem::Twirl, 0},     {MysteryItem::Net, 0},
+    };
+    for (const auto& row : table) EXPECT_EQ(BoardModel::mysteryWorth(row.item), row.points) << static_cast<int>(row.item);
+}
