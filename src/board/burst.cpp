@@ -193,7 +193,6 @@ void Level::popout(int k, Mark mark) {
     PieceRef p = pieceAt(k);
     Random& rnd = rt_.random();
     if (mark == Mark::Clear && p) {
-        c.special = Special::None;
         auto& tw = rt_.tweens();
         if (p->wasspecial != SpentAs::None) {
             p->view->toFront();

@@ -390,6 +390,7 @@ public:
 private:
     void blastLine(const std::vector<int>& line, Exit outtype);
     void resolveCell(int index, BoardEvents& events);
+    void burstPiece(int index, Mark mark, BoardEvents& events);
     void makeSpecial(int index, Mark mark, BoardEvents& events);
     BoardPieceRef leaveBlocker(int index, MysteryItem item);
     bool patternAt(int destination, LinePattern pattern, Colour colour, std::vector<int>& hint) const;

@@ -27,6 +27,12 @@ bool specialItem(MysteryItem item) {
 }
 }  // namespace
 
+// The piece on the cell bursts; a plain clear takes the cell's special with it.
+void BoardModel::burstPiece(int k, Mark mark, BoardEvents& events) {
+    if (mark == Mark::Clear) cell(k).special = Special::None;
+    events.pieceBurst(k, mark);
+}
+
 void BoardModel::resolveCell(int k, BoardEvents& events) {
     BoardCell& c = cell(k);
     Mark& mark = marks_[k];
@@ -44,7 +50,7 @@ void BoardModel::resolveCell(int k, BoardEvents& events) {
         const MysteryItem item = piece->theitem;
         events.mysteryOpened(k, item);
         if (specialItem(item)) {
-            events.pieceBurst(k, mark);
+            burstPiece(k, mark, events);
             mark = item == MysteryItem::Striped ? Mark::Striped : item == MysteryItem::Wrapped ? Mark::Wrapped : Mark::Bomb;
         } else {
             BoardPieceRef fresh = events.mysteryBlocker(k, item);
@@ -55,7 +61,7 @@ void BoardModel::resolveCell(int k, BoardEvents& events) {
             mark = Mark::WasMystery;
         }
     } else if (piece) {
-        events.pieceBurst(k, mark);
+        burstPiece(k, mark, events);
     }
 
     if (mark != Mark::WasMystery) c.blockers.twirl = c.blockers.icing = c.blockers.mystery = false;

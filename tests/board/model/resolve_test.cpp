@@ -93,3 +93,20 @@ TEST(BoardModelResolve, MysteryItemsFollowTheLevelsObjectives) {
 }
 
 }  // namespace
+
+TEST(BoardModelResolve, AClearTakesTheCellsSpecialBeforeItsBurstIsToldEvenWhenANetKeepsThePiece) {
+    BoardModel b = boardOf({"aVn b", "c d"});
+    const int k = b.indexOf(1, 2);
+    struct SeesSpecial : BoardEvents {
+        BoardModel* board = nullptr;
+        Special atBurst = Special::Striped;
+        void pieceBurst(int cell, Mark) override { atBurst = board->cell(cell).special; }
+    } events;
+    events.board = &b;
+    b.marks()[k] = Mark::Clear;
+    EXPECT_TRUE(b.resolveMarks(events));
+    EXPECT_EQ(events.atBurst, Special::None);
+    EXPECT_EQ(b.cell(k).special, Special::None);
+    EXPECT_FALSE(b.cell(k).blockers.net);
+    EXPECT_NE(b.cell(k).candy, nullptr);
+}
