@@ -13,14 +13,8 @@ BoardModel::BoardModel() {
 void BoardModel::reset(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
+    clear();
     cells_.assign(static_cast<size_t>(columns_ * rows_), BoardCell{});
-    swapDirection_ = Direction::None;
-    cascadeScan_ = true;
-    cascaders_ = wave_ = 0;
-    points_ = 0;
-    marks_.clear();
-    columnMarks_.clear();
-    rowMarks_.clear();
     for (int col = 1; col <= columns_; ++col) {
         for (int r = 1; r <= rows_; ++r) {
             BoardCell& c = cell(indexOf(col, r));
