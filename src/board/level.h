@@ -312,6 +312,7 @@ private:
     bool comboBombStriped(int origin, int destination);
     bool comboBombWrapped(int origin, int destination);
     bool comboBombColour(int origin, int destination);
+    void bombPaints(int origin, int destination, Special kind, const std::function<void(Colour)>& then);
     void startBombCombo();
     void endBombCombo(int bombCell);
     void paintColour(Colour colour, Special kind, Direction direction,

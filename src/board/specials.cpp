@@ -157,33 +157,35 @@ void Level::piecePainted(int k) {
 // A colour bomb and a striped balloon: every piece of the striped one's
 // colour turns striped and goes off at once.
 bool Level::comboBombStriped(int o, int d) {
-    int bombCell = board_.bombOf(o, d);
-    BoardCell& other = cell(bombCell == o ? d : o);
-    PieceRef bomb = pieceAt(bombCell);
-    const Colour colour = other.ctypeid;
-    startBombCombo();
-    paintColour(colour, Special::Striped, other.candy ? other.candy->direction : Direction::None, bomb);
-    for (int k : board_.fireColourStripes(colour)) {
-        PieceRef p = pieceAt(k);
-        p->view->xScale = p->view->yScale = 1.5f;
-        p->view->toBack();
-    }
-    endBombCombo(bombCell);
+    bombPaints(o, d, Special::Striped, [this](Colour colour) {
+        for (int k : board_.fireColourStripes(colour)) {
+            PieceRef p = pieceAt(k);
+            p->view->xScale = p->view->yScale = 1.5f;
+            p->view->toBack();
+        }
+    });
     return true;
 }
 
 // A colour bomb and a wrapped balloon: every piece of the wrapped one's
 // colour turns wrapped, to go off when the board resolves.
 bool Level::comboBombWrapped(int o, int d) {
+    bombPaints(o, d, Special::Wrapped, [this](Colour colour) { board_.wrapColour(colour); });
+    return true;
+}
+
+// The colour bomb of the pair paints every piece of its partner's colour
+// with the partner's kind, `then` sets what the painted pieces do, and the
+// bomb is spent.
+void Level::bombPaints(int o, int d, Special kind, const std::function<void(Colour)>& then) {
     int bombCell = board_.bombOf(o, d);
     BoardCell& other = cell(bombCell == o ? d : o);
     PieceRef bomb = pieceAt(bombCell);
     const Colour colour = other.ctypeid;
     startBombCombo();
-    paintColour(colour, Special::Wrapped, other.candy ? other.candy->direction : Direction::None, bomb);
-    board_.wrapColour(colour);
+    paintColour(colour, kind, other.candy ? other.candy->direction : Direction::None, bomb);
+    then(colour);
     endBombCombo(bombCell);
-    return true;
 }
 
 // A colour bomb and a plain piece (or any other kind): every piece of that
